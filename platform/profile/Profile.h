@@ -1,0 +1,49 @@
+// Ini files with the semantics of the Windows profile functions, over UTF-8
+// text files:
+//  - file, section and key names match regardless of case (the file name
+//    only in its last component: "Config.INI" finds "config.ini");
+//  - values lose surrounding blanks, and one pair of matching quotes;
+//  - a value longer than the caller's buffer is cut to size - 1 characters;
+//  - writing a key rewrites that one line and keeps every other line, comment
+//    and blank of the file as it was; a new key goes to the end of its
+//    section, a new section to the end of the file.
+// All calls are serialised by one process-wide lock and a rewrite replaces
+// the file in one rename, so readers never see a half-written file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vimra {
+
+// Copies the value of [section] key into out (size bytes including the
+// terminator) and returns the number of bytes copied without the terminator.
+// A missing file, section or key gives `def` (nullptr: empty).
+// section == nullptr lists the section names, key == nullptr the keys of the
+// section, each terminated by '\0' and the list by a further '\0'; a list cut
+// to fit returns size - 2.
+uint32_t GetPrivateProfileString(const char* section, const char* key, const char* def, char* out,
+                                 uint32_t size, const char* file);
+
+// The value's leading decimal integer ("-12abc" gives -12, "abc" gives 0);
+// `def` when the key is missing. Values beyond the int range are clamped.
+int GetPrivateProfileInt(const char* section, const char* key, int def, const char* file);
+
+// Sets [section] key = value, creating the file and section as needed.
+// value == nullptr deletes the key, key == nullptr deletes the whole section.
+// Returns false when the file cannot be written.
+bool WritePrivateProfileString(const char* section, const char* key, const char* value,
+                               const char* file);
+
+// Convenience forms for new code.
+std::string ProfileString(const std::string& file, const std::string& section,
+                          const std::string& key, const std::string& def = std::string());
+std::vector<std::string> ProfileSectionNames(const std::string& file);
+std::vector<std::string> ProfileKeys(const std::string& file, const std::string& section);
+
+// The path of an existing file whose name matches `path` regardless of case
+// in its last component; `path` itself when nothing matches.
+std::string ResolveFileNoCase(const std::string& path);
+
+}  // namespace vimra

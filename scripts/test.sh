@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs every test. Any sanitizer report, also
+# from a helper process such as the device simulator, fails the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+build=build-test
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIMRA_SANITIZE=ON -DVIMRA_BUILD_TESTS=ON
+cmake --build "$build" -j"$(nproc)"
+
+reports="$build/sanitizer-reports"
+rm -rf "$reports"
+mkdir -p "$reports"
+
+status=0
+(cd "$build" && ctest --output-on-failure -j"$(nproc)") || status=$?
+
+if compgen -G "$reports/*" >/dev/null; then
+  echo "Sanitizer reports:"
+  for f in "$reports"/*; do echo "== $f"; cat "$f"; done
+  status=1
+fi
+exit $status

@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "Event.h"
+#include "JThread.h"
+
+using namespace vimra;
+
+namespace {
+
+class StoppableWorker : public JThread {
+ public:
+  std::atomic<bool> stop{false};
+  std::atomic<int> passes{0};
+  Event started{true, false};
+
+ protected:
+  void* Thread() override {
+    started.Set();
+    while (!stop.load()) {
+      ++passes;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return nullptr;
+  }
+};
+
+}  // namespace
+
+TEST(JThread, StartsStopsOnItsFlagAndJoins) {
+  StoppableWorker w;
+  EXPECT_FALSE(w.IsRunning());
+  ASSERT_EQ(w.Start("test-worker"), 0);
+  ASSERT_TRUE(w.started.Wait(2000));
+  EXPECT_TRUE(w.IsRunning());
+  EXPECT_EQ(w.Start(), -1);  // already running
+  w.stop = true;
+  w.Join();
+  EXPECT_FALSE(w.IsRunning());
+  EXPECT_GT(w.passes.load(), 0);
+  // A finished thread can be started again.
+  w.stop = false;
+  w.started.Reset();
+  ASSERT_EQ(w.Start(), 0);
+  ASSERT_TRUE(w.started.Wait(2000));
+  w.stop = true;
+  w.Join();
+  w.Join();  // joining twice is harmless
+}
+
+TEST(JThread, JoinWithoutStartReturns) {
+  StoppableWorker w;
+  w.Join();
+  SUCCEED();
+}
