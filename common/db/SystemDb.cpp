@@ -1,0 +1,26 @@
+// The process's one connection to the system database. The client uses it
+// from its user-interface thread only; a tool that reaches it from engine
+// threads serialises those calls with a lock of its own. The connection
+// closes when the process ends.
+#include "Database.h"
+
+namespace vimra::db {
+
+namespace {
+Connection g_system;
+}  // namespace
+
+int OpenSystemDb() {
+  const std::string path = SystemDbPath();
+  const std::string password = DatabasePassword();
+  if (OpenConnection(g_system, path, password)) return 1;
+  return OpenConnection(g_system, path, password);
+}
+
+Connection& SystemDb() { return g_system; }
+
+int CompactSystemDb() { return CompactDatabase(SystemDbPath(), DatabasePassword()); }
+
+int CloseSystemDb() { return CloseConnection(g_system); }
+
+}  // namespace vimra::db

@@ -1,0 +1,352 @@
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Database.h"
+#include "Schema.h"
+#include "TestSupport.h"
+#include "UserPassword.h"
+
+extern char** environ;
+
+using namespace vimra::db;
+using vimra::test::FileExists;
+using vimra::test::ReadFile;
+using vimra::test::TempHome;
+using vimra::test::WriteFile;
+
+namespace {
+
+// A program folder with freshly created databases.
+class DbTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(CreateMissingDatabases(), 1); }
+  void TearDown() override {
+    CloseAlarmDb();
+    CloseSystemDb();
+  }
+  TempHome home_;
+};
+
+int RowCount(Connection& c, const std::string& table) {
+  Recordset rs;
+  if (!OpenRecordset(rs, c, "SELECT count(*) AS [n] FROM [" + table + "]")) return -1;
+  return rs.Int("n");
+}
+
+// The helper process holding a read transaction on a file.
+class Reader {
+ public:
+  Reader(const std::string& file, const std::string& password) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_addclose(&fa, in[1]);
+    posix_spawn_file_actions_addclose(&fa, out[0]);
+    std::string prog = DB_READER_HELPER;
+    char* argv[] = {prog.data(), const_cast<char*>(file.c_str()), nullptr};
+    if (posix_spawn(&pid_, prog.c_str(), &fa, nullptr, argv, environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    close(in[0]);
+    close(out[1]);
+    toChild_ = in[1];
+    fromChild_ = out[0];
+    std::string line = password + "\n";
+    if (write(toChild_, line.data(), line.size()) < 0) pid_ = -1;
+  }
+  ~Reader() { Finish(); }
+
+  // True once the helper says its transaction holds the lock (10 s at most).
+  bool WaitReady() {
+    std::string got;
+    pollfd p{fromChild_, POLLIN, 0};
+    while (got.find("ready\n") == std::string::npos && poll(&p, 1, 10000) == 1) {
+      char buf[64];
+      ssize_t n = read(fromChild_, buf, sizeof buf);
+      if (n <= 0) return false;
+      got.append(buf, static_cast<size_t>(n));
+    }
+    return got.find("ready\n") != std::string::npos;
+  }
+
+  // Ends the transaction and the helper; its exit status.
+  int Finish() {
+    if (pid_ <= 0) return -1;
+    close(toChild_);
+    close(fromChild_);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int toChild_ = -1;
+  int fromChild_ = -1;
+};
+
+}  // namespace
+
+TEST_F(DbTest, OpenConnectionNeedsTheFileAndThePassword) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string password;
+    int result;
+  } cases[] = {
+      {"right password", SystemDbPath(), kDefaultDbPassword, 1},
+      {"wrong password", SystemDbPath(), "mpqf", 0},
+      {"empty password", AlarmDbPath(), "", 0},
+      {"missing file", home_.file("Data/none.mdb"), kDefaultDbPassword, 0},
+  };
+  for (const auto& c : cases) {
+    Connection conn;
+    EXPECT_EQ(OpenConnection(conn, c.file, c.password), c.result) << c.what;
+    EXPECT_EQ(conn.IsOpen(), c.result == 1) << c.what;
+  }
+  EXPECT_FALSE(FileExists(home_.file("Data/none.mdb")));
+  // Without the key the files are not readable SQLite files.
+  EXPECT_NE(ReadFile(SystemDbPath()).substr(0, 15), "SQLite format 3");
+}
+
+TEST_F(DbTest, FieldTextOfNullIntegerRealAndText) {
+  ASSERT_EQ(OpenSystemDb(), 1);
+  Recordset rs;
+  ASSERT_EQ(OpenRecordset(rs, SystemDb(),
+                          "SELECT NULL AS [n], -42 AS [i], 2.5 AS [r], 'Gate' AS [t], 4294967295 AS [big]"),
+            1);
+  ASSERT_FALSE(rs.IsEOF());
+  EXPECT_EQ(GetFieldText(rs.Field("n")), "");
+  EXPECT_TRUE(rs.Field("n").IsNull());
+  EXPECT_EQ(GetFieldText(rs.Field("i")), "-42");
+  EXPECT_EQ(GetFieldText(rs.Field("r")), "2.5");
+  EXPECT_EQ(GetFieldText(rs.Field("T")), "Gate");  // column names ignore case
+  EXPECT_EQ(rs.Field("big").AsUInt32(), 4294967295u);
+  EXPECT_EQ(rs.Field("big").AsInt32(), -1);
+  // A column the query did not return, and reading past the end, give null.
+  EXPECT_TRUE(rs.Field("missing").IsNull());
+  rs.MoveNext();
+  EXPECT_TRUE(rs.IsEOF());
+  EXPECT_TRUE(rs.Field("t").IsNull());
+}
+
+TEST_F(DbTest, ValuesWithQuotesRoundTripAsParameters) {
+  ASSERT_EQ(OpenSystemDb(), 1);
+  const std::string nasty = "O'Brien \"gate\"; DROP TABLE [LOG]; -- 门口";
+  ASSERT_EQ(ExecSql(SystemDb(), "INSERT INTO [LOG] ([DATE], [TIME], [USER], [OPERATE], [DETAIL]) VALUES (?, ?, ?, ?, ?)",
+                    {"2024-02-29", "23:59:59", nasty, "Add ", nullptr}),
+            1);
+  Recordset rs;
+  ASSERT_EQ(OpenRecordset(rs, SystemDb(), "SELECT * FROM [LOG] WHERE [USER] = ?", {nasty}), 1);
+  ASSERT_EQ(rs.RecordCount(), 1u);
+  EXPECT_EQ(rs.Text("USER"), nasty);
+  EXPECT_EQ(rs.Text("DETAIL"), "");
+  EXPECT_EQ(rs.Text("DATE") + " " + rs.Text("TIME"), "2024-02-29 23:59:59");
+  EXPECT_EQ(RowCount(SystemDb(), "LOG"), 1);
+}
+
+TEST_F(DbTest, StatementsAreRefusedWhenTheyCarryMoreThanTheirValues) {
+  ASSERT_EQ(OpenSystemDb(), 1);
+  struct Case {
+    const char* sql;
+    SqlParams params;
+  } cases[] = {
+      {"DELETE FROM [LOG]; DROP TABLE [USER]", {}},
+      {"UPDATE [USER] SET [OPERATE] = ? WHERE [USERNAME] = ?", {0}},
+      {"UPDATE [USER] SET [OPERATE] = ?", {0, "admin"}},
+      {"SELECT nothing FROM [NoSuchTable]", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ExecSql(SystemDb(), c.sql, c.params), 0) << c.sql;
+  EXPECT_EQ(RowCount(SystemDb(), "USER"), 1);
+  Connection closed;
+  EXPECT_EQ(ExecSql(closed, "DELETE FROM [LOG]"), 0);
+  Recordset rs;
+  EXPECT_EQ(OpenRecordset(rs, closed, "SELECT 1"), 0);
+}
+
+TEST_F(DbTest, OpenRecordsetOnAnOpenRecordsetReopensIt) {
+  ASSERT_EQ(OpenSystemDb(), 1);
+  Recordset rs;
+  ASSERT_EQ(OpenRecordset(rs, SystemDb(), "SELECT * FROM [USER] ORDER BY [ID]"), 1);
+  ASSERT_EQ(rs.RecordCount(), 1u);
+  rs.MoveNext();
+  ASSERT_EQ(OpenRecordset(rs, SystemDb(), "SELECT * FROM [GroupInfo] WHERE [ID] > ? ORDER BY [ID] ASC", {150}), 1);
+  EXPECT_EQ(rs.RecordCount(), 10u);
+  EXPECT_FALSE(rs.IsEOF());
+  EXPECT_EQ(rs.Int("ID"), 151);
+  EXPECT_FALSE(rs.HasColumn("USERNAME"));
+  // A query that fails leaves the record set closed, not holding old rows.
+  EXPECT_EQ(OpenRecordset(rs, SystemDb(), "SELECT * FROM [NoSuchTable]"), 0);
+  EXPECT_FALSE(rs.IsOpen());
+  EXPECT_EQ(rs.RecordCount(), 0u);
+}
+
+TEST_F(DbTest, FirstRunCreatesEveryTableWithItsRows) {
+  ASSERT_EQ(OpenSystemDb(), 1);
+  ASSERT_EQ(OpenAlarmDb(), 1);
+  // The columns the programs read and write, by table.
+  const std::map<std::string, std::vector<std::string>> system = {
+      {"USER", {"ID", "USERNAME", "PASSWORD", "RIGHT", "OPERATE"}},
+      {"LOG", {"ID", "DATE", "TIME", "USER", "OPERATE", "DETAIL"}},
+      {"LocalCfg", {"FirstRun", "AutoRun", "StartWarden", "LockTime", "ReconnectCount", "AlarmLogReserved",
+                    "OpLogReserved", "RecPacket", "RecProc_Full", "RecSaveOfDay", "AlarmRecSaveOfDay", "PicPath",
+                    "RecDrive", "DriveReserved", "VolumeSize", "DelPro"}},
+      {"Device", {"ID", "Type", "ParentID", "ChannelNum", "ChannelCount", "HostType", "TransSvrHostType", "Protocol",
+                  "RecScheduleID", "TriggerID_md", "TriggerID_input", "ParentGroupID", "GroupSeq", "ParentRegionID",
+                  "HttpPort", "RtspPort", "PlayStreamMode", "RecStreamMode", "BackgroundRecord", "TransType",
+                  "TransSvrPort", "Name", "Host", "Describe", "User", "Password", "TransSvrHost"}},
+      {"Schedule", {"ID", "Name", "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"}},
+      {"Trigger", {"ID", "TriggerProc", "SoundType", "RingTime", "RecSpan", "SoundFile", "Name"}},
+      {"GroupInfo", {"ID", "GroupName", "Layout", "Is_Patrol", "PatrolDelay"}},
+      {"EMapInfo", {"ID", "ParentID", "OrgName", "GiveName"}},
+      {"EMapElementInfo", {"IconType", "ParentMapID", "LinkObjID", "TextRGB", "Is_ShowName", "CX", "CY", "IocnName",
+                           "Describe"}},
+      {"Castline", {"ListenIP", "RTSPPort", "TransPerChannel"}},
+      {"Depot", {"ListenIP", "ListenPort"}},
+  };
+  for (const auto& [table, columns] : system) {
+    Recordset rs;
+    ASSERT_EQ(OpenRecordset(rs, SystemDb(), "SELECT * FROM [" + table + "] WHERE 0"), 1) << table;
+    EXPECT_EQ(rs.Columns(), columns) << table;
+  }
+  Recordset alarm;
+  ASSERT_EQ(OpenAlarmRecordset(alarm, "SELECT * FROM [ALARM] WHERE 0"), 1);
+  EXPECT_EQ(alarm.Columns(), (std::vector<std::string>{"ID", "DATE", "TIME", "TYPE", "DEVICE", "USER"}));
+
+  Recordset rs;
+  ASSERT_EQ(OpenRecordset(rs, SystemDb(), "SELECT * FROM [GroupInfo] ORDER BY [ID] ASC"), 1);
+  ASSERT_EQ(rs.RecordCount(), 160u);
+  EXPECT_EQ(rs.Int("ID"), 1);
+  EXPECT_EQ(rs.Text("GroupName"), "Group 1");
+  ASSERT_EQ(OpenRecordset(rs, SystemDb(), "SELECT * FROM [LocalCfg]"), 1);
+  ASSERT_EQ(rs.RecordCount(), 1u);
+  EXPECT_EQ(rs.Int("FirstRun"), 1);
+  ASSERT_EQ(OpenRecordset(rs, SystemDb(), "SELECT * FROM [USER]"), 1);
+  ASSERT_EQ(rs.RecordCount(), 1u);
+  EXPECT_EQ(rs.Text("USERNAME"), "admin");
+  EXPECT_EQ(rs.Int("RIGHT"), 0);
+  EXPECT_EQ(rs.Int("OPERATE"), 0x7FFF);
+  EXPECT_EQ(CheckUserPassword(rs.Text("PASSWORD"), ""), PasswordMatch::Yes);
+  for (const char* host : {"Castline", "Depot"}) EXPECT_EQ(RowCount(SystemDb(), host), 1) << host;
+  // A device inserted with the columns the client writes gets the defaults
+  // of a new device for the rest.
+  ASSERT_EQ(ExecSql(SystemDb(), "INSERT INTO [Device] ([ID], [Type], [Name]) VALUES (?, ?, ?)", {10, 3, "Gate"}), 1);
+  ASSERT_EQ(OpenRecordset(rs, SystemDb(), "SELECT * FROM [Device]"), 1);
+  EXPECT_EQ(rs.Int("Protocol"), 1);
+  EXPECT_EQ(rs.Int("GroupSeq"), -1);
+  EXPECT_EQ(rs.Int("RtspPort"), 554);
+  EXPECT_EQ(rs.Text("Describe"), "");
+
+  // A second first-run step leaves existing databases alone.
+  CloseSystemDb();
+  ASSERT_EQ(CreateMissingDatabases(), 1);
+  ASSERT_EQ(OpenSystemDb(), 1);
+  EXPECT_EQ(RowCount(SystemDb(), "Device"), 1);
+  EXPECT_EQ(CreateDatabaseFile(SystemDbPath(), DbFile::System, kDefaultDbPassword), 0);
+}
+
+TEST(DbPassword, SettingFileIsPrivateAndKeysTheDatabases) {
+  TempHome home;
+  EXPECT_EQ(DatabasePassword(), "mpqe");
+  ASSERT_EQ(mkdir(home.file("Data").c_str(), 0755), 0);
+  WriteFile(DbPasswordPath(), "s3cret word\nsecond line\n");
+  chmod(DbPasswordPath().c_str(), 0644);
+  EXPECT_EQ(DatabasePassword(), "s3cret word");
+  struct stat st {};
+  ASSERT_EQ(stat(DbPasswordPath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  ASSERT_EQ(CreateMissingDatabases(), 1);
+  EXPECT_EQ(OpenSystemDb(), 1);
+  EXPECT_EQ(OpenAlarmDb(), 1);
+  Connection c;
+  EXPECT_EQ(OpenConnection(c, SystemDbPath(), kDefaultDbPassword), 0);
+  CloseAlarmDb();
+  CloseSystemDb();
+  ASSERT_TRUE(WriteDatabasePassword("other"));
+  EXPECT_EQ(OpenSystemDb(), 0);
+  EXPECT_EQ(OpenAlarmDb(), 0);
+}
+
+TEST_F(DbTest, CompactionKeepsTheRows) {
+  ASSERT_EQ(OpenAlarmDb(), 1);
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_EQ(ExecAlarmSql("INSERT INTO [ALARM] ([DATE], [TIME], [TYPE], [DEVICE], [USER]) VALUES (?, ?, ?, ?, ?)",
+                           {"2024-01-01", "10:00:00", "Motion Detection", std::string(500, 'd'), "admin"}),
+              1);
+  }
+  ASSERT_EQ(ExecAlarmSql("DELETE FROM [ALARM] WHERE [ID] > ?", {10}), 1);
+  struct stat before {}, after {};
+  ASSERT_EQ(stat(AlarmDbPath().c_str(), &before), 0);
+  EXPECT_EQ(CompactAlarmDb(1), 1);
+  ASSERT_EQ(stat(AlarmDbPath().c_str(), &after), 0);
+  EXPECT_LT(after.st_size, before.st_size);
+  EXPECT_TRUE(IsAlarmDbOpen());
+  Recordset rs;
+  ASSERT_EQ(OpenAlarmRecordset(rs, "SELECT count(*) AS [n] FROM [ALARM]"), 1);
+  EXPECT_EQ(rs.Int("n"), 10);
+
+  CloseAlarmDb();
+  EXPECT_EQ(CompactAlarmDb(0), 1);
+  EXPECT_FALSE(IsAlarmDbOpen());
+  EXPECT_EQ(CompactSystemDb(), 1);
+  EXPECT_EQ(CompactDatabase(home_.file("Data/none.mdb"), kDefaultDbPassword), 0);
+  EXPECT_FALSE(FileExists(home_.file("Data/none.mdb")));
+}
+
+TEST_F(DbTest, CompactionWhileAnotherProcessReadsFailsAndReopens) {
+  ASSERT_EQ(OpenAlarmDb(), 1);
+  ASSERT_EQ(ExecAlarmSql("INSERT INTO [ALARM] ([DATE], [TIME], [TYPE]) VALUES ('2024-01-01', '10:00:00', 'x')"), 1);
+  const std::string content = ReadFile(AlarmDbPath());
+  {
+    Reader reader(AlarmDbPath(), kDefaultDbPassword);
+    ASSERT_TRUE(reader.WaitReady());
+    EXPECT_EQ(CompactAlarmDb(1), 0);
+    EXPECT_TRUE(IsAlarmDbOpen());
+    EXPECT_EQ(ReadFile(AlarmDbPath()), content);
+    EXPECT_EQ(CompactDatabase(AlarmDbPath(), kDefaultDbPassword), 0);
+    EXPECT_EQ(reader.Finish(), 0);
+  }
+  EXPECT_EQ(ExecAlarmSql("INSERT INTO [ALARM] ([DATE], [TIME], [TYPE]) VALUES (?, ?, ?)",
+                         {"2024-01-02", "11:00:00", "Alarm Input"}),
+            1);
+  Recordset rs;
+  ASSERT_EQ(OpenAlarmRecordset(rs, "SELECT * FROM [ALARM] ORDER BY [ID]"), 1);
+  ASSERT_EQ(rs.RecordCount(), 2u);
+  rs.MoveNext();
+  EXPECT_EQ(rs.Text("TYPE"), "Alarm Input");
+}
+
+TEST(UserPassword, HashedAndClearValues) {
+  const std::string hash = HashUserPassword("Pa55 word");
+  ASSERT_TRUE(IsHashedPassword(hash));
+  EXPECT_EQ(hash.find("Pa55"), std::string::npos);
+  EXPECT_NE(HashUserPassword("Pa55 word"), hash);  // a fresh salt every time
+  struct Case {
+    std::string stored;
+    std::string typed;
+    PasswordMatch match;
+  } cases[] = {
+      {hash, "Pa55 word", PasswordMatch::Yes},
+      {hash, "pa55 word", PasswordMatch::No},
+      {hash, "", PasswordMatch::No},
+      {HashUserPassword(""), "", PasswordMatch::Yes},
+      {"1234", "1234", PasswordMatch::YesClearValue},
+      {"1234", "12345", PasswordMatch::No},
+      {"", "", PasswordMatch::YesClearValue},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CheckUserPassword(c.stored, c.typed), c.match) << c.stored << " / " << c.typed;
+}
