@@ -1,8 +1,7 @@
 // Language selection and text lookup.
 // Threads: selection runs on the user-interface thread; text lookups may
-// come from any thread. g_mutex guards g_state; the profile functions lock
-// internally and are called without g_mutex held where the result does not
-// depend on the state.
+// come from any thread. g_mutex guards g_state. The profile functions take
+// their own lock inside; lock order: g_mutex, then the profile lock.
 #include "LangPack.h"
 
 #include <cstdarg>

@@ -46,6 +46,12 @@ class LangTest : public ::testing::Test {
 
 std::string Builtin(uint32_t id) { return BuiltinText(id); }
 
+// Maps id 2052 to the fixture language file in the program folder.
+void MapFixtureLanguage(const TempHome& home) {
+  WriteFile(home.file("config.ini"), "[Language ID to File]\n2052=zh.ini\n");
+  WriteFile(home.file("zh.ini"), ReadFile(DataFile("lang_fixture.ini")));
+}
+
 std::string Repeat(const std::string& s, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += s;
@@ -171,8 +177,7 @@ TEST_F(LangTest, ConversionsOfFormatTexts) {
 
 TEST_F(LangTest, FormatTextsThatDoNotMatchFallBackToTheBuiltIn) {
   TempHome home;
-  WriteFile(home.file("config.ini"), "[Language ID to File]\n2052=zh.ini\n");
-  WriteFile(home.file("zh.ini"), ReadFile(DataFile("lang_fixture.ini")));
+  MapFixtureLanguage(home);
   ASSERT_EQ(SelectLanguage(2052), 1);
   // 250 keeps its one %c; 195 asks for two texts where the caller gives one.
   EXPECT_EQ(LangFormat(250, "%c", '#'), "非法字符 \"#\"");
@@ -188,8 +193,7 @@ TEST_F(LangTest, FormatTextsThatDoNotMatchFallBackToTheBuiltIn) {
 TEST_F(LangTest, DialogIsTranslatedFromTheLanguageFile) {
   App();
   TempHome home;
-  WriteFile(home.file("config.ini"), "[Language ID to File]\n2052=zh.ini\n");
-  WriteFile(home.file("zh.ini"), ReadFile(DataFile("lang_fixture.ini")));
+  MapFixtureLanguage(home);
 
   QDialog dialog;
   dialog.setWindowTitle("Software Configuration");
@@ -231,8 +235,7 @@ TEST_F(LangTest, DialogIsTranslatedFromTheLanguageFile) {
 TEST_F(LangTest, MenuIsTranslatedByCommandIdAndPopupPosition) {
   App();
   TempHome home;
-  WriteFile(home.file("config.ini"), "[Language ID to File]\n2052=zh.ini\n");
-  WriteFile(home.file("zh.ini"), ReadFile(DataFile("lang_fixture.ini")));
+  MapFixtureLanguage(home);
 
   // System | Switch User, ---, Exit;  View | Panes > Device Browse, Alarm List
   QMenuBar bar;
