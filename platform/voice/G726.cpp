@@ -25,36 +25,19 @@ void G726Coder::Close() {
   av_packet_free(&packet_);
 }
 
-bool G726Coder::OpenDecoder(int bits) {
+bool G726Coder::Open(bool encoder, int bits) {
   Close();
-  const AVCodec* codec = avcodec_find_decoder_by_name("g726le");
+  const AVCodec* codec = encoder ? avcodec_find_encoder_by_name("g726le") : avcodec_find_decoder_by_name("g726le");
   if (!codec || !(ctx_ = avcodec_alloc_context3(codec))) return false;
   ctx_->sample_rate = kSampleRate;
+  ctx_->sample_fmt = AV_SAMPLE_FMT_S16;
   ctx_->bits_per_coded_sample = bits;
   ctx_->bit_rate = static_cast<int64_t>(bits) * kSampleRate;
   av_channel_layout_default(&ctx_->ch_layout, 1);
   frame_ = av_frame_alloc();
   packet_ = av_packet_alloc();
   if (!frame_ || !packet_ || avcodec_open2(ctx_, codec, nullptr) < 0) {
-    VTRACE_ERROR("voice", "cannot open the G.726 decoder (%d bits)", bits);
-    Close();
-    return false;
-  }
-  return true;
-}
-
-bool G726Coder::OpenEncoder(int bits) {
-  Close();
-  const AVCodec* codec = avcodec_find_encoder_by_name("g726le");
-  if (!codec || !(ctx_ = avcodec_alloc_context3(codec))) return false;
-  ctx_->sample_rate = kSampleRate;
-  ctx_->sample_fmt = AV_SAMPLE_FMT_S16;
-  ctx_->bit_rate = static_cast<int64_t>(bits) * kSampleRate;
-  av_channel_layout_default(&ctx_->ch_layout, 1);
-  frame_ = av_frame_alloc();
-  packet_ = av_packet_alloc();
-  if (!frame_ || !packet_ || avcodec_open2(ctx_, codec, nullptr) < 0) {
-    VTRACE_ERROR("voice", "cannot open the G.726 encoder (%d bits)", bits);
+    VTRACE_ERROR("voice", "cannot open the G.726 %s (%d bits)", encoder ? "encoder" : "decoder", bits);
     Close();
     return false;
   }

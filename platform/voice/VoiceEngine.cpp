@@ -67,15 +67,23 @@ bool HasVoiceFrameMarker(const uint8_t* header) { return header[0] == 0x00 && he
 
 int VoiceFrameWords(const uint8_t* header) { return static_cast<int16_t>(GetLe16(header + 2)); }
 
-int HI_VOICE_DecReset(VoiceDecState* state, int codec) {
-  if (!state) return kVoiceBadCodec;
-  VoiceDecState::Impl& d = *state->d_;
+namespace {
+
+// Both kinds of state start the same way; only the G.726 direction differs.
+template <typename Impl>
+int ResetState(Impl& d, int codec, bool encoder) {
   d.codec = 0;
   const int bits = VoiceCodeBits(codec);
   if (bits == 0) return kVoiceBadCodec;
-  if (bits < 8 && !d.g726.OpenDecoder(bits)) return kVoiceCodecError;
+  if (bits < 8 && !d.g726.Open(encoder, bits)) return kVoiceCodecError;
   d.codec = codec;
   return kVoiceOk;
+}
+
+}  // namespace
+
+int HI_VOICE_DecReset(VoiceDecState* state, int codec) {
+  return state ? ResetState(*state->d_, codec, false) : kVoiceBadCodec;
 }
 
 int HI_VOICE_DecodeFrame(VoiceDecState* state, const uint8_t* frame, int frameBytes, int16_t* pcm,
@@ -108,14 +116,7 @@ int HI_VOICE_DecodeFrame(VoiceDecState* state, const uint8_t* frame, int frameBy
 }
 
 int HI_VOICE_EncReset(VoiceEncState* state, int codec) {
-  if (!state) return kVoiceBadCodec;
-  VoiceEncState::Impl& d = *state->d_;
-  d.codec = 0;
-  const int bits = VoiceCodeBits(codec);
-  if (bits == 0) return kVoiceBadCodec;
-  if (bits < 8 && !d.g726.OpenEncoder(bits)) return kVoiceCodecError;
-  d.codec = codec;
-  return kVoiceOk;
+  return state ? ResetState(*state->d_, codec, true) : kVoiceBadCodec;
 }
 
 int HI_VOICE_EncodeFrame(VoiceEncState* state, const int16_t* pcm, int samples, uint8_t* frame,

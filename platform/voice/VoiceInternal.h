@@ -18,8 +18,8 @@ class G726Coder {
   G726Coder(const G726Coder&) = delete;
   G726Coder& operator=(const G726Coder&) = delete;
 
-  bool OpenDecoder(int bits);
-  bool OpenEncoder(int bits);
+  // (Re)opens as an encoder or a decoder of `bits` bits per sample.
+  bool Open(bool encoder, int bits);
 
   // Appends the decoded samples of `bytes` coded bytes to `out`.
   bool Decode(const uint8_t* data, int bytes, std::vector<int16_t>* out);

@@ -126,12 +126,7 @@ WaveDevice::~WaveDevice() {
   // block again cannot keep the device open.
   std::unique_lock<std::mutex> lock(mu_);
   if (!closed_ && !closing_) {
-    resetting_ = true;
-    interrupt_.Interrupt();
-    cv_.wait(lock, [this] { return busy_ == nullptr; });
-    for (WaveBlock* block : queue_) FinishLocked(block, 0);
-    queue_.clear();
-    backend_->Flush();
+    TakeBackAllLocked(lock);
     closing_ = true;
     messages_.emplace_back(WaveMsg::Close, nullptr);
     cv_.notify_all();
@@ -156,6 +151,15 @@ void WaveDevice::FinishLocked(WaveBlock* block, uint32_t recorded) {
   block->queued_ = false;
   block->done_ = true;
   messages_.emplace_back(output_ ? WaveMsg::Done : WaveMsg::Data, block);
+}
+
+void WaveDevice::TakeBackAllLocked(std::unique_lock<std::mutex>& lock) {
+  resetting_ = true;  // the device thread starts nothing new meanwhile
+  interrupt_.Interrupt();
+  cv_.wait(lock, [this] { return busy_ == nullptr; });
+  for (WaveBlock* block : queue_) FinishLocked(block, 0);
+  queue_.clear();
+  backend_->Flush();
 }
 
 void WaveDevice::Run() {
@@ -251,12 +255,7 @@ int WaveDevice::Start() {
 int WaveDevice::Reset() {
   std::unique_lock<std::mutex> lock(mu_);
   if (closed_ || closing_) return kWaveInvalid;
-  resetting_ = true;
-  interrupt_.Interrupt();
-  cv_.wait(lock, [this] { return busy_ == nullptr; });
-  for (WaveBlock* block : queue_) FinishLocked(block, 0);
-  queue_.clear();
-  backend_->Flush();
+  TakeBackAllLocked(lock);
   started_ = false;
   interrupt_.Clear();
   resetting_ = false;
@@ -288,28 +287,38 @@ int WaveDevice::QueuedCount() const {
 // ---------------------------------------------------------------------------
 // WaveOut / WaveIn
 
-WaveOut::WaveOut(std::unique_ptr<WaveDevice> device) : d_(std::move(device)) {}
-WaveOut::~WaveOut() = default;
+namespace {
 
-std::unique_ptr<WaveOut> WaveOut::Open(const WaveFormat& format, WaveCallback callback, int* result) {
+std::unique_ptr<WaveDevice> OpenDevice(bool output, const WaveFormat& format, WaveCallback callback, int* result) {
   int r = kWaveOk;
   std::unique_ptr<WaveBackend> backend;
   const WaveTestSwitches switches = GetWaveTestSwitches();
-  const Choice choice = OutputChoice();
+  const Choice choice = output ? OutputChoice() : InputChoice();
   if (!ValidFormat(format)) {
     r = kWaveBadFormat;
   } else if (choice.kind == Kind::Null) {
     r = kWaveNoDevice;
   } else if (choice.kind == Kind::File) {
-    backend = OpenFileOutput(choice.path, format, switches.fast, &r);
+    backend = output ? OpenFileOutput(choice.path, format, switches.fast, &r)
+                     : OpenFileInput(choice.path, format, switches.fast, &r);
   } else {
-    backend = OpenPortAudioOutput(format, &r);
+    backend = output ? OpenPortAudioOutput(format, &r) : OpenPortAudioInput(format, &r);
   }
   if (result) *result = backend ? kWaveOk : r;
   if (!backend) return nullptr;
+  return std::make_unique<WaveDevice>(output, format, std::move(backend), std::move(callback), switches);
+}
+
+}  // namespace
+
+WaveOut::WaveOut(std::unique_ptr<WaveDevice> device) : d_(std::move(device)) {}
+WaveOut::~WaveOut() = default;
+
+std::unique_ptr<WaveOut> WaveOut::Open(const WaveFormat& format, WaveCallback callback, int* result) {
+  auto device = OpenDevice(true, format, std::move(callback), result);
+  if (!device) return nullptr;
   CountOutputOpen();
-  return std::unique_ptr<WaveOut>(new WaveOut(
-      std::make_unique<WaveDevice>(true, format, std::move(backend), std::move(callback), switches)));
+  return std::unique_ptr<WaveOut>(new WaveOut(std::move(device)));
 }
 
 int WaveOut::Prepare(WaveBlock* block) { return d_->Prepare(block); }
@@ -324,23 +333,8 @@ WaveIn::WaveIn(std::unique_ptr<WaveDevice> device) : d_(std::move(device)) {}
 WaveIn::~WaveIn() = default;
 
 std::unique_ptr<WaveIn> WaveIn::Open(const WaveFormat& format, WaveCallback callback, int* result) {
-  int r = kWaveOk;
-  std::unique_ptr<WaveBackend> backend;
-  const WaveTestSwitches switches = GetWaveTestSwitches();
-  const Choice choice = InputChoice();
-  if (!ValidFormat(format)) {
-    r = kWaveBadFormat;
-  } else if (choice.kind == Kind::Null) {
-    r = kWaveNoDevice;
-  } else if (choice.kind == Kind::File) {
-    backend = OpenFileInput(choice.path, format, switches.fast, &r);
-  } else {
-    backend = OpenPortAudioInput(format, &r);
-  }
-  if (result) *result = backend ? kWaveOk : r;
-  if (!backend) return nullptr;
-  return std::unique_ptr<WaveIn>(new WaveIn(
-      std::make_unique<WaveDevice>(false, format, std::move(backend), std::move(callback), switches)));
+  auto device = OpenDevice(false, format, std::move(callback), result);
+  return device ? std::unique_ptr<WaveIn>(new WaveIn(std::move(device))) : nullptr;
 }
 
 int WaveIn::DeviceCount() {

@@ -82,6 +82,9 @@ class WaveDevice {
   void Run();
   bool CanWorkLocked() const;
   void FinishLocked(WaveBlock* block, uint32_t recorded);
+  // Stops the back-end and gives every queued block back; leaves
+  // resetting_ set for the caller to clear.
+  void TakeBackAllLocked(std::unique_lock<std::mutex>& lock);
 
   const bool output_;
   const WaveFormat format_;

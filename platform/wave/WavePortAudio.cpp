@@ -107,18 +107,37 @@ void CloseStream(PaStream* stream) {
   Pa_CloseStream(stream);
 }
 
-class PortAudioOutput : public WaveBackend {
+// One open stream. Started lazily (output) or by Start (input); a reset
+// aborts it, dropping what it holds, until it is started again.
+class PortAudioStream : public WaveBackend {
  public:
-  PortAudioOutput(PaStream* stream, const WaveFormat& format) : stream_(stream), format_(format) {}
-  ~PortAudioOutput() override { CloseStream(stream_); }
+  PortAudioStream(PaStream* stream, const WaveFormat& format) : stream_(stream), format_(format) {}
+  ~PortAudioStream() override { CloseStream(stream_); }
 
   const char* Kind() const override { return "portaudio"; }
 
+  void Flush() override {
+    if (started_) Pa_AbortStream(stream_);
+    started_ = false;
+  }
+
+ protected:
+  bool EnsureStarted() {
+    if (!started_) started_ = Pa_StartStream(stream_) == paNoError;
+    return started_;
+  }
+
+  PaStream* const stream_;
+  const WaveFormat format_;
+  bool started_ = false;
+};
+
+class PortAudioOutput : public PortAudioStream {
+ public:
+  using PortAudioStream::PortAudioStream;
+
   bool Play(const uint8_t* data, size_t bytes, WaveInterrupt& interrupt) override {
-    if (!started_) {
-      if (Pa_StartStream(stream_) != paNoError) return false;
-      started_ = true;
-    }
+    if (!EnsureStarted()) return false;
     const size_t frameBytes = format_.BlockAlign();
     const unsigned long chunk = ChunkFrames(format_);
     size_t frames = bytes / frameBytes;
@@ -131,28 +150,13 @@ class PortAudioOutput : public WaveBackend {
     }
     return true;
   }
-
-  void Flush() override {
-    if (started_) Pa_AbortStream(stream_);
-    started_ = false;
-  }
-
- private:
-  PaStream* const stream_;
-  const WaveFormat format_;
-  bool started_ = false;
 };
 
-class PortAudioInput : public WaveBackend {
+class PortAudioInput : public PortAudioStream {
  public:
-  PortAudioInput(PaStream* stream, const WaveFormat& format) : stream_(stream), format_(format) {}
-  ~PortAudioInput() override { CloseStream(stream_); }
+  using PortAudioStream::PortAudioStream;
 
-  const char* Kind() const override { return "portaudio"; }
-
-  void Start() override {
-    if (!started_) started_ = Pa_StartStream(stream_) == paNoError;
-  }
+  void Start() override { EnsureStarted(); }
 
   long Capture(uint8_t* data, size_t bytes, WaveInterrupt& interrupt) override {
     if (!started_) return -1;
@@ -170,16 +174,6 @@ class PortAudioInput : public WaveBackend {
     }
     return got;
   }
-
-  void Flush() override {
-    if (started_) Pa_AbortStream(stream_);
-    started_ = false;
-  }
-
- private:
-  PaStream* const stream_;
-  const WaveFormat format_;
-  bool started_ = false;
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "DDraw.h"
 #include "FakeWindow.h"
+#include "QtApp.h"
 
 namespace vimra {
 namespace {
@@ -251,13 +252,7 @@ TEST(DDraw, SwitchesShapeCapabilitiesCreationAndTiming) {
   EXPECT_TRUE(line >= 0 && line < 1125);
 }
 
-class DeviceContextTest : public ::testing::Test {
- protected:
-  int argc_ = 1;
-  char arg0_[16] = "test";
-  char* argv_[2] = {arg0_, nullptr};
-  QGuiApplication app_{argc_, argv_};
-};
+using DeviceContextTest = test::WithQtApp<QGuiApplication>;
 
 TEST_F(DeviceContextTest, DrawsFramesAndTextIntoTheSurface) {
   auto dd = DirectDraw::Create();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FakeWindow.h"
+#include "QtApp.h"
 #include "TestSupport.h"
 #include "VideoWidget.h"
 #include "Window.h"
@@ -77,13 +78,7 @@ TEST(Window, HandlesFailOnceTheWindowIsGone) {
   EXPECT_FALSE(PostWindowMessage(0, WM_USER, 0, 0));
 }
 
-class QtWindowTest : public ::testing::Test {
- protected:
-  int argc_ = 1;
-  char arg0_[16] = "test";
-  char* argv_[2] = {arg0_, nullptr};
-  QApplication app_{argc_, argv_};
-};
+using QtWindowTest = test::WithQtApp<QApplication>;
 
 TEST_F(QtWindowTest, VideoWidgetPaintsTheLatestPictureFromAWorker) {
   test::TempDir dir;
