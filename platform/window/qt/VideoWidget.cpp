@@ -171,11 +171,12 @@ namespace {
 // One 16 ms timer for every video widget of the program.
 class RepaintTicker : public QObject {
  public:
+  // Made with the first widget of an application and deleted with it.
   static RepaintTicker* Instance() {
-    static QPointer<RepaintTicker> instance;
-    if (!instance) instance = new RepaintTicker(QCoreApplication::instance());
-    return instance;
+    if (!instance_) instance_ = new RepaintTicker(QCoreApplication::instance());
+    return instance_;
   }
+  static RepaintTicker* Existing() { return instance_; }
 
   void Add(VideoWidget* w) {
     widgets_.insert(w);
@@ -195,6 +196,7 @@ class RepaintTicker : public QObject {
     });
   }
 
+  static inline QPointer<RepaintTicker> instance_;
   QTimer timer_;
   std::set<VideoWidget*> widgets_;
 };
@@ -206,7 +208,9 @@ VideoWidget::VideoWidget(QWidget* parent) : QWidget(parent), binding_(new Window
   RepaintTicker::Instance()->Add(this);
 }
 
-VideoWidget::~VideoWidget() { RepaintTicker::Instance()->Remove(this); }
+VideoWidget::~VideoWidget() {
+  if (RepaintTicker* ticker = RepaintTicker::Existing()) ticker->Remove(this);
+}
 
 void VideoWidget::RepaintIfNew() {
   if (isVisible() && binding_->HasNewPicture()) update();
