@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vimra::test {
 
@@ -38,5 +39,23 @@ bool FileExists(const std::string& path);
 
 // A file of tests/data.
 std::string DataFile(const std::string& name);
+
+// Sets (or, with nullptr, removes) an environment variable while it lives.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::string previous_;
+  bool hadPrevious_ = false;
+};
+
+// Runs a program (looked up in PATH, no shell) and collects its standard
+// output. Returns its exit status, or -1 when it could not run.
+int RunProgram(const std::vector<std::string>& argv, std::string* output);
 
 }  // namespace vimra::test

@@ -1,0 +1,108 @@
+// The device context of RGB surfaces: a QPainter on a QImage that shares the
+// surface's memory, with the few GDI calls the overlay uses.
+//
+// Threads: a context is used by the thread that got it (a display thread).
+// Painting into a QImage is allowed outside the GUI thread; text needs the
+// font database of a Qt GUI application, so TextOut declines without one.
+#include <QColor>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <utility>
+
+#include "DDrawInternal.h"
+
+namespace vimra {
+
+namespace {
+
+QColor FromColorref(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+QImage::Format ImageFormat(SurfaceKind kind) {
+  switch (kind) {
+    case kSurfaceRGB32:
+      return QImage::Format_RGB32;
+    case kSurfaceRGB24:
+      return QImage::Format_BGR888;
+    case kSurfaceRGB565:
+      return QImage::Format_RGB16;
+    case kSurfaceRGB555:
+      return QImage::Format_RGB555;
+    default:
+      return QImage::Format_Invalid;
+  }
+}
+
+class QtSurfaceDC : public SurfaceDC {
+ public:
+  QtSurfaceDC(uint8_t* bits, int width, int height, int pitch, QImage::Format format)
+      : image_(bits, width, height, pitch, format), painter_(&image_) {}
+
+  int Width() const override { return image_.width(); }
+  int Height() const override { return image_.height(); }
+
+  uint32_t SetTextColor(uint32_t colorref) override { return std::exchange(text_, colorref); }
+  uint32_t SetBkColor(uint32_t colorref) override { return std::exchange(background_, colorref); }
+  int SetBkMode(int mode) override { return std::exchange(mode_, mode == kDCTransparent ? kDCTransparent : kDCOpaque); }
+  DCFont SelectFont(const DCFont& font) override { return std::exchange(font_, font); }
+
+  void FrameRect(const DDRect& r, uint32_t colorref) override {
+    // Coordinates from a device may be anything: bring them just outside the
+    // surface first, which keeps off-surface edges off the surface.
+    const int left = std::clamp(r.left, -1, Width() + 1);
+    const int right = std::clamp(r.right, -1, Width() + 1);
+    const int top = std::clamp(r.top, -1, Height() + 1);
+    const int bottom = std::clamp(r.bottom, -1, Height() + 1);
+    if (right <= left || bottom <= top) return;
+    const QColor c = FromColorref(colorref);
+    painter_.fillRect(QRect(left, top, right - left, 1), c);
+    painter_.fillRect(QRect(left, bottom - 1, right - left, 1), c);
+    painter_.fillRect(QRect(left, top, 1, bottom - top), c);
+    painter_.fillRect(QRect(right - 1, top, 1, bottom - top), c);
+  }
+
+  void FillRect(const DDRect& r, uint32_t colorref) override {
+    const int left = std::clamp(r.left, 0, Width());
+    const int right = std::clamp(r.right, 0, Width());
+    const int top = std::clamp(r.top, 0, Height());
+    const int bottom = std::clamp(r.bottom, 0, Height());
+    if (right > left && bottom > top) painter_.fillRect(QRect(left, top, right - left, bottom - top), FromColorref(colorref));
+  }
+
+  bool TextOut(int x, int y, const std::string& utf8) override {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
+    QFont font = font_.face.empty() ? QGuiApplication::font() : QFont(QString::fromStdString(font_.face));
+    font.setPixelSize(std::clamp(font_.height < 0 ? -font_.height : font_.height, 1, 512));
+    font.setWeight(static_cast<QFont::Weight>(std::clamp(font_.weight, 100, 900)));
+    painter_.setFont(font);
+    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
+    const QRect box = painter_.boundingRect(QRect(x, y, 1 << 16, 1 << 12), flags, text);
+    if (mode_ == kDCOpaque) painter_.fillRect(box, FromColorref(background_));
+    painter_.setPen(FromColorref(text_));
+    painter_.drawText(box, flags, text);
+    return true;
+  }
+
+  QPainter* Painter() override { return &painter_; }
+
+ private:
+  QImage image_;
+  QPainter painter_;
+  uint32_t text_ = 0x000000;
+  uint32_t background_ = 0xFFFFFF;
+  int mode_ = kDCOpaque;
+  DCFont font_;
+};
+
+}  // namespace
+
+std::unique_ptr<SurfaceDC> MakeSurfaceDC(uint8_t* bits, int width, int height, int pitch, SurfaceKind kind) {
+  const QImage::Format format = ImageFormat(kind);
+  if (format == QImage::Format_Invalid || !bits) return nullptr;
+  return std::make_unique<QtSurfaceDC>(bits, width, height, pitch, format);
+}
+
+}  // namespace vimra
