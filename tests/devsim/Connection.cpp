@@ -75,6 +75,12 @@ int Connection::PeekByte() {
   return static_cast<unsigned char>(buffer_[0]);
 }
 
+void Connection::DrainUntilClosed() {
+  do {
+    buffer_.clear();
+  } while (Fill());
+}
+
 bool Connection::Write(const void* data, size_t len) {
   std::lock_guard<std::mutex> lock(writeMutex_);
   ssize_t n = send(fd_, data, len, MSG_NOSIGNAL);

@@ -29,6 +29,8 @@ class Connection {
   bool ReadExact(size_t count, std::string* out);
   // The next byte without consuming it; -1 at the end.
   int PeekByte();
+  // Reads and drops everything until the end of the stream.
+  void DrainUntilClosed();
 
   // Sends all of `data` with one send; any thread (replies and, later,
   // interleaved media share the connection).

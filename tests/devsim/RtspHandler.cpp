@@ -144,6 +144,7 @@ class Session {
       Request r;
       if (!ParseRequest(text, &r)) return;
       if (const int len = std::atoi(r.Header("content-length").c_str()); len > 0) {
+        if (static_cast<size_t>(len) > kMaxRequest) return;
         std::string body;
         if (!conn_.ReadExact(static_cast<size_t>(len), &body)) return;
       }

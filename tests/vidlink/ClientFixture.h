@@ -2,6 +2,10 @@
 // through the user value, start records aimed at a simulator, a command runner.
 #pragma once
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -110,6 +114,43 @@ inline OVNET_ClientInfo MakeInfo(int16_t transport, uint16_t port, NotifyLog* lo
   std::snprintf(info.password, sizeof info.password, "%s", password);
   return info;
 }
+
+// A live client started against a simulator's port, stopped when it goes
+// out of scope unless the test stopped it.
+class TestClient {
+ public:
+  TestClient(int16_t transport, uint16_t port) {
+    OVNET_ClientInfo info = MakeInfo(transport, port, &log);
+    handle = OVNET_ClientStart(&info);
+  }
+  ~TestClient() { Stop(); }
+  int32_t Stop() {
+    OVNET_HANDLE h = handle;
+    handle = nullptr;
+    return OVNET_ClientStop(h);
+  }
+
+  NotifyLog log;
+  OVNET_HANDLE handle = nullptr;
+};
+
+// Binds a UDP socket to the port on the any-address for as long as it
+// lives (it may fail when someone else holds the port: the port is taken
+// either way).
+class UdpPortHolder {
+ public:
+  explicit UdpPortHolder(uint16_t port) : fd_(socket(AF_INET, SOCK_DGRAM, 0)) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_ANY);
+    addr.sin_port = htons(port);
+    bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  }
+  ~UdpPortHolder() { close(fd_); }
+
+ private:
+  int fd_;
+};
 
 // Runs a shell command and returns what it wrote to stdout.
 inline std::string RunCommand(const std::string& command) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "ClientContext.h"
 #include "ClientFixture.h"
 #include "Connection.h"
 #include "DevSim.h"
@@ -23,7 +24,7 @@ using vimra::devsim::Streamer;
 
 namespace {
 
-// The first logged request that starts with `method`.
+// The nth logged request that starts with `prefix`.
 std::string FindRequest(const DevSim& sim, const std::string& prefix, int nth = 0) {
   for (const std::string& r : sim.Requests())
     if (r.rfind(prefix, 0) == 0 && nth-- == 0) return r;
@@ -60,49 +61,47 @@ TEST(Client, PlaysOverUdpAndTcpWithAndWithoutDigest) {
     sim.SetStreamerFactory(capture.Factory());
     ASSERT_TRUE(sim.Start());
     StartLibrary();
-    NotifyLog log;
-    OVNET_ClientInfo info = MakeInfo(c.transport, sim.Port(), &log);
-    OVNET_HANDLE h = OVNET_ClientStart(&info);
-    ASSERT_NE(h, nullptr);
-    EXPECT_TRUE(log.WaitForStates({1, 0}, 5000));
-    EXPECT_EQ(OVNET_GetClientState(h), 0);
+    TestClient client(c.transport, sim.Port());
+    ASSERT_NE(client.handle, nullptr);
+    EXPECT_TRUE(client.log.WaitForStates({1, 0}, 5000));
+    EXPECT_EQ(OVNET_GetClientState(client.handle), 0);
 
     // The system-picked port (above 32767 as a rule) stands unchanged in the URI.
     const std::string uri = "rtsp://127.0.0.1:" + std::to_string(sim.Port()) + "/1";
-    const std::string describe = c.auth ? FindRequest(sim, "DESCRIBE", 1) : FindRequest(sim, "DESCRIBE");
+    const std::string describe = FindRequest(sim, "DESCRIBE", c.auth ? 1 : 0);
     EXPECT_EQ(describe.rfind("DESCRIBE " + uri + " RTSP/1.0\r\n", 0), 0u) << describe;
     EXPECT_NE(describe.find("User-Agent: Lumivarenta Client\r\n"), std::string::npos);
-    const std::string playRequest = FindRequest(sim, "PLAY");
-    EXPECT_NE(playRequest.find("Range: npt=0.000-\r\n"), std::string::npos);
+    const std::string play = FindRequest(sim, "PLAY");
+    EXPECT_NE(play.find("Range: npt=0.000-\r\n"), std::string::npos);
     if (c.auth) {
       // The response the simulator accepted, checked once more here against
       // an MD5 the client library does not share.
       EXPECT_EQ(Param(describe, "response"),
                 vimra::devsim::DigestOf("admin", "LumiVarenta", "12345", "a1b2c3", "DESCRIBE", uri));
-      EXPECT_EQ(Param(playRequest, "response"),
+      EXPECT_EQ(Param(play, "response"),
                 vimra::devsim::DigestOf("admin", "LumiVarenta", "12345", "a1b2c3", "PLAY", uri));
     } else {
       EXPECT_EQ(describe.find("Authorization"), std::string::npos);
     }
-    RtspPlay play;
-    ASSERT_TRUE(capture.Wait(&play, 2000));
-    ASSERT_EQ(play.tracks.size(), 2u);
-    EXPECT_EQ(play.interleaved, c.transport == 1);
+    RtspPlay session;
+    ASSERT_TRUE(capture.Wait(&session, 2000));
+    ASSERT_EQ(session.tracks.size(), 2u);
+    EXPECT_EQ(session.interleaved, c.transport == 1);
     if (c.transport == 1) {
-      EXPECT_EQ(play.tracks[0].rtpChannel, 0);
-      EXPECT_EQ(play.tracks[1].rtpChannel, 2);
+      EXPECT_EQ(session.tracks[0].rtpChannel, 0);
+      EXPECT_EQ(session.tracks[1].rtpChannel, 2);
     } else {
-      EXPECT_EQ(play.tracks[0].clientRtpPort % 2, 0);
-      EXPECT_EQ(play.tracks[0].clientRtcpPort, play.tracks[0].clientRtpPort + 1);
-      EXPECT_GE(play.tracks[1].clientRtpPort, 1800);
+      EXPECT_EQ(session.tracks[0].clientRtpPort % 2, 0);
+      EXPECT_EQ(session.tracks[0].clientRtcpPort, session.tracks[0].clientRtpPort + 1);
+      EXPECT_GE(session.tracks[1].clientRtpPort, 1800);
     }
 
-    const size_t before = log.Count();
+    const size_t before = client.log.Count();
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(OVNET_ClientStop(h), 1);
+    EXPECT_EQ(client.Stop(), 1);
     EXPECT_LT(MsSince(start), 2000);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(log.Count(), before);  // a stop ends without notifications
+    EXPECT_EQ(client.log.Count(), before);  // a stop ends without notifications
     if (c.transport == 1) {
       EXPECT_TRUE(sim.WaitForRequest("TEARDOWN", 1, 2000));
     }
@@ -121,14 +120,12 @@ TEST(Client, RefusedLoginReportsSixRetriesAndGivesUp) {
     DevSim sim(options);
     ASSERT_TRUE(sim.Start());
     StartLibrary(5, 1, 1);
-    NotifyLog log;
-    OVNET_ClientInfo info = MakeInfo(c.transport, sim.Port(), &log);
-    OVNET_HANDLE h = OVNET_ClientStart(&info);
-    ASSERT_NE(h, nullptr);
-    EXPECT_TRUE(log.WaitForStates({1, 6, 4, 1, 6, 5}, 6000));
-    EXPECT_EQ(OVNET_GetClientState(h), c.finalState);
-    EXPECT_EQ(OVNET_ClientStop(h), 1);
-    EXPECT_EQ(log.States().size(), 6u);
+    TestClient client(c.transport, sim.Port());
+    ASSERT_NE(client.handle, nullptr);
+    EXPECT_TRUE(client.log.WaitForStates({1, 6, 4, 1, 6, 5}, 6000));
+    EXPECT_EQ(OVNET_GetClientState(client.handle), c.finalState);
+    EXPECT_EQ(client.Stop(), 1);
+    EXPECT_EQ(client.log.States().size(), 6u);
   }
 }
 
@@ -138,13 +135,10 @@ TEST(Client, NoAttemptsLeftGivesUpWithoutWaiting) {
   DevSim sim(options);
   ASSERT_TRUE(sim.Start());
   StartLibrary(5, 0, 10);
-  NotifyLog log;
-  OVNET_ClientInfo info = MakeInfo(1, sim.Port(), &log);
-  OVNET_HANDLE h = OVNET_ClientStart(&info);
-  ASSERT_NE(h, nullptr);
-  EXPECT_TRUE(log.WaitForStates({1, 5}, 3000));
-  EXPECT_EQ(log.States(), (std::vector<int32_t>{1, 5}));
-  OVNET_ClientStop(h);
+  TestClient client(1, sim.Port());
+  ASSERT_NE(client.handle, nullptr);
+  EXPECT_TRUE(client.log.WaitForStates({1, 5}, 3000));
+  EXPECT_EQ(client.log.States(), (std::vector<int32_t>{1, 5}));
 }
 
 TEST(Client, StopDuringTheWaitReturnsWithinASecond) {
@@ -155,16 +149,14 @@ TEST(Client, StopDuringTheWaitReturnsWithinASecond) {
     DevSim sim(options);
     ASSERT_TRUE(sim.Start());
     StartLibrary(5, -1, 10);
-    NotifyLog log;
-    OVNET_ClientInfo info = MakeInfo(transport, sim.Port(), &log);
-    OVNET_HANDLE h = OVNET_ClientStart(&info);
-    ASSERT_NE(h, nullptr);
-    ASSERT_TRUE(log.WaitForStates({1}, 2000));
+    TestClient client(transport, sim.Port());
+    ASSERT_NE(client.handle, nullptr);
+    ASSERT_TRUE(client.log.WaitForStates({1}, 2000));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the refused attempt ends at once
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(OVNET_ClientStop(h), 1);
+    EXPECT_EQ(client.Stop(), 1);
     EXPECT_LT(MsSince(start), 1000);
-    EXPECT_EQ(log.States(), (std::vector<int32_t>{1}));
+    EXPECT_EQ(client.log.States(), (std::vector<int32_t>{1}));
   }
 }
 
@@ -181,13 +173,11 @@ TEST(Client, ReconnectsAfterALossAndTakesTheNewPictureSize) {
     DevSim sim(options);
     ASSERT_TRUE(sim.Start());
     StartLibrary();
-    NotifyLog log;
-    OVNET_ClientInfo info = MakeInfo(c.transport, sim.Port(), &log);
-    OVNET_HANDLE h = OVNET_ClientStart(&info);
-    ASSERT_NE(h, nullptr);
-    ASSERT_TRUE(log.WaitForStates({1, 0}, 5000));
+    TestClient client(c.transport, sim.Port());
+    ASSERT_NE(client.handle, nullptr);
+    ASSERT_TRUE(client.log.WaitForStates({1, 0}, 5000));
     OVNET_ClientParam param{};
-    ASSERT_EQ(OVNET_GetClientParam(h, &param), 1);
+    ASSERT_EQ(OVNET_GetClientParam(client.handle, &param), 1);
     EXPECT_EQ(param.width, 704);
     EXPECT_EQ(param.height, 576);
     EXPECT_EQ(param.frameRate, 25);
@@ -196,11 +186,53 @@ TEST(Client, ReconnectsAfterALossAndTakesTheNewPictureSize) {
     EXPECT_EQ(param.audioCodec, 2);
 
     if (c.drop) sim.DropConnections();
-    EXPECT_TRUE(log.WaitForStates({1, 0, 3, 1, 0}, c.timeoutMs));
-    ASSERT_EQ(OVNET_GetClientParam(h, &param), 1);
+    EXPECT_TRUE(client.log.WaitForStates({1, 0, 3, 1, 0}, c.timeoutMs));
+    ASSERT_EQ(OVNET_GetClientParam(client.handle, &param), 1);
     EXPECT_EQ(param.width, 352);
     EXPECT_EQ(param.height, 288);
-    EXPECT_EQ(OVNET_ClientStop(h), 1);
+  }
+}
+
+TEST(Client, BannerAndDescriptionSetTheStreamValues) {
+  using vimra::devsim::Banner;
+  const struct {
+    Banner banner;
+    const char* video;
+    const char* audio;
+    int16_t width, height, fps;
+    uint32_t bitRate;
+    int32_t bannerSeen;
+    uint8_t payload, codec;
+  } cases[] = {
+      {Banner::kVersioned, "H264", "PCMU", 352, 288, 15, 768u * 1024, 1, 96, 2},
+      {Banner::kOlder, "JPEG", "G726-24", 352, 288, 15, 768u * 1024, 0, 26, 5},
+      // Without a banner the initial values stay.
+      {Banner::kNone, "H264", "PCMA", 720, 576, 25, 512, 0, 96, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.video << " " << c.audio);
+    DevSimOptions options;
+    options.banner = c.banner;
+    options.video = c.video;
+    options.audio = c.audio;
+    options.sizes = {{352, 288}};
+    options.frameRate = 15;
+    options.kbps = 768;
+    DevSim sim(options);
+    ASSERT_TRUE(sim.Start());
+    StartLibrary();
+    TestClient client(1, sim.Port());
+    ASSERT_NE(client.handle, nullptr);
+    ASSERT_TRUE(client.log.WaitForStates({1, 0}, 5000));
+    OVNET_ClientParam p{};
+    ASSERT_EQ(OVNET_GetClientParam(client.handle, &p), 1);
+    EXPECT_EQ(p.width, c.width);
+    EXPECT_EQ(p.height, c.height);
+    EXPECT_EQ(p.frameRate, c.fps);
+    EXPECT_EQ(p.bitRate, c.bitRate);
+    EXPECT_EQ(p.videoPayloadType, c.payload);
+    EXPECT_EQ(p.audioCodec, c.codec);
+    EXPECT_EQ(static_cast<vimra::vidlink::ClientContext*>(client.handle)->bannerSeen, c.bannerSeen);
   }
 }
 
@@ -209,9 +241,9 @@ TEST(Client, MalformedInterleavedUnitsAreALoss) {
     std::string bytes;
     bool loss;
   } cases[] = {
-      {std::string("$\x04\x00\x10", 4) + std::string(16, 'x'), true},   // channel 4
-      {std::string("$\x00\x00\x00", 4), true},                          // length 0
-      {std::string("$\x00\x80\x00", 4), true},                          // above 32767
+      {std::string("$\x04\x00\x10", 4) + std::string(16, 'x'), true},  // channel 4
+      {std::string("$\x00\x00\x00", 4), true},                         // length 0
+      {std::string("$\x00\x80\x00", 4), true},                         // above 32767
       // A video unit and a stray reply are read and dropped.
       {std::string("$\x00\x00\x10", 4) + std::string(16, 'v') + "RTSP/1.0 200 OK\r\n\r\n", false},
   };
@@ -224,13 +256,10 @@ TEST(Client, MalformedInterleavedUnitsAreALoss) {
     });
     ASSERT_TRUE(sim.Start());
     StartLibrary();
-    NotifyLog log;
-    OVNET_ClientInfo info = MakeInfo(1, sim.Port(), &log);
-    OVNET_HANDLE h = OVNET_ClientStart(&info);
-    ASSERT_NE(h, nullptr);
-    ASSERT_TRUE(log.WaitForStates({1, 0}, 5000));
-    EXPECT_EQ(log.WaitForStates({1, 0, 3}, c.loss ? 3000 : 500), c.loss);
-    OVNET_ClientStop(h);
+    TestClient client(1, sim.Port());
+    ASSERT_NE(client.handle, nullptr);
+    ASSERT_TRUE(client.log.WaitForStates({1, 0}, 5000));
+    EXPECT_EQ(client.log.WaitForStates({1, 0, 3}, c.loss ? 3000 : 500), c.loss);
   }
 }
 
@@ -286,6 +315,12 @@ TEST(Client, QueryServerChannel) {
         << c.reply;
   }
 
+  DevSimOptions silent;
+  silent.silent = true;
+  DevSim quiet(silent);
+  ASSERT_TRUE(quiet.Start());
+  EXPECT_EQ(OVNET_QueryServerChannel("127.0.0.1", quiet.Port(), "10.1.1.1", 554, 1, "u", "p"), -5);
+
   DevSim sim;
   ASSERT_TRUE(sim.Start());
   // A value with a line feed would add lines to the query: refused unsent.
@@ -310,28 +345,18 @@ TEST(Client, QueryServerChannel) {
 TEST(Client, UdpPortSearchSkipsATakenPort) {
   // Whoever holds port 1600 (this test or another program), the client
   // offers the next free even pair.
-  int holder = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_ANY);
-  addr.sin_port = htons(1600);
-  bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-
+  UdpPortHolder holder(1600);
   DevSim sim;
   PlayCapture capture;
   sim.SetStreamerFactory(capture.Factory());
   ASSERT_TRUE(sim.Start());
   StartLibrary();
-  NotifyLog log;
-  OVNET_ClientInfo info = MakeInfo(0, sim.Port(), &log);
-  OVNET_HANDLE h = OVNET_ClientStart(&info);
-  ASSERT_NE(h, nullptr);
-  ASSERT_TRUE(log.WaitForStates({1, 0}, 5000));
-  RtspPlay play;
-  ASSERT_TRUE(capture.Wait(&play, 2000));
-  ASSERT_FALSE(play.tracks.empty());
-  EXPECT_GE(play.tracks[0].clientRtpPort, 1602);
-  EXPECT_EQ(play.tracks[0].clientRtpPort % 2, 0);
-  OVNET_ClientStop(h);
-  close(holder);
+  TestClient client(0, sim.Port());
+  ASSERT_NE(client.handle, nullptr);
+  ASSERT_TRUE(client.log.WaitForStates({1, 0}, 5000));
+  RtspPlay session;
+  ASSERT_TRUE(capture.Wait(&session, 2000));
+  ASSERT_FALSE(session.tracks.empty());
+  EXPECT_GE(session.tracks[0].clientRtpPort, 1602);
+  EXPECT_EQ(session.tracks[0].clientRtpPort % 2, 0);
 }

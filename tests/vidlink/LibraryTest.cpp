@@ -271,14 +271,8 @@ TEST(Library, DiagnosticLogAppendsTimedLines) {
 }
 
 TEST(Library, EvenPortSearchEndsAt65534) {
-  int holder = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_ANY);
-  addr.sin_port = htons(65534);
-  bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof addr);  // or someone else holds it
+  UdpPortHolder holder(65534);
   int fd = socket(AF_INET, SOCK_DGRAM, 0);
   EXPECT_EQ(BindEvenPort(fd, AF_INET, 65534), 0);
   close(fd);
-  close(holder);
 }

@@ -2,7 +2,7 @@
 // connection registered right after PLAY, kept alive, turning the device's
 // motion and alarm messages into notifications. The source registers it
 // (Register), starts its thread when registration succeeded, and on a loss
-// or at its end closes its socket (CloseSocket) and stops it (Stop).
+// or at its end closes its socket and stops it (CloseAndStop).
 //
 // The control protocol is not built yet: registration always fails, so the
 // client plays on without events.
@@ -30,6 +30,12 @@ class CEventReceiver2 : public JThread {
   void CloseSocket();
   // Sets the stop flag and waits for the thread without limit.
   void Stop();
+  // The end of a connection's events: the socket closed, then the thread
+  // stopped.
+  void CloseAndStop() {
+    CloseSocket();
+    Stop();
+  }
 
  protected:
   void* Thread() override;

@@ -9,6 +9,7 @@
 #include "ClientContext.h"
 #include "Library.h"
 #include "Notify.h"
+#include "Trace.h"
 
 namespace vimra::vidlink {
 
@@ -51,6 +52,16 @@ bool CAVSource::WaitBeforeRetry() {
     if (stopEvent_.Wait(100)) return false;
   }
   return !StopRequested();
+}
+
+void CAVSource::StopDisplay() {
+  display_->Stop();
+  display_->ReleaseDecoder();
+}
+
+void CAVSource::ReportEnd() {
+  if (!StopRequested()) Notify(ctx_, OVNET_EVT_STATE, kStateGaveUp);
+  VTRACE_INFO("vidlink/source", "%s: source ended", ctx_->host);
 }
 
 void CAVSource::SetState(int32_t state) { ctx_->clientState = state; }

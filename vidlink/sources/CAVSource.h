@@ -52,6 +52,10 @@ class CAVSource : public JThread, public CRecorder {
   // when a stop came.
   bool WaitBeforeRetry();
   bool StopRequested() const { return stop_.load() != 0; }
+  // Stops the display thread and releases its decoder.
+  void StopDisplay();
+  // The end of the thread: notifies 5 unless the caller asked for the stop.
+  void ReportEnd();
   void SetState(int32_t state);
   // Sets the client state and notifies it (class 1).
   void Report(int32_t state);

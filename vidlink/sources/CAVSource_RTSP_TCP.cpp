@@ -15,7 +15,6 @@
 #include "ClientContext.h"
 #include "Library.h"
 #include "Notify.h"
-#include "Trace.h"
 
 namespace vimra::vidlink {
 
@@ -176,27 +175,16 @@ void CAVSource_RTSP_TCP::Run() {
 
     // Loss: no TEARDOWN; reconnect without limit.
     Report(kStateLost);
-    if (eventsStarted) {
-      eventReceiver_->CloseSocket();
-      eventReceiver_->Stop();
-      eventsStarted = false;
-    }
-    display_->Stop();
-    display_->ReleaseDecoder();
+    if (eventsStarted) eventReceiver_->CloseAndStop();
+    eventsStarted = false;
+    StopDisplay();
     displayStarted = false;
     attempts = -1;
   }
 
-  if (eventsStarted) {
-    eventReceiver_->CloseSocket();
-    eventReceiver_->Stop();
-  }
-  if (displayStarted) {
-    display_->Stop();
-    display_->ReleaseDecoder();
-  }
-  if (!StopRequested()) Notify(ctx_, OVNET_EVT_STATE, kStateGaveUp);
-  VTRACE_INFO("vidlink/source", "%s: source ended", ctx_->host);
+  if (eventsStarted) eventReceiver_->CloseAndStop();
+  if (displayStarted) StopDisplay();
+  ReportEnd();
 }
 
 }  // namespace vimra::vidlink

@@ -13,7 +13,6 @@
 #include "ClientContext.h"
 #include "Library.h"
 #include "Notify.h"
-#include "Trace.h"
 
 namespace vimra::vidlink {
 
@@ -112,12 +111,8 @@ void CAVSource_RTSP_UDP::Run() {
       audioReceiver_->Stop();
       if (lost) {
         session_->TearDown();
-        if (eventsStarted) {
-          eventReceiver_->CloseSocket();
-          eventReceiver_->Stop();
-        }
-        display_->Stop();
-        display_->ReleaseDecoder();
+        if (eventsStarted) eventReceiver_->CloseAndStop();
+        StopDisplay();
         attempts = -1;
         retry_ = 1;
       }
@@ -127,18 +122,11 @@ void CAVSource_RTSP_UDP::Run() {
     // The connection ends: a stop, or a failure to start a thread.
     session_->TearDown();
     session_->CloseAll();
-    if (eventsStarted) {
-      eventReceiver_->CloseSocket();
-      eventReceiver_->Stop();
-    }
-    if (displayStarted) {
-      display_->Stop();
-      display_->ReleaseDecoder();
-    }
+    if (eventsStarted) eventReceiver_->CloseAndStop();
+    if (displayStarted) StopDisplay();
     break;
   }
-  if (!StopRequested()) Notify(ctx_, OVNET_EVT_STATE, kStateGaveUp);
-  VTRACE_INFO("vidlink/source", "%s: source ended", ctx_->host);
+  ReportEnd();
 }
 
 }  // namespace vimra::vidlink

@@ -1,4 +1,4 @@
-// Threads: as the video receiver; the audio socket is read only here.
+// Threads: see CRTPReceiver.
 #include "CRTPAudioReceiver.h"
 
 #include <sys/socket.h>
@@ -9,14 +9,9 @@ namespace vimra::vidlink {
 
 CRTPAudioReceiver::CRTPAudioReceiver(CRtspSession* session, CIConduit* conduit, IRecord* recorder,
                                      ClientContext* ctx)
-    : session_(session), conduit_(conduit), recorder_(recorder), ctx_(ctx) {}
+    : CRTPReceiver(session, conduit, recorder, ctx, "vl-rtp-audio") {}
 
 CRTPAudioReceiver::~CRTPAudioReceiver() { Stop(); }
-
-void CRTPAudioReceiver::Stop() {
-  stop_ = 1;
-  Join();
-}
 
 void* CRTPAudioReceiver::Thread() {
   uint8_t packet[2048];

@@ -1,7 +1,4 @@
-// Threads: the source thread starts and stops the receiver; the receiver
-// thread reads the video socket, which does not change while it runs (the
-// source closes it only after Stop). A stop wakes a blocked receive with
-// shutdown().
+// Threads: see CRTPReceiver. The lost event belongs to the source.
 #include "CRTPVideoReceiver.h"
 
 #include <sys/socket.h>
@@ -14,14 +11,9 @@ namespace vimra::vidlink {
 
 CRTPVideoReceiver::CRTPVideoReceiver(CRtspSession* session, CIConduit* conduit, Event* lostEvent,
                                      IRecord* recorder, ClientContext* ctx)
-    : session_(session), conduit_(conduit), lostEvent_(lostEvent), recorder_(recorder), ctx_(ctx) {}
+    : CRTPReceiver(session, conduit, recorder, ctx, "vl-rtp-video"), lostEvent_(lostEvent) {}
 
 CRTPVideoReceiver::~CRTPVideoReceiver() { Stop(); }
-
-void CRTPVideoReceiver::Stop() {
-  stop_ = 1;
-  Join();
-}
 
 void* CRTPVideoReceiver::Thread() {
   uint8_t packet[4096];

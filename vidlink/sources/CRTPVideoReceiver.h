@@ -7,10 +7,7 @@
 // packets are read and dropped.
 #pragma once
 
-#include <atomic>
-#include <cstdint>
-
-#include "JThread.h"
+#include "CRTPReceiver.h"
 
 namespace vimra {
 class Event;
@@ -18,22 +15,11 @@ class Event;
 
 namespace vimra::vidlink {
 
-struct ClientContext;
-class CRtspSession;
-class CIConduit;
-class IRecord;
-
-class CRTPVideoReceiver : public JThread {
+class CRTPVideoReceiver : public CRTPReceiver {
  public:
   CRTPVideoReceiver(CRtspSession* session, CIConduit* conduit, Event* lostEvent, IRecord* recorder,
                     ClientContext* ctx);
   ~CRTPVideoReceiver() override;
-
-  void ClearStop() { stop_ = 0; }
-  int StartThread() { return Start("vl-rtp-video"); }
-  // Sets the stop flag and waits for the thread without limit; the thread
-  // looks at the flag after each receive.
-  void Stop();
 
  protected:
   void* Thread() override;
@@ -42,12 +28,7 @@ class CRTPVideoReceiver : public JThread {
   // One datagram of at least 14 bytes from the RTP sender.
   void HandlePacket(uint8_t* packet, int length);
 
-  CRtspSession* session_;
-  CIConduit* conduit_;
   Event* lostEvent_;
-  IRecord* recorder_;
-  ClientContext* ctx_;
-  std::atomic<int32_t> stop_{0};
 };
 
 }  // namespace vimra::vidlink
