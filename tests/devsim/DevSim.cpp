@@ -1,0 +1,156 @@
+#include "DevSim.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "Connection.h"
+#include "RelayQueryHandler.h"
+#include "RtspHandler.h"
+
+namespace vimra::devsim {
+
+DevSim::DevSim(DevSimOptions options) : options_(std::move(options)) {
+  handlers_.push_back(std::make_unique<RelayQueryHandler>());
+  handlers_.push_back(std::make_unique<RtspHandler>());
+}
+
+DevSim::~DevSim() { Stop(); }
+
+bool DevSim::Start(uint16_t port) {
+  listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listenFd_ < 0) return false;
+  int one = 1;
+  setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(port);
+  socklen_t len = sizeof addr;
+  if (bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(listenFd_, 16) != 0 ||
+      getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    close(listenFd_);
+    listenFd_ = -1;
+    return false;
+  }
+  port_ = ntohs(addr.sin_port);
+  stopping_ = false;
+  acceptThread_ = std::thread(&DevSim::AcceptLoop, this);
+  return true;
+}
+
+void DevSim::Stop() {
+  if (listenFd_ < 0) return;
+  stopping_ = true;
+  // shutdown() wakes the blocked accept(); the socket is closed after the join.
+  shutdown(listenFd_, SHUT_RDWR);
+  if (acceptThread_.joinable()) acceptThread_.join();
+  close(listenFd_);
+  listenFd_ = -1;
+  std::vector<Client> clients;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    clients.swap(clients_);
+  }
+  for (Client& c : clients) c.conn->Shutdown();
+  for (Client& c : clients) c.thread.join();
+}
+
+std::string DevSim::Url(int channel) const {
+  return "rtsp://127.0.0.1:" + std::to_string(port_) + "/" + std::to_string(channel);
+}
+
+void DevSim::AddHandler(std::unique_ptr<ProtocolHandler> handler) {
+  handlers_.insert(handlers_.begin(), std::move(handler));
+}
+
+void DevSim::SetStreamerFactory(StreamerFactory factory) { streamers_ = std::move(factory); }
+
+DevSimOptions DevSim::Options() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return options_;
+}
+
+void DevSim::UpdateOptions(const std::function<void(DevSimOptions&)>& change) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  change(options_);
+}
+
+void DevSim::DropConnections() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (Client& c : clients_) c.conn->Shutdown();
+}
+
+std::vector<std::string> DevSim::Requests() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return requests_;
+}
+
+void DevSim::LogRequest(const std::string& text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  requests_.push_back(text);
+  requestLogged_.notify_all();
+}
+
+bool DevSim::WaitForRequest(const std::string& needle, int count, int timeoutMs) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return requestLogged_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+    return std::count_if(requests_.begin(), requests_.end(), [&](const std::string& r) {
+             return r.find(needle) != std::string::npos;
+           }) >= count;
+  });
+}
+
+void DevSim::ReapLocked() {
+  for (auto it = clients_.begin(); it != clients_.end();) {
+    if (it->done->load()) {
+      it->thread.join();
+      it = clients_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void DevSim::AcceptLoop() {
+  for (;;) {
+    sockaddr_storage peer{};
+    socklen_t len = sizeof peer;
+    int fd = accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (stopping_) return;
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      return;
+    }
+    auto conn = std::make_shared<Connection>(fd, peer);
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::lock_guard<std::mutex> lock(mutex_);
+    ReapLocked();
+    if (stopping_) {
+      conn->Shutdown();
+      continue;
+    }
+    std::thread t([this, conn, done] {
+      Serve(*conn);
+      conn->Shutdown();
+      *done = true;
+    });
+    clients_.push_back(Client{conn, std::move(t), done});
+  }
+}
+
+void DevSim::Serve(Connection& conn) {
+  if (Options().refuse) return;
+  std::string line;
+  if (!conn.PeekLine(&line)) return;
+  for (auto& handler : handlers_) {
+    if (handler->Accepts(line)) {
+      handler->Serve(conn, *this);
+      return;
+    }
+  }
+}
+
+}  // namespace vimra::devsim

@@ -1,0 +1,167 @@
+// The device simulator: plays a camera or video server on 127.0.0.1 for the
+// tests and for trying the programs without a device. One TCP port takes
+// every protocol of the device: each new connection's first line chooses
+// the handler registered for it (RTSP requests, the relay query "SYSTEM
+// QUERY KEY"; later the "CMD:" control requests and "/goform/" web pages).
+//
+// Threads: the accept thread, one thread per connection, and the owner's
+// thread (Start, Stop, option changes, the logs). mutex_ guards the options,
+// the logs and the connection list; handlers copy the options per request.
+#pragma once
+
+#include <sys/socket.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vimra::devsim {
+
+class Connection;
+class DevSim;
+
+struct PictureSize {
+  int width = 704;
+  int height = 576;
+};
+
+enum class Banner {
+  kNone,       // no Server line
+  kVersioned,  // "Server: LumiVarenta Rtsp Server V200R001 W*H*F*K"
+  kOlder,      // "Server: LumiVarenta Rtsp Server W*H*F*K"
+};
+
+// Every switch of the simulator.
+struct DevSimOptions {
+  // RTSP login (Digest, no qop).
+  bool requireAuth = true;
+  std::string user = "admin";
+  std::string password = "12345";
+  std::string realm = "LumiVarenta";
+  std::string nonce = "a1b2c3";
+  bool wrongPassword = false;  // refuse every login as a wrong password
+
+  // Misbehaviour.
+  bool refuse = false;        // close each new connection at once
+  bool silent = false;        // read requests, never answer
+  int dropAfterPlayMs = -1;   // close an RTSP connection this long after PLAY
+
+  // The stream as described to clients.
+  std::vector<PictureSize> sizes{PictureSize{}};  // RTSP connection n takes sizes[n % count]
+  int frameRate = 25;
+  int kbps = 2048;
+  Banner banner = Banner::kVersioned;
+  std::string video = "H264";  // "H264" (payload 96) or "JPEG" (26)
+  std::string audio = "PCMU";  // "", "PCMU", "PCMA", "G726-16", "-24", "-32", "-40"
+
+  // The answer to "SYSTEM QUERY KEY", sent as it stands.
+  std::string relayReply = "SYSTEM OK\nchannel:1\n";
+};
+
+// Handles the connections whose first line it accepts.
+class ProtocolHandler {
+ public:
+  virtual ~ProtocolHandler() = default;
+  virtual bool Accepts(const std::string& firstLine) const = 0;
+  // Runs on the connection's thread until the connection ends.
+  virtual void Serve(Connection& conn, DevSim& sim) = 0;
+};
+
+// One track of an RTSP session as SETUP described it.
+struct RtspTrack {
+  int trackId = 0;
+  int clientRtpPort = 0;   // RTP over UDP
+  int clientRtcpPort = 0;
+  int rtpChannel = -1;     // interleaved
+  int rtcpChannel = -1;
+};
+
+// What a PLAY starts streaming.
+struct RtspPlay {
+  std::string sessionId;
+  bool interleaved = false;
+  sockaddr_storage client{};  // the RTSP peer
+  std::vector<RtspTrack> tracks;
+  PictureSize size;
+  DevSimOptions options;
+};
+
+// Sends a session's media from PLAY until Stop (TEARDOWN or the end of the
+// connection). Interleaved packets go out through Connection::Write.
+class Streamer {
+ public:
+  virtual ~Streamer() = default;
+  virtual void Stop() = 0;
+};
+using StreamerFactory = std::function<std::unique_ptr<Streamer>(const RtspPlay&, Connection&)>;
+
+class DevSim {
+ public:
+  explicit DevSim(DevSimOptions options = {});
+  ~DevSim();
+  DevSim(const DevSim&) = delete;
+  DevSim& operator=(const DevSim&) = delete;
+
+  // Listens on 127.0.0.1:port (0: a port the system picks). Handlers and
+  // the streamer factory are set before Start.
+  bool Start(uint16_t port = 0);
+  void Stop();
+  uint16_t Port() const { return port_; }
+  // "rtsp://127.0.0.1:PORT/<channel>"
+  std::string Url(int channel = 1) const;
+
+  void AddHandler(std::unique_ptr<ProtocolHandler> handler);
+  void SetStreamerFactory(StreamerFactory factory);
+  const StreamerFactory& Streamers() const { return streamers_; }
+
+  DevSimOptions Options() const;
+  void UpdateOptions(const std::function<void(DevSimOptions&)>& change);
+
+  // Ends every open connection (a dropped link as the client sees it).
+  void DropConnections();
+
+  // What clients sent, whole requests in arrival order.
+  std::vector<std::string> Requests() const;
+  void LogRequest(const std::string& text);
+  // Waits until a logged request contains `needle` (count times in all).
+  bool WaitForRequest(const std::string& needle, int count, int timeoutMs) const;
+  // Numbers the RTSP connections, from 0.
+  int NextRtspConnection() { return rtspConnections_++; }
+
+ private:
+  struct Client {
+    std::shared_ptr<Connection> conn;
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  void AcceptLoop();
+  void Serve(Connection& conn);
+  void ReapLocked();
+
+  mutable std::mutex mutex_;
+  mutable std::condition_variable requestLogged_;
+  DevSimOptions options_;
+  std::vector<std::string> requests_;
+  std::vector<Client> clients_;
+  std::vector<std::unique_ptr<ProtocolHandler>> handlers_;  // fixed once started
+  StreamerFactory streamers_;                               // likewise
+
+  int listenFd_ = -1;
+  uint16_t port_ = 0;
+  std::thread acceptThread_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> rtspConnections_{0};
+};
+
+// The command line of the devsim program; false with a message on a bad
+// argument.
+bool ParseDevSimArgs(int argc, char** argv, DevSimOptions* options, uint16_t* port,
+                     std::string* error);
+
+}  // namespace vimra::devsim

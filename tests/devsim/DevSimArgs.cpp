@@ -1,0 +1,92 @@
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "DevSim.h"
+
+namespace vimra::devsim {
+
+namespace {
+// "\n" in a command-line text stands for a line feed.
+std::string Unescape(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == 'n') {
+      out += '\n';
+      ++i;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+bool ToInt(const std::string& text, int min, int max, int* value) {
+  char* end = nullptr;
+  long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end || v < min || v > max) return false;
+  *value = static_cast<int>(v);
+  return true;
+}
+}  // namespace
+
+bool ParseDevSimArgs(int argc, char** argv, DevSimOptions* o, uint16_t* port, std::string* error) {
+  bool sizesGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--no-auth") { o->requireAuth = false; continue; }
+    if (arg == "--wrong-password") { o->wrongPassword = true; continue; }
+    if (arg == "--refuse") { o->refuse = true; continue; }
+    if (arg == "--silent") { o->silent = true; continue; }
+
+    if (i + 1 >= argc) {
+      *error = "unknown argument or missing value: " + arg;
+      return false;
+    }
+    const std::string value = argv[++i];
+    int n = 0;
+    bool ok = true;
+    if (arg == "--port") {
+      ok = ToInt(value, 0, 65535, &n);
+      *port = static_cast<uint16_t>(n);
+    } else if (arg == "--user") {
+      o->user = value;
+    } else if (arg == "--password") {
+      o->password = value;
+    } else if (arg == "--drop-after") {
+      ok = ToInt(value, 0, 86400000, &o->dropAfterPlayMs);
+    } else if (arg == "--size") {
+      PictureSize s;
+      ok = std::sscanf(value.c_str(), "%5dx%5d", &s.width, &s.height) == 2;
+      if (!sizesGiven) o->sizes.clear();
+      sizesGiven = true;
+      o->sizes.push_back(s);
+    } else if (arg == "--fps") {
+      ok = ToInt(value, 1, 1000, &o->frameRate);
+    } else if (arg == "--kbps") {
+      ok = ToInt(value, 0, 1000000, &o->kbps);
+    } else if (arg == "--banner") {
+      if (value == "none") o->banner = Banner::kNone;
+      else if (value == "versioned") o->banner = Banner::kVersioned;
+      else if (value == "older") o->banner = Banner::kOlder;
+      else ok = false;
+    } else if (arg == "--video") {
+      o->video = value;
+      ok = value == "H264" || value == "JPEG";
+    } else if (arg == "--audio") {
+      o->audio = value == "none" ? "" : value;
+    } else if (arg == "--relay-reply") {
+      o->relayReply = Unescape(value);
+    } else {
+      *error = "unknown argument " + arg;
+      return false;
+    }
+    if (!ok) {
+      *error = "bad value for " + arg + ": " + value;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace vimra::devsim

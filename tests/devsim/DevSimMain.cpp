@@ -1,0 +1,45 @@
+// devsim: a simulated camera on 127.0.0.1 for trying the programs without a
+// device and for tests that want it in a separate process. Prints
+// "devsim listening on 127.0.0.1:PORT" once it accepts connections and runs
+// until SIGINT or SIGTERM.
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "DevSim.h"
+
+int main(int argc, char** argv) {
+  using namespace vimra::devsim;
+  DevSimOptions options;
+  uint16_t port = 8554;
+  std::string error;
+  if (!ParseDevSimArgs(argc, argv, &options, &port, &error)) {
+    std::fprintf(stderr,
+                 "devsim: %s\n"
+                 "usage: devsim [--port N] [--user U] [--password P] [--no-auth] [--wrong-password]\n"
+                 "              [--refuse] [--silent] [--drop-after MS] [--size WxH]... [--fps N]\n"
+                 "              [--kbps N] [--banner none|versioned|older] [--video H264|JPEG]\n"
+                 "              [--audio none|PCMU|PCMA|G726-16|G726-24|G726-32|G726-40]\n"
+                 "              [--relay-reply TEXT]\n",
+                 error.c_str());
+    return 2;
+  }
+  // The signals are taken by sigwait below, not by a handler on some thread.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  DevSim sim(options);
+  if (!sim.Start(port)) {
+    std::fprintf(stderr, "devsim: cannot listen on 127.0.0.1:%u\n", port);
+    return 1;
+  }
+  std::printf("devsim listening on 127.0.0.1:%u\n", sim.Port());
+  std::fflush(stdout);
+  int sig = 0;
+  sigwait(&signals, &sig);
+  sim.Stop();
+  return 0;
+}

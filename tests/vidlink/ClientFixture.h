@@ -1,0 +1,172 @@
+// Shared pieces of the library tests: a recorder of notifications reached
+// through the user value, start records aimed at a simulator, a command runner.
+#pragma once
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "DevSim.h"
+#include "Vidlink.h"
+
+namespace vimra::test {
+
+// Collects the notifications of one client; the client's user value is its
+// address.
+class NotifyLog {
+ public:
+  void Add(int32_t cls, int32_t value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.emplace_back(cls, value);
+    cv_.notify_all();
+  }
+  // The values of class 1, in order.
+  std::vector<int32_t> States() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<int32_t> out;
+    for (auto& e : events_)
+      if (e.first == OVNET_EVT_STATE) out.push_back(e.second);
+    return out;
+  }
+  // Waits until the class 1 values begin with `prefix`; true when they do
+  // within timeoutMs.
+  bool WaitForStates(const std::vector<int32_t>& prefix, int timeoutMs) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+      std::vector<int32_t> states;
+      for (auto& e : events_)
+        if (e.first == OVNET_EVT_STATE) states.push_back(e.second);
+      return states.size() >= prefix.size() &&
+             std::equal(prefix.begin(), prefix.end(), states.begin());
+    });
+  }
+  size_t Count() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return events_.size();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::condition_variable cv_;
+  std::vector<std::pair<int32_t, int32_t>> events_;
+};
+
+// Keeps what the simulator's PLAY hands to its streamer hook (on the
+// connection's thread, just after the PLAY reply).
+class PlayCapture {
+ public:
+  vimra::devsim::StreamerFactory Factory() {
+    return [this](const vimra::devsim::RtspPlay& play, vimra::devsim::Connection&)
+               -> std::unique_ptr<vimra::devsim::Streamer> {
+      std::lock_guard<std::mutex> lock(mutex_);
+      play_ = play;
+      seen_ = true;
+      cv_.notify_all();
+      return nullptr;
+    };
+  }
+  bool Wait(vimra::devsim::RtspPlay* out, int timeoutMs) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return seen_; }))
+      return false;
+    *out = play_;
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  vimra::devsim::RtspPlay play_;
+  bool seen_ = false;
+};
+
+inline int RecordNotification(OVNET_HANDLE, int32_t cls, int32_t value, uintptr_t user) {
+  reinterpret_cast<NotifyLog*>(user)->Add(cls, value);
+  return 0;
+}
+
+// Starts the library with the recording callback and the given timing.
+inline void StartLibrary(int32_t connectSeconds = 5, int32_t attempts = 1, int32_t waitSeconds = 1) {
+  OVNET_Startup(0, 0, &RecordNotification, 0);
+  OVNET_SetWaitTime(connectSeconds, attempts, waitSeconds);
+}
+
+inline OVNET_ClientInfo MakeInfo(int16_t transport, uint16_t port, NotifyLog* log,
+                                 const char* user = "admin", const char* password = "12345",
+                                 int32_t channel = 1) {
+  OVNET_ClientInfo info;
+  std::memset(&info, 0, sizeof info);
+  info.transport = transport;
+  info.channel = channel;
+  info.userValue = reinterpret_cast<uintptr_t>(log);
+  std::snprintf(info.host, sizeof info.host, "127.0.0.1:%u", port);
+  std::snprintf(info.user, sizeof info.user, "%s", user);
+  std::snprintf(info.password, sizeof info.password, "%s", password);
+  return info;
+}
+
+// A live client started against a simulator's port, stopped when it goes
+// out of scope unless the test stopped it.
+class TestClient {
+ public:
+  TestClient(int16_t transport, uint16_t port) {
+    OVNET_ClientInfo info = MakeInfo(transport, port, &log);
+    handle = OVNET_ClientStart(&info);
+  }
+  ~TestClient() { Stop(); }
+  int32_t Stop() {
+    OVNET_HANDLE h = handle;
+    handle = nullptr;
+    return OVNET_ClientStop(h);
+  }
+
+  NotifyLog log;
+  OVNET_HANDLE handle = nullptr;
+};
+
+// Binds a UDP socket to the port on the any-address for as long as it
+// lives (it may fail when someone else holds the port: the port is taken
+// either way).
+class UdpPortHolder {
+ public:
+  explicit UdpPortHolder(uint16_t port) : fd_(socket(AF_INET, SOCK_DGRAM, 0)) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_ANY);
+    addr.sin_port = htons(port);
+    bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  }
+  ~UdpPortHolder() { close(fd_); }
+
+ private:
+  int fd_;
+};
+
+// Runs a shell command and returns what it wrote to stdout.
+inline std::string RunCommand(const std::string& command) {
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return std::string();
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+inline int64_t MsSince(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t)
+      .count();
+}
+
+}  // namespace vimra::test

@@ -1,0 +1,190 @@
+// Threads: the caller's thread runs Start, Stop and Cleanup; the source
+// thread runs Run and starts and stops the event receiver and the display.
+// Once PLAY has succeeded, Stop sends TEARDOWN and shuts the RTSP socket
+// down, which wakes the receive loop; before that it only sets the stop
+// flag, and the current connection step ends by its own time-out. The
+// socket is closed by the session (source thread, or Cleanup after the join).
+#include "CAVSource_RTSP_TCP.h"
+
+#include <sys/socket.h>
+
+#include "CAVDisplay.h"
+#include "CBufferConduit.h"
+#include "CEventReceiver2.h"
+#include "CRtspSession.h"
+#include "ClientContext.h"
+#include "Library.h"
+#include "Notify.h"
+
+namespace vimra::vidlink {
+
+namespace {
+constexpr size_t kFrameBufferSize = 4 * 1024 * 1024;
+constexpr int32_t kTextPiece = 1024;
+}  // namespace
+
+CAVSource_RTSP_TCP::CAVSource_RTSP_TCP(ClientContext* ctx)
+    : CAVSource(ctx, ctx->videoConduitView, ctx->audioConduitView) {}
+
+CAVSource_RTSP_TCP::~CAVSource_RTSP_TCP() { Cleanup(); }
+
+int CAVSource_RTSP_TCP::Start() {
+  session_ = std::make_unique<CRtspSession>(ctx_);
+  eventReceiver_ = std::make_unique<CEventReceiver2>(ctx_, session_.get());
+  display_ = std::make_unique<CAVDisplay>(ctx_);
+  unit_.reset(new (std::nothrow) uint8_t[kMaxUnit]);
+  return unit_ ? 1 : 0;
+}
+
+void CAVSource_RTSP_TCP::Cleanup() {
+  eventReceiver_.reset();
+  display_.reset();
+  session_.reset();
+  frameBuffer_.reset();
+  frameLength_ = 0;
+}
+
+int CAVSource_RTSP_TCP::Stop() {
+  stop_ = 1;
+  stopEvent_.Set();
+  if (session_ && connected_) {
+    session_->TearDownNoReply();
+    session_->WakeRtspSocket();
+  }
+  return CommonStop();
+}
+
+bool CAVSource_RTSP_TCP::ReceiveExactly(uint8_t* dst, int32_t length) {
+  int32_t got = 0;
+  while (got < length) {
+    ssize_t n = recv(session_->RtspSocket(), dst + got, static_cast<size_t>(length - got), 0);
+    if (n <= 0) return false;
+    got += static_cast<int32_t>(n);
+  }
+  return true;
+}
+
+bool CAVSource_RTSP_TCP::ReadUnit(uint8_t* channel, int32_t* length) {
+  uint8_t first = 0;
+  if (!ReceiveExactly(&first, 1)) return false;
+  if (first == '$') {
+    uint8_t header[3];
+    if (!ReceiveExactly(header, 3)) return false;
+    if (header[0] > 3) return false;
+    const int16_t len = static_cast<int16_t>((header[1] << 8) | header[2]);
+    if (len <= 0) return false;  // 0, or above 32767 read as signed
+    if (!ReceiveExactly(unit_.get(), len)) return false;
+    *channel = header[0];
+    *length = len;
+    return true;
+  }
+  // Text (an RTSP reply on the connection): the byte and what one receive
+  // brings make one unit, which is dropped.
+  unit_[0] = first;
+  ssize_t n = recv(session_->RtspSocket(), unit_.get() + 1, kTextPiece, 0);
+  if (n <= 0) return false;
+  *channel = kTextChannel;
+  *length = 1 + static_cast<int32_t>(n);
+  return true;
+}
+
+void CAVSource_RTSP_TCP::DispatchUnit(uint8_t channel, const uint8_t* data, int32_t length) {}
+
+bool CAVSource_RTSP_TCP::ResetVoiceDecoder() { return true; }
+
+void CAVSource_RTSP_TCP::Run() {
+  int32_t attempts = Library().attempts;
+  retry_ = 0;
+  bool eventsStarted = false;
+  bool displayStarted = false;
+  for (;;) {
+    // A stop that came while a loss was handled ends here, before another
+    // connection is made.
+    if (StopRequested()) break;
+    connected_ = 0;
+    if (attempts != -1 && retry_ == 1) --attempts;
+    Report(kStateConnecting);
+
+    if (session_->OpenSockets() != 0) break;
+    bool failed = false;
+    if (ctx_->useRelay == 1) {
+      const int32_t channel = session_->QueryRelayChannel();
+      if (channel > 0) {
+        ctx_->SetChannel(channel);
+      } else {
+        Notify(ctx_, OVNET_EVT_STATE, channel == 0 ? 8 : 7);
+        failed = true;
+      }
+    }
+    if (!failed) {
+      const int result = session_->Connect();
+      if (result == -1) Notify(ctx_, OVNET_EVT_STATE, 6);
+      failed = result != 1;
+    }
+    if (failed) {
+      if (attempts != -1 && attempts <= 0) {
+        SetState(kStateGaveUp);
+        break;
+      }
+      if (!WaitBeforeRetry()) break;
+      Report(kStateRetrying);
+      retry_ = 1;
+      continue;
+    }
+
+    if (retry_ == 1) EndRecordsOnStreamChange();
+    connected_ = 1;
+    Report(kStatePlaying);
+    ctx_->restoreFrame = 0;
+    attempts = -1;
+
+    eventReceiver_->ClearStop();
+    if (eventReceiver_->Register()) {
+      if (eventReceiver_->StartThread() != 0) break;
+      eventsStarted = true;
+    }
+    if (!display_->InitDecoder()) break;
+    if (display_->StartThread() != 0) {
+      display_->ReleaseDecoder();
+      break;
+    }
+    displayStarted = true;
+
+    if (!ResetVoiceDecoder()) break;
+    videoConduit_->Reset();
+    audioConduit_->Reset();
+    SaveStreamValues();
+    frameBuffer_.reset();
+    frameBuffer_.reset(new (std::nothrow) uint8_t[kFrameBufferSize]);
+    frameLength_ = 0;
+    if (!frameBuffer_) break;
+
+    uint8_t channel = 0;
+    int32_t length = 0;
+    bool lost = false;
+    for (;;) {
+      const bool ok = ReadUnit(&channel, &length);
+      if (StopRequested()) break;
+      if (!ok) {
+        lost = true;
+        break;
+      }
+      DispatchUnit(channel, unit_.get(), length);
+    }
+    if (!lost) break;
+
+    // Loss: no TEARDOWN; reconnect without limit.
+    Report(kStateLost);
+    if (eventsStarted) eventReceiver_->CloseAndStop();
+    eventsStarted = false;
+    StopDisplay();
+    displayStarted = false;
+    attempts = -1;
+  }
+
+  if (eventsStarted) eventReceiver_->CloseAndStop();
+  if (displayStarted) StopDisplay();
+  ReportEnd();
+}
+
+}  // namespace vimra::vidlink

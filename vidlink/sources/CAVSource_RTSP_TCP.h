@@ -1,0 +1,49 @@
+// Transport 1: RTSP with RTP interleaved in the RTSP connection, directly or
+// through a relay server. The source thread connects (asking the relay for
+// the device's channel first when the client was started through one),
+// then reads interleaved units from the RTSP connection until a stop or a
+// loss, and reconnects.
+#pragma once
+
+#include <memory>
+
+#include "CAVSource.h"
+
+namespace vimra::vidlink {
+
+class CRtspSession;
+class CEventReceiver2;
+
+class CAVSource_RTSP_TCP : public CAVSource {
+ public:
+  explicit CAVSource_RTSP_TCP(ClientContext* ctx);
+  ~CAVSource_RTSP_TCP() override;
+
+  int Start() override;
+  void Cleanup() override;
+  void Run() override;
+  int Stop() override;
+
+  // The largest unit the "$" framing allows.
+  static constexpr int32_t kMaxUnit = 32767;
+  static constexpr uint8_t kTextChannel = 255;
+
+ private:
+  // One interleaved unit from the RTSP connection into unit_: a "$" unit
+  // (channel 0..3, length 1..32767) or a piece of text on channel 255. False
+  // on a failed read or a malformed unit (a loss).
+  bool ReadUnit(uint8_t* channel, int32_t* length);
+  bool ReceiveExactly(uint8_t* dst, int32_t length);
+  // Channel 0 video and channel 2 audio RTP packets go to the depacketiser
+  // (not built yet: they are dropped); other channels and text are dropped.
+  void DispatchUnit(uint8_t channel, const uint8_t* data, int32_t length);
+  // Prepares audio decoding for the context's audio codec.
+  bool ResetVoiceDecoder();
+
+  std::unique_ptr<CRtspSession> session_;
+  std::unique_ptr<CEventReceiver2> eventReceiver_;
+  std::atomic<int32_t> connected_{0};  // cleared at each attempt, set after PLAY
+  std::unique_ptr<uint8_t[]> unit_;    // kMaxUnit bytes
+};
+
+}  // namespace vimra::vidlink
