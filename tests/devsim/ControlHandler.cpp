@@ -74,33 +74,48 @@ std::string FormatReply(const McReply& reply) {
   return text + "END\n";
 }
 
-// VCTRL: op 1 reads the picture values, 2 and 4 set them, 3 restores the
-// defaults.
-class VctrlCommand : public ControlCommand {
+// A command that reads or changes one channel's settings.
+class SettingsCommand : public ControlCommand {
  public:
-  explicit VctrlCommand(std::shared_ptr<DeviceState> state) : state_(std::move(state)) {}
-  void Serve(const McRequest& r, Connection& conn, DevSim& sim) override {
-    const long long op = r.Number(0, 0), channel = r.Number(0, 1);
-    McReply reply{r.firstLine, {}, true, 2};
+  explicit SettingsCommand(std::shared_ptr<DeviceState> state) : state_(std::move(state)) {}
+  void Serve(const McRequest& r, Connection& conn, DevSim& sim) final {
+    McReply reply{r.firstLine, {}, false, 2};
     {
       std::lock_guard<std::mutex> lock(state_->mutex);
-      ChannelState& c = state_->channels[channel];
-      if (op == 1) {
-        reply.rows = {{op, channel, c.picture[0], c.picture[1], c.picture[2]}};
-        reply.statusColumn = -1;
-      } else if (op == 2 || op == 3 || op == 4) {
-        for (int i = 0; i < 3; ++i)
-          c.picture[i] = op == 3 ? kDefaultPicture : static_cast<int>(r.Number(0, 2 + i) & 0xFF);
-        reply.rows = {{op, channel, 1}};
-      } else {
-        reply.rows = {{op, channel, 0}};
-      }
+      Answer(r, r.Number(0, 0), r.Number(0, 1), state_->channels[r.Number(0, 1)], reply);
     }
     SendMcReply(conn, sim.Options(), reply);
   }
 
+ protected:
+  // Fills the reply (status in column 2 unless changed) under the lock.
+  virtual void Answer(const McRequest& r, long long op, long long channel, ChannelState& c,
+                      McReply& reply) = 0;
+
  private:
   std::shared_ptr<DeviceState> state_;
+};
+
+// VCTRL: op 1 reads the picture values, 2 and 4 set them, 3 restores the
+// defaults.
+class VctrlCommand : public SettingsCommand {
+ public:
+  using SettingsCommand::SettingsCommand;
+
+ protected:
+  void Answer(const McRequest& r, long long op, long long channel, ChannelState& c, McReply& reply) override {
+    reply.closingAt = true;
+    if (op == 1) {
+      reply.rows = {{op, channel, c.picture[0], c.picture[1], c.picture[2]}};
+      reply.statusColumn = -1;
+    } else if (op == 2 || op == 3 || op == 4) {
+      for (int i = 0; i < 3; ++i)
+        c.picture[i] = op == 3 ? kDefaultPicture : static_cast<int>(r.Number(0, 2 + i) & 0xFF);
+      reply.rows = {{op, channel, 1}};
+    } else {
+      reply.rows = {{op, channel, 0}};
+    }
+  }
 };
 
 // ALARM: op 1 resets an alarm output.
@@ -114,42 +129,35 @@ class AlarmCommand : public ControlCommand {
 
 // MD: op 3 and 4 switch motion detection on and off, op 2 reads the 16
 // regions, 16 lines of op 1 store them.
-class MdCommand : public ControlCommand {
+class MdCommand : public SettingsCommand {
  public:
-  explicit MdCommand(std::shared_ptr<DeviceState> state) : state_(std::move(state)) {}
-  void Serve(const McRequest& r, Connection& conn, DevSim& sim) override {
-    const long long op = r.Number(0, 0), channel = r.Number(0, 1);
-    McReply reply{r.firstLine, {}, false, 2};
-    {
-      std::lock_guard<std::mutex> lock(state_->mutex);
-      ChannelState& c = state_->channels[channel];
-      long long status = 1;
-      if (op == 3 || op == 4) {
-        c.motionDetection = op == 3;
-      } else if (op == 2) {
-        for (int i = 0; i < kRegions; ++i)
-          reply.rows.push_back({2, channel, i, c.enable[i], c.rect[i][0], c.rect[i][1], c.rect[i][2], c.rect[i][3]});
-        reply.statusColumn = -1;
-      } else if (op == 1 && r.lines.size() == static_cast<size_t>(kRegions)) {
-        for (size_t line = 0; line < r.lines.size(); ++line) {
-          const long long region = r.Number(line, 2, -1);
-          if (region < 0 || region >= kRegions) {
-            status = 0;
-            continue;
-          }
-          c.enable[region] = static_cast<int>(r.Number(line, 3));
-          for (int k = 0; k < 4; ++k) c.rect[region][k] = static_cast<int>(r.Number(line, 4 + k));
-        }
-      } else {
-        status = 0;
-      }
-      if (reply.rows.empty()) reply.rows = {{op, channel, status, 0, 0, 0, 0, 0}};
-    }
-    SendMcReply(conn, sim.Options(), reply);
-  }
+  using SettingsCommand::SettingsCommand;
 
- private:
-  std::shared_ptr<DeviceState> state_;
+ protected:
+  void Answer(const McRequest& r, long long op, long long channel, ChannelState& c, McReply& reply) override {
+    long long status = 1;
+    if (op == 3 || op == 4) {
+      c.motionDetection = op == 3;
+    } else if (op == 2) {
+      for (int i = 0; i < kRegions; ++i)
+        reply.rows.push_back({2, channel, i, c.enable[i], c.rect[i][0], c.rect[i][1], c.rect[i][2], c.rect[i][3]});
+      reply.statusColumn = -1;
+      return;
+    } else if (op == 1 && r.lines.size() == static_cast<size_t>(kRegions)) {
+      for (size_t line = 0; line < r.lines.size(); ++line) {
+        const long long region = r.Number(line, 2, -1);
+        if (region < 0 || region >= kRegions) {
+          status = 0;
+          continue;
+        }
+        c.enable[region] = static_cast<int>(r.Number(line, 3));
+        for (int k = 0; k < 4; ++k) c.rect[region][k] = static_cast<int>(r.Number(line, 4 + k));
+      }
+    } else {
+      status = 0;
+    }
+    reply.rows = {{op, channel, status, 0, 0, 0, 0, 0}};
+  }
 };
 
 class PtzCommand : public ControlCommand {

@@ -29,10 +29,11 @@ using vimra::vidlink::ClientContext;
 
 namespace {
 
-std::unique_ptr<ClientContext> Target(uint16_t port, int16_t transport = OVNET_TRANSPORT_RTSP_TCP) {
+std::unique_ptr<ClientContext> Target(uint16_t port, int16_t transport = OVNET_TRANSPORT_RTSP_TCP,
+                                      int32_t channel = 2) {
   auto ctx = std::make_unique<ClientContext>();
   ctx->info.transport = transport;
-  ctx->info.channel = 2;
+  ctx->info.channel = channel;
   std::snprintf(ctx->host, sizeof ctx->host, "127.0.0.1");
   ctx->port = port;
   ctx->self = ctx.get();
@@ -178,7 +179,8 @@ TEST(Control, DeviceFaultsFailTheRequestsThatCheckThem) {
     Call call;
     int32_t result;
   } cases[] = {
-      // The set reply reads 2, 1, 0: its status is not 1.
+      // The set reply reads 2, 1, 1 from a sound device, 2, 1, 0 with the fault.
+      {ControlFault::kNone, "set", set, 1},
       {ControlFault::kBadStatus, "set", set, 0},
       {ControlFault::kBadStatus, "alarm", alarm, 0},
       {ControlFault::kBadStatus, "start md", startMd, 0},
@@ -208,7 +210,7 @@ TEST(Control, DeviceFaultsFailTheRequestsThatCheckThem) {
     options.controlFault = c.fault;
     DevSim sim(options);
     ASSERT_TRUE(sim.Start());
-    auto ctx = Target(sim.Port());
+    auto ctx = Target(sim.Port(), OVNET_TRANSPORT_RTSP_TCP, 1);
     // A failed fetch or save leaves the caller's and the context's regions alone.
     OVNET_MDInfo before{};
     before.enable[5] = 1;

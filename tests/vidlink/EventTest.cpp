@@ -21,7 +21,6 @@ using vimra::devsim::AlarmEvent;
 using vimra::devsim::ControlFault;
 using vimra::devsim::DevSim;
 using vimra::devsim::DevSimOptions;
-using vimra::devsim::EventWrite;
 using vimra::devsim::MotionEvent;
 using vimra::devsim::RtspPlay;
 using vimra::vidlink::CEventReceiver2;
