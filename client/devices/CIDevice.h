@@ -195,6 +195,10 @@ class CIDevice {
 
   // The links, for the status path and for tests.
   const StreamLink& Link(int index) const { return links_[index & 1]; }
+  // The ID as the status callback reads it on a library thread: no virtual
+  // call, so a device being destroyed (its clients still stopping) answers
+  // safely.
+  uint32_t StatusId() const { return info_.ID; }
 
  protected:
   // Sets the class's own type while it is built (no change bit).
@@ -206,6 +210,8 @@ class CIDevice {
   OVNET_HANDLE FirstClient() const;  // the first link's client, else the second's
   void SendViewState(int state);
   void SetLinkWnd(StreamLink* link, WindowHandle window);
+  // Sets or clears the alarm-output mark of the view and record links.
+  void MarkAlarmOut(int32_t (*call)(OVNET_HANDLE));
   void Mark(uint32_t bit) { changeMask_ |= bit; }
   template <typename T>
   void Store(T& field, const T& value, uint32_t bit);

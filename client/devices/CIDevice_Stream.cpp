@@ -65,7 +65,7 @@ int DeviceStatusCallback(OVNET_HANDLE, int32_t evtClass, int32_t value, uintptr_
   const StreamLink* link = reinterpret_cast<const StreamLink*>(userValue);
   // Posted, never sent: the library's thread must not wait for the
   // user-interface thread, which may be stopping this very client.
-  PostWindowMessage(g_hMainWnd.load(), DeviceStatusMessage(link->owner->GetID()),
+  PostWindowMessage(g_hMainWnd.load(), DeviceStatusMessage(link->owner->StatusId()),
                     DeviceStatusWParam(evtClass, value), link->index);
   return 0;
 }
@@ -368,16 +368,14 @@ int32_t CIDevice::RefreshWnd() {
 
 void CIDevice::SetScheduleRecord(int32_t flag) { scheduleRecord_ = flag; }
 
-void CIDevice::StartAlarmOut() {
-  // Both calls when one link is both: the library counts nothing.
-  if (viewLink_ && viewLink_->handle) Vidlink().ClientStartAlarmOut(viewLink_->handle);
-  if (recordLink_ && recordLink_->handle) Vidlink().ClientStartAlarmOut(recordLink_->handle);
+void CIDevice::MarkAlarmOut(int32_t (*call)(OVNET_HANDLE)) {
+  // Both calls when one link is both: the mark is a flag, not a count.
+  if (viewLink_ && viewLink_->handle) call(viewLink_->handle);
+  if (recordLink_ && recordLink_->handle) call(recordLink_->handle);
 }
 
-void CIDevice::StopAlarmOut() {
-  if (viewLink_ && viewLink_->handle) Vidlink().ClientStopAlarmOut(viewLink_->handle);
-  if (recordLink_ && recordLink_->handle) Vidlink().ClientStopAlarmOut(recordLink_->handle);
-}
+void CIDevice::StartAlarmOut() { MarkAlarmOut(Vidlink().ClientStartAlarmOut); }
+void CIDevice::StopAlarmOut() { MarkAlarmOut(Vidlink().ClientStopAlarmOut); }
 
 int32_t CIDevice::GetState(int link) {
   if (link != 0 && link != 1) return kStateNoClient;

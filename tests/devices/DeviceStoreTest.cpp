@@ -148,6 +148,19 @@ TEST_F(StoreTest, EmptyTableLoadsNothingAndTheFirstIdIsTen) {
   EXPECT_EQ(store_->TakeDeviceId(), 10u);
 }
 
+TEST_F(StoreTest, CounterFollowsTheLargestStoredId) {
+  PutRows({{10, 1}, {20, 2}, {30, 2}, {40, 3}});
+  store_->LoadDevices();
+  CIDevice* server = store_->GetDevice(10);
+  ASSERT_NE(server, nullptr);
+  EXPECT_EQ(server->GetChannel(0), store_->GetDevice(20));
+  EXPECT_EQ(server->GetChannel(1), store_->GetDevice(30));
+  EXPECT_EQ(server->GetChannel(2), nullptr);
+  EXPECT_EQ(store_->GetDevice(40)->GetParent(), nullptr);
+  EXPECT_EQ(store_->DeviceIdCounter(), 4u);
+  EXPECT_EQ(store_->TakeDeviceId(), 50u);
+}
+
 TEST_F(StoreTest, LoadBuildsServersChannelsAndCamerasInIdOrder) {
   // 50 is a channel after a camera, 60 of no known type, 80 a fifth channel.
   PutRows({{80, 2}, {10, 1}, {20, 2}, {30, 2}, {40, 3}, {50, 2}, {60, 4}, {70, 2}});
