@@ -464,9 +464,10 @@ TEST_F(LiveTest, DroppedConnectionIsReportedAndRetried) {
   ASSERT_TRUE(waitFor(3, 1, 5000));
   ASSERT_TRUE(waitFor(1, 2, 5000));
   EXPECT_EQ(device.GetState(0), kStateConnecting);
+  // Retrying after the wait; the device takes connections again (the
+  // attempt right after may still meet the refusal: one more wait).
+  ASSERT_TRUE(waitFor(4, 1, 5000));
   sim_.UpdateOptions([](devsim::DevSimOptions& o) { o.refuse = false; });
-  // Retrying, connecting and playing again, by itself.
-  EXPECT_TRUE(waitFor(4, 1, 5000));
-  EXPECT_TRUE(waitFor(0, 2, 5000));
+  EXPECT_TRUE(waitFor(0, 2, 8000));
   EXPECT_EQ(device.GetState(0), kStatePlaying);
 }
