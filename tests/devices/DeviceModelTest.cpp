@@ -104,8 +104,12 @@ TEST(DeviceModel, SettersStoreAndMarkByTheirRules) {
     CIPCamera device(info);
     const int result = c.act(device);
     EXPECT_EQ(device.GetChangeMask(), c.mask);
-    if (c.holds) EXPECT_TRUE(c.holds(device));
-    if (result != -1) EXPECT_EQ(result, std::string(c.what).find("refused") != std::string::npos ? 0 : 1);
+    if (c.holds) {
+      EXPECT_TRUE(c.holds(device));
+    }
+    if (result != -1) {
+      EXPECT_EQ(result, std::string(c.what).find("refused") != std::string::npos ? 0 : 1);
+    }
   }
 }
 

@@ -194,8 +194,12 @@ TEST_F(StreamTest, StopViewKeepsWhatRecords) {
     info.PlayStreamMode = c.playMode;
     info.RecStreamMode = c.recMode;
     CIPCamera device(info);
-    if (c.startView) ASSERT_EQ(device.StartView(window_->Handle(), 9), 1);
-    if (c.record) ASSERT_NE(device.StartRecord("/rec/a.h264", 1800), 0);
+    if (c.startView) {
+      ASSERT_EQ(device.StartView(window_->Handle(), 9), 1);
+    }
+    if (c.record) {
+      ASSERT_NE(device.StartRecord("/rec/a.h264", 1800), 0);
+    }
     frame_.viewStates.clear();
     EXPECT_EQ(device.StopView(), 1);
     EXPECT_EQ(static_cast<int>(lib.CallsOf("ClientStop").size()), c.stopsExpected);
@@ -211,7 +215,9 @@ TEST_F(StreamTest, StopRecordKeepsTheClientOnlyWhileAViewIsOpen) {
     SCOPED_TRACE(viewing ? "viewing" : "not viewing");
     FakeVidlink lib;
     CIPCamera device(Camera());
-    if (viewing) ASSERT_EQ(device.StartView(window_->Handle(), 9), 1);
+    if (viewing) {
+      ASSERT_EQ(device.StartView(window_->Handle(), 9), 1);
+    }
     ASSERT_EQ(device.StartRecord("/rec/a.h264", 0), 1);
     frame_.viewStates.clear();
     EXPECT_EQ(device.StopRecord(), 1);
