@@ -62,6 +62,22 @@ struct DevSimOptions {
 
   // The answer to "SYSTEM QUERY KEY", sent as it stands.
   std::string relayReply = "SYSTEM OK\nchannel:1\n";
+
+  // Media, once a streamer factory is set (MediaStreamerFactory) or a
+  // Pusher runs.
+  std::string mediaDir;     // the samples; empty: tests/data
+  int jpegType = 1;         // RTP/JPEG type of the JPEG sample: 0, 1, 64 or 65
+  bool fast = false;        // a frame every 2 ms instead of real time
+  int firstSequence = 0;    // the first RTP sequence number
+  // RTP over UDP misbehaving, video packets only (0: off).
+  int dropEvery = 0;        // every Nth packet is lost until asked for again
+  int duplicateEvery = 0;   // every Nth packet is sent twice
+  int reorderEvery = 0;     // every Nth packet is sent after the one behind it
+  // The raw UDP push stream starts a new stream id at each pass of the sample.
+  bool pushNewStreamIdEachLoop = false;
+  // The devsim program pushes to this "HOST:PORT" when given, from pushFrom.
+  std::string pushTarget;
+  std::string pushFrom = "127.0.0.1";
 };
 
 // Handles the connections whose first line it accepts.
@@ -80,6 +96,7 @@ struct RtspTrack {
   int clientRtcpPort = 0;
   int rtpChannel = -1;     // interleaved
   int rtcpChannel = -1;
+  int serverFd = -1;       // RTP over UDP: the simulator's socket (server_port), owned by the session
 };
 
 // What a PLAY starts streaming.
@@ -134,6 +151,10 @@ class DevSim {
   // Numbers the RTSP connections, from 0.
   int NextRtspConnection() { return rtspConnections_++; }
 
+  // RTP retransmission requests received, sequence numbers in arrival order.
+  std::vector<int> Retransmissions() const;
+  void LogRetransmission(int sequence);
+
  private:
   struct Client {
     std::shared_ptr<Connection> conn;
@@ -148,6 +169,7 @@ class DevSim {
   mutable std::condition_variable requestLogged_;
   DevSimOptions options_;
   std::vector<std::string> requests_;
+  std::vector<int> retransmissions_;
   std::vector<Client> clients_;
   std::vector<std::unique_ptr<ProtocolHandler>> handlers_;  // fixed once started
   StreamerFactory streamers_;                               // likewise
