@@ -140,16 +140,22 @@ class MediaStreamer : public Streamer, private PacedSender {
   // Over UDP the wait serves retransmission requests on the video port.
   void WaitUntil(Clock::time_point until) override {
     if (play_.interleaved) return PacedSender::WaitUntil(until);
-    while (!Stopping()) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-      if (left <= 0) return;
+    for (;;) {
+      ServeRetransmissions();
+      const auto left = until - Clock::now();
+      if (Stopping() || left <= Clock::duration::zero()) return;
+      // Whole milliseconds, rounded up, at most 20 between looks at the stop.
+      const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count() + 1;
       pollfd p{video_->serverFd, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(std::min<int64_t>(left, 20))) <= 0) continue;
+      poll(&p, 1, static_cast<int>(std::min<int64_t>(ms, 20)));
+    }
+  }
+
+  void ServeRetransmissions() {
+    for (;;) {
       uint8_t request[16];
-      sockaddr_in from{};
-      socklen_t fromLen = sizeof from;
-      const ssize_t n = recvfrom(video_->serverFd, request, sizeof request, 0,
-                                 reinterpret_cast<sockaddr*>(&from), &fromLen);
+      const ssize_t n = recv(video_->serverFd, request, sizeof request, MSG_DONTWAIT);
+      if (n < 0) return;
       if (n != 2) continue;
       const int sequence = (request[0] << 8) | request[1];
       sim_.LogRetransmission(sequence);

@@ -12,8 +12,9 @@
 
 namespace vimra::devsim {
 
-// Largest RTP payload the simulator sends.
-inline constexpr size_t kMaxRtpPayload = 1400;
+// Largest RTP payload the simulator sends: a whole packet fits the 1280
+// bytes a client keeps for a packet that arrives ahead of its turn.
+inline constexpr size_t kMaxRtpPayload = 1200;
 
 // The payloads of one frame in order; the last one gets the marker bit.
 std::vector<std::string> H264Payloads(const AccessUnit& unit, size_t maxPayload = kMaxRtpPayload);

@@ -34,7 +34,7 @@ void RtpVideoAssembler::Begin(uint8_t* buffer, int32_t capacity) {
   capacity_ = capacity;
   length_ = 0;
   discarding_ = false;
-  frameTimestamp_ = 0;
+  haveTimestamp_ = false;
   conduitOk_ = true;
   ready_ = false;
   type_ = 0;
@@ -45,7 +45,8 @@ void RtpVideoAssembler::Process(const uint8_t* packet, int32_t length) {
   if (payloadType != kPayloadH264 && payloadType != kPayloadJpeg) return;
   if (rules_.timestampBoundary) {
     const uint32_t timestamp = GetBe32(packet + 4);
-    if (frameTimestamp_ != 0 && frameTimestamp_ != timestamp && HoldsFrame()) Emit();
+    if (haveTimestamp_ && frameTimestamp_ != timestamp && HoldsFrame()) Emit();
+    haveTimestamp_ = true;
     frameTimestamp_ = timestamp;
   }
   if (payloadType == kPayloadH264) {
@@ -56,7 +57,7 @@ void RtpVideoAssembler::Process(const uint8_t* packet, int32_t length) {
   }
   if (ready_) {
     Emit();
-    frameTimestamp_ = 0;
+    haveTimestamp_ = false;
     ready_ = false;
   }
 }

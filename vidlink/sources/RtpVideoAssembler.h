@@ -64,7 +64,10 @@ class RtpVideoAssembler {
   int32_t capacity_ = 0;
   int32_t length_ = 0;
   bool discarding_ = false;  // the frame outgrew the buffer
-  uint32_t frameTimestamp_ = 0;  // 0: none yet
+  // The RTP timestamp of the frame being assembled. Any value is a valid
+  // timestamp, 0 included, so its presence is a flag of its own.
+  bool haveTimestamp_ = false;
+  uint32_t frameTimestamp_ = 0;
   bool conduitOk_ = true;
   bool ready_ = false;
   uint32_t type_ = 0;  // NAL unit type of the last NAL unit added; 0 for JPEG
