@@ -96,12 +96,18 @@ std::string FfmpegPcm(const std::vector<std::string>& inputArgs) {
   return pcm;
 }
 
-// A simulator that streams the samples, fast unless asked otherwise.
-struct StreamingSim {
-  explicit StreamingSim(DevSimOptions options) : sim(std::move(options)) {
+// A simulator that streams the samples, and a client source playing it.
+struct Playing {
+  Playing(DevSimOptions options, int16_t transport) : sim(std::move(options)) {
     sim.SetStreamerFactory(vimra::devsim::MediaStreamerFactory(sim));
+    started = sim.Start();
+    StartLibrary();
+    client = std::make_unique<SourceHarness>(transport, Host(sim));
+    started = started && client->Start();
   }
   DevSim sim;
+  std::unique_ptr<SourceHarness> client;
+  bool started = false;
 };
 
 DevSimOptions Fast() {
@@ -146,18 +152,15 @@ TEST(Stream, H264FramesAreTheSamplesAccessUnits) {
     o.dropEvery = c.drop;
     o.duplicateEvery = c.duplicate;
     o.reorderEvery = c.reorder;
-    StreamingSim s(o);
-    ASSERT_TRUE(s.sim.Start());
-    StartLibrary();
-    SourceHarness client(c.transport, Host(s.sim));
-    ASSERT_TRUE(client.Start());
+    Playing p(o, c.transport);
+    ASSERT_TRUE(p.started);
     // A whole pass of the sample and into the next.
     const size_t count = sample.size() + 10;
-    EXPECT_TRUE(client.video.WaitFrames(count, 15000));
-    ExpectSampleFrames(client.video.Frames(), sample, count);
-    EXPECT_EQ(client.log.States(), (std::vector<int32_t>{1, 0}));
+    EXPECT_TRUE(p.client->video.WaitFrames(count, 15000));
+    ExpectSampleFrames(p.client->video.Frames(), sample, count);
+    EXPECT_EQ(p.client->log.States(), (std::vector<int32_t>{1, 0}));
 
-    const std::vector<int> asked = s.sim.Retransmissions();
+    const std::vector<int> asked = p.sim.Retransmissions();
     if (c.drop == 0) {
       EXPECT_TRUE(asked.empty());
     } else {
@@ -215,20 +218,17 @@ TEST(Stream, RebuiltJpegFramesDecodeAsTheSamplesFrames) {
       ASSERT_TRUE(vimra::devsim::ReadJpegFrames(
           vimra::devsim::VideoSamplePath(vimra::devsim::DefaultMediaDir(), "JPEG", type), &sample));
       ASSERT_EQ(sample[0].type, type);
-      StreamingSim s(o);
-      ASSERT_TRUE(s.sim.Start());
-      StartLibrary();
-      SourceHarness client(transport, Host(s.sim));
-      ASSERT_TRUE(client.Start());
-      ASSERT_TRUE(client.video.WaitFrames(sample.size(), 10000));
-      const std::vector<std::string> frames = client.video.Frames();
+      Playing p(o, transport);
+      ASSERT_TRUE(p.started);
+      ASSERT_TRUE(p.client->video.WaitFrames(sample.size(), 10000));
+      const std::vector<std::string> frames = p.client->video.Frames();
       for (size_t i = 0; i < sample.size(); ++i) {
         int w = 0, h = 0, warnings = 0, sw = 0, sh = 0, swarnings = 0;
         std::string pixels, expected;
         ASSERT_TRUE(DecodeJpeg(frames[i], &w, &h, &pixels, &warnings)) << "frame " << i;
         ASSERT_TRUE(DecodeJpeg(sample[i].file, &sw, &sh, &expected, &swarnings));
-        EXPECT_EQ(w, client.ctx.width.load());
-        EXPECT_EQ(h, client.ctx.height.load());
+        EXPECT_EQ(w, p.client->ctx.width.load());
+        EXPECT_EQ(h, p.client->ctx.height.load());
         EXPECT_EQ(warnings, 0);
         EXPECT_TRUE(pixels == expected) << "frame " << i << " decodes differently";
       }
@@ -255,13 +255,10 @@ TEST(Stream, AudioDecodesAsFfmpegDecodesTheSample) {
     ASSERT_GT(reference.size(), 32000u);
     DevSimOptions o = Fast();
     o.audio = c.audio;
-    StreamingSim s(o);
-    ASSERT_TRUE(s.sim.Start());
-    StartLibrary();
-    SourceHarness client(c.transport, Host(s.sim));
-    ASSERT_TRUE(client.Start());
-    ASSERT_TRUE(client.audio.WaitBytes(32000, 10000));  // two seconds of sound
-    const std::string pcm = client.audio.Bytes().substr(0, 32000);
+    Playing p(o, c.transport);
+    ASSERT_TRUE(p.started);
+    ASSERT_TRUE(p.client->audio.WaitBytes(32000, 10000));  // two seconds of sound
+    const std::string pcm = p.client->audio.Bytes().substr(0, 32000);
     EXPECT_TRUE(pcm == reference.substr(0, 32000)) << "the decoded sound differs";
   }
 }
@@ -270,15 +267,12 @@ TEST(Stream, BitRateIsMeasuredOnceASecond) {
   // The sample is 98233 bytes for 4 s of video: about 196 kbit/s.
   for (int16_t transport : {0, 1}) {
     SCOPED_TRACE(testing::Message() << "transport " << transport);
-    StreamingSim s(DevSimOptions{});
-    ASSERT_TRUE(s.sim.Start());
-    StartLibrary();
-    SourceHarness client(transport, Host(s.sim));
-    ASSERT_TRUE(client.Start());
-    ASSERT_TRUE(client.log.WaitForStates({1, 0}, 5000));
+    Playing p(DevSimOptions{}, transport);
+    ASSERT_TRUE(p.started);
+    ASSERT_TRUE(p.client->log.WaitForStates({1, 0}, 5000));
     std::this_thread::sleep_for(std::chrono::milliseconds(2300));
     int32_t bitRate = 0;
-    ASSERT_EQ(OVNET_GetBitStreamInfo(&client.ctx, &bitRate, nullptr), 1);
+    ASSERT_EQ(OVNET_GetBitStreamInfo(&p.client->ctx, &bitRate, nullptr), 1);
     EXPECT_GT(bitRate, 120);
     EXPECT_LT(bitRate, 320);
   }
