@@ -67,7 +67,7 @@ struct DevSimOptions {
   // Pusher runs.
   std::string mediaDir;     // the samples; empty: tests/data
   int jpegType = 1;         // RTP/JPEG type of the JPEG sample: 0, 1, 64 or 65
-  bool fast = false;        // a frame every 2 ms instead of real time
+  bool fast = false;        // four times real time
   int firstSequence = 0;    // the first RTP sequence number
   // RTP over UDP misbehaving, video packets only (0: off).
   int dropEvery = 0;        // every Nth packet is lost until asked for again

@@ -11,9 +11,9 @@ PacedSender::~PacedSender() { StopSending(); }
 void PacedSender::StartSending(int framesPerSecond, bool fast, bool audio) {
   using std::chrono::microseconds;
   using std::chrono::milliseconds;
-  const Clock::duration frame =
-      fast ? Clock::duration(milliseconds(2)) : Clock::duration(microseconds(1000000 / std::max(1, framesPerSecond)));
-  const Clock::duration audioStep = fast ? Clock::duration(milliseconds(1)) : Clock::duration(milliseconds(20));
+  const int speed = fast ? 4 : 1;
+  const Clock::duration frame = microseconds(1000000 / std::max(1, framesPerSecond) / speed);
+  const Clock::duration audioStep = milliseconds(20 / speed);
   stop_ = false;
   thread_ = std::thread(&PacedSender::Run, this, frame, audioStep, audio);
 }

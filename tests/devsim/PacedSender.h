@@ -1,7 +1,7 @@
 // The sending thread of a simulated stream: one video frame per frame
 // interval and, when the stream has audio, one audio packet per 20 ms, in
-// real time; in fast mode (tests that only want the bytes) a frame every
-// 2 ms and an audio packet every millisecond.
+// real time; in fast mode (tests that only want the bytes) four times as
+// fast, which UDP receivers still take without loss on a busy machine.
 #pragma once
 
 #include <atomic>

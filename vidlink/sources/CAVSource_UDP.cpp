@@ -2,7 +2,8 @@
 // thread runs Run and starts and stops the display. socketLock_ guards the
 // socket handle: Stop shuts the socket down under it, which wakes the
 // source thread's wait at once; only the source thread (or Cleanup after
-// the join) closes it. Everything else belongs to the source thread.
+// the join) closes it; it is taken alone. Everything else belongs to the
+// source thread.
 #include "CAVSource_UDP.h"
 
 #include <poll.h>
