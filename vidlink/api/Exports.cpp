@@ -14,6 +14,7 @@
 
 #include "CAVSound.h"
 #include "CAVSource.h"
+#include "CAVSource_File.h"
 #include "CBufferConduit.h"
 #include "CTalk2VS.h"
 #include "Clock.h"
@@ -30,6 +31,7 @@ namespace {
 
 constexpr int32_t kVideoConduitSize = 4 * 1024 * 1024;
 constexpr int32_t kAudioConduitSize = 128 * 1024;
+constexpr int32_t kReplayAudioConduitSize = 2048;
 constexpr int32_t kConduitThreshold = 8192;
 
 ClientContext* Ctx(OVNET_HANDLE h) { return static_cast<ClientContext*>(h); }
@@ -66,6 +68,39 @@ void DestroyClient(ClientContext* ctx) {
   ctx->audioConduit.reset();
   ctx->talk.reset();
   delete ctx;
+}
+
+// Assembles the conduits, the source and the sound player of a prepared
+// context, then starts the sound thread and the source thread. On any
+// failure everything is undone and NULL returned.
+OVNET_HANDLE StartPipeline(std::unique_ptr<ClientContext> owner, int32_t audioConduitSize,
+                           std::unique_ptr<CAVSource> (*makeSource)(ClientContext*)) {
+  ClientContext* ctx = owner.release();
+  ctx->videoConduit = std::make_unique<CBufferConduit>();
+  ctx->audioConduit = std::make_unique<CBufferConduit>();
+  ctx->videoConduitView = ctx->videoConduit.get();
+  ctx->audioConduitView = ctx->audioConduit.get();
+  bool ok = ctx->videoConduit->Create(kVideoConduitSize, 0, kConduitThreshold, 1) &&
+            ctx->audioConduit->Create(audioConduitSize, 0, kConduitThreshold, 0);
+  if (ok) {
+    ctx->source = makeSource(ctx);
+    ctx->sound = std::make_unique<CAVSound>(ctx, ctx->audioConduitView);
+    ok = ctx->source && ctx->sound->PrepareBuffers() && ctx->source->Start();
+  }
+  if (ok) ok = ctx->sound->StartThread() == 0;
+  if (ok && ctx->source->StartThread() != 0) {
+    ctx->sound->Stop();
+    ok = false;
+  }
+  if (!ok) {
+    DestroyClient(ctx);
+    return nullptr;
+  }
+  return ctx;
+}
+
+std::unique_ptr<CAVSource> CreateFileSource(ClientContext* ctx) {
+  return std::make_unique<CAVSource_File>(ctx);
 }
 
 // The relay fields of OVNET_ClientStart_Trans.
@@ -109,29 +144,7 @@ OVNET_HANDLE StartLiveClient(const OVNET_ClientInfo* info, const RelayArgs* rela
     ctx->useRelay = relay->useRelay;
   }
   ctx->self = ctx;
-
-  ctx->videoConduit = std::make_unique<CBufferConduit>();
-  ctx->audioConduit = std::make_unique<CBufferConduit>();
-  ctx->videoConduitView = ctx->videoConduit.get();
-  ctx->audioConduitView = ctx->audioConduit.get();
-  owner.release();
-  bool ok = ctx->videoConduit->Create(kVideoConduitSize, 0, kConduitThreshold, 1) &&
-            ctx->audioConduit->Create(kAudioConduitSize, 0, kConduitThreshold, 0);
-  if (ok) {
-    ctx->source = CreateLiveSource(ctx);
-    ctx->sound = std::make_unique<CAVSound>(ctx, ctx->audioConduitView);
-    ok = ctx->source && ctx->sound->PrepareBuffers() && ctx->source->Start();
-  }
-  if (ok) ok = ctx->sound->StartThread() == 0;
-  if (ok && ctx->source->StartThread() != 0) {
-    ctx->sound->Stop();
-    ok = false;
-  }
-  if (!ok) {
-    DestroyClient(ctx);
-    return nullptr;
-  }
-  return ctx;
+  return StartPipeline(std::move(owner), kAudioConduitSize, &CreateLiveSource);
 }
 
 int32_t StopClient(OVNET_HANDLE h) {
@@ -191,9 +204,27 @@ OVNET_API OVNET_HANDLE OVNET_ClientStart_Trans(const OVNET_ClientInfo* info, con
   return StartLiveClient(info, &relay);
 }
 
-OVNET_API OVNET_HANDLE OVNET_OpenFile(const char*, OVNET_HWND, int32_t) {
-  // Record file playback is not built yet.
-  return nullptr;
+OVNET_API OVNET_HANDLE OVNET_OpenFile(const char* path, OVNET_HWND videoWnd, int32_t startPaused) {
+  if (!path || !*path) return nullptr;
+  std::unique_ptr<ClientContext> owner(new (std::nothrow) ClientContext);
+  if (!owner) return nullptr;
+  ClientContext* ctx = owner.get();
+  if (!CopyText(ctx->replayFilePath, path)) return nullptr;
+  ctx->fileMode = 1;
+  ctx->SetView(1);
+  ctx->SetEnhanceMode(1);
+  ctx->SetVideoWnd(videoWnd);
+  ctx->audioOn = 1;
+  ctx->width = 1600;
+  ctx->height = 1200;
+  ctx->frameRateSetting = 30;
+  ctx->bitRateSetting = 2048;
+  ctx->vertBlank = 10;
+  ctx->clientState = kStatePlaying;  // a replay client's state word stays 0
+  // Before the display starts with the source.
+  if (startPaused) ctx->replayMode = 1;
+  ctx->self = ctx;
+  return StartPipeline(std::move(owner), kReplayAudioConduitSize, &CreateFileSource);
 }
 
 OVNET_API int32_t OVNET_ClientStop(OVNET_HANDLE h) { return StopClient(h); }
@@ -411,15 +442,67 @@ OVNET_API int32_t OVNET_QueryServerChannel(const char* relayHost, int32_t relayP
   return QueryRelayChannel(relayHost, relayPort, deviceHost, devicePort, channel, user, password);
 }
 
-// Record file playback is not built yet: no replay client exists.
-OVNET_API int32_t OVNET_ReplaySeek(OVNET_HANDLE, int32_t) { return 0; }
-OVNET_API int32_t OVNET_ReplayCurTime(OVNET_HANDLE) { return 0; }
-OVNET_API int32_t OVNET_ReplayTotalTime(OVNET_HANDLE) { return 0; }
-OVNET_API int32_t OVNET_SpeedSlow(OVNET_HANDLE) { return 0; }
-OVNET_API int32_t OVNET_SpeedNormal(OVNET_HANDLE) { return 0; }
-OVNET_API int32_t OVNET_SpeedFast(OVNET_HANDLE) { return 0; }
-OVNET_API int32_t OVNET_ReplayStepByStep(OVNET_HANDLE) { return 0; }
-OVNET_API int32_t OVNET_ReplayContinue(OVNET_HANDLE) { return 0; }
-OVNET_API int32_t OVNET_ReplayPause(OVNET_HANDLE) { return 0; }
+OVNET_API int32_t OVNET_ReplaySeek(OVNET_HANDLE h, int32_t second) {
+  if (!h) return 0;
+  ClientContext* ctx = Ctx(h);
+  const int32_t total = ctx->totalSeconds;
+  if (total == 0) return 0;
+  const int32_t target = std::clamp(second, 0, total);
+  ctx->seekTarget = target;
+  ctx->currentSecond = target;
+  ctx->seekRequest = 1;
+  if (ctx->replayMode == 1) ctx->showOneFrameRequest = 1;
+  return 1;
+}
+
+OVNET_API int32_t OVNET_ReplayCurTime(OVNET_HANDLE h) {
+  if (!h) return 0;
+  return std::min(Ctx(h)->currentSecond.load(), Ctx(h)->totalSeconds.load());
+}
+
+OVNET_API int32_t OVNET_ReplayTotalTime(OVNET_HANDLE h) { return h ? Ctx(h)->totalSeconds.load() : 0; }
+
+OVNET_API int32_t OVNET_SpeedSlow(OVNET_HANDLE h) {
+  if (!h) return 0;
+  int32_t speed = Ctx(h)->replaySpeed;
+  do {
+    if (speed <= -4) return 0;
+  } while (!Ctx(h)->replaySpeed.compare_exchange_weak(speed, speed - 1));
+  return 1;
+}
+
+OVNET_API int32_t OVNET_SpeedNormal(OVNET_HANDLE h) {
+  if (!h) return 0;
+  Ctx(h)->replaySpeed = 0;
+  return 1;
+}
+
+OVNET_API int32_t OVNET_SpeedFast(OVNET_HANDLE h) {
+  if (!h) return 0;
+  int32_t speed = Ctx(h)->replaySpeed;
+  do {
+    if (speed >= 4) return 0;
+  } while (!Ctx(h)->replaySpeed.compare_exchange_weak(speed, speed + 1));
+  return 1;
+}
+
+OVNET_API int32_t OVNET_ReplayStepByStep(OVNET_HANDLE h) {
+  if (!h) return 0;
+  Ctx(h)->replayMode = 2;
+  Ctx(h)->stepRequest = 1;
+  return 1;
+}
+
+OVNET_API int32_t OVNET_ReplayContinue(OVNET_HANDLE h) {
+  if (!h) return 0;
+  Ctx(h)->replayMode = 0;
+  return 1;
+}
+
+OVNET_API int32_t OVNET_ReplayPause(OVNET_HANDLE h) {
+  if (!h) return 0;
+  Ctx(h)->replayMode = 1;
+  return 1;
+}
 
 }  // extern "C"

@@ -1,7 +1,19 @@
-// The recorder every live source carries (it is the source's IRecord).
-// Record files are not written yet: no record ever runs, StartRecord and
-// StartAlarmRecord fail, and every write is refused.
+// The recorder every live source carries (the source is its own IRecord):
+// a normal record, started and stopped by the caller, and independently an
+// alarm record with a time limit, each written into its own record file
+// (RecordFormat.h) through a 512 KiB write buffer.
+//
+// A record is on from its start; its file gets content only from the first
+// key frame, when a receiver writes the header (notification class 6 value
+// 0, alarm 2). The stop writes the key-frame index, closes the file and
+// notifies 1 (alarm 3); a record that never reached a key frame leaves no
+// file. While a file is being written it is held with flock(LOCK_EX), so
+// that the record clean-up cannot delete it. A failed write is logged and
+// ends the record; the file keeps what reached the disk.
 #pragma once
+
+#include <cstdint>
+#include <memory>
 
 #include "IRecord.h"
 
@@ -13,6 +25,11 @@ class CRecorder : public IRecord {
  public:
   explicit CRecorder(ClientContext* ctx);
   ~CRecorder() override;
+
+  // The two write buffers; made by a live source's Start and freed by its
+  // Cleanup. Without them no record starts (replay clients have none).
+  bool AllocateRecordBuffers();
+  void FreeRecordBuffers();
 
   int32_t IsRecording() override;
   int32_t IsAlarmRecording() override;
@@ -33,8 +50,21 @@ class CRecorder : public IRecord {
   int32_t IsAlarmRecordHeaderWritten() override;
   void WriteAlarmRecordHeader() override;
 
- protected:
-  ClientContext* recCtx_;  // paths, start ticks and limits of the records
+  // Tests only: the running normal record's file grows by a hole of
+  // `bytes`, so that offsets past 2 GiB are reached without writing them.
+  bool SkipRecordForTest(int64_t bytes);
+
+ private:
+  struct Record;
+  int32_t Start(Record& r);
+  int32_t Stop(Record& r);
+  void WriteHeader(Record& r);
+  int32_t Write(Record& r, const void* data, int32_t length);
+  int32_t AddIndex(Record& r, uint32_t tick);
+
+  ClientContext* recCtx_;  // paths, stream values
+  std::unique_ptr<Record> normal_;
+  std::unique_ptr<Record> alarm_;
 };
 
 }  // namespace vimra::vidlink

@@ -40,7 +40,7 @@ int CAVSource_RTSP_TCP::Start() {
   eventReceiver_ = std::make_unique<CEventReceiver2>(ctx_, session_.get());
   display_ = std::make_unique<CAVDisplay>(ctx_);
   unit_.reset(new (std::nothrow) uint8_t[kMaxUnit]);
-  return unit_ ? 1 : 0;
+  return unit_ && AllocateRecordBuffers() ? 1 : 0;
 }
 
 void CAVSource_RTSP_TCP::Cleanup() {
@@ -49,6 +49,7 @@ void CAVSource_RTSP_TCP::Cleanup() {
   session_.reset();
   frameBuffer_.reset();
   frameLength_ = 0;
+  FreeRecordBuffers();
 }
 
 int CAVSource_RTSP_TCP::Stop() {

@@ -29,7 +29,7 @@ int CAVSource_RTSP_UDP::Start() {
   audioReceiver_ = std::make_unique<CRTPAudioReceiver>(session_.get(), audioConduit_, this, ctx_);
   eventReceiver_ = std::make_unique<CEventReceiver2>(ctx_, session_.get());
   display_ = std::make_unique<CAVDisplay>(ctx_);
-  return 1;
+  return AllocateRecordBuffers() ? 1 : 0;
 }
 
 void CAVSource_RTSP_UDP::Cleanup() {
@@ -38,6 +38,7 @@ void CAVSource_RTSP_UDP::Cleanup() {
   eventReceiver_.reset();
   display_.reset();
   session_.reset();
+  FreeRecordBuffers();
 }
 
 int CAVSource_RTSP_UDP::Stop() {

@@ -48,7 +48,7 @@ CAVSource_UDP::~CAVSource_UDP() { Cleanup(); }
 
 int CAVSource_UDP::Start() {
   display_ = std::make_unique<CAVDisplay>(ctx_);
-  if (!store_.Create()) return 0;
+  if (!AllocateRecordBuffers() || !store_.Create()) return 0;
   // A port that cannot be had does not fail the start: the source runs and
   // reports its end (Run).
   if (const int result = OpenSocket(); result != 0)
@@ -59,6 +59,7 @@ int CAVSource_UDP::Start() {
 void CAVSource_UDP::Cleanup() {
   CloseSocket();
   display_.reset();
+  FreeRecordBuffers();
 }
 
 int CAVSource_UDP::Stop() {

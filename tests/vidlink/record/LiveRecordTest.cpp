@@ -1,0 +1,183 @@
+// Records of live streams from the device simulator over each transport,
+// read back byte by byte, then played by the replay source.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DevSim.h"
+#include "MediaStreamer.h"
+#include "Pusher.h"
+#include "RecordKit.h"
+#include "TestSupport.h"
+
+using namespace vimra::test;
+using vimra::devsim::DevSim;
+using vimra::devsim::DevSimOptions;
+
+namespace {
+
+using Events = std::vector<std::pair<int32_t, int32_t>>;
+
+Events RecordEvents(const NotifyLog& log) {
+  Events out;
+  for (const auto& e : log.Events())
+    if (e.first == OVNET_EVT_RECORD) out.push_back(e);
+  return out;
+}
+
+bool WaitForRecordEvents(const NotifyLog& log, size_t count, int timeoutMs) {
+  return log.WaitForClass(OVNET_EVT_RECORD, count, timeoutMs);
+}
+
+bool HasNalType(const std::string& frame, uint8_t type) {
+  for (size_t i = 0; i + 4 < frame.size(); ++i)
+    if (frame.compare(i, 4, std::string("\0\0\0\1", 4)) == 0 && (frame[i + 4] & 0x1F) == type) return true;
+  return false;
+}
+
+// A simulated device streaming over the transport, and a client of it.
+struct Device {
+  explicit Device(int16_t transport) {
+    StartLibrary();
+    DevSimOptions o;
+    o.fast = true;
+    if (transport == OVNET_TRANSPORT_UDP_PUSH) {
+      const uint16_t port = FreeUdpPort();
+      client = std::make_unique<TestClient>(transport, port);
+      started = client->handle && pusher.StartStream(o, "127.0.0.1", port);
+    } else {
+      sim = std::make_unique<DevSim>(o);
+      sim->SetStreamerFactory(vimra::devsim::MediaStreamerFactory(*sim));
+      started = sim->Start();
+      client = std::make_unique<TestClient>(transport, sim->Port());
+      started = started && client->handle;
+    }
+  }
+  ~Device() {
+    client.reset();
+    pusher.Stop();
+  }
+
+  std::unique_ptr<DevSim> sim;
+  vimra::devsim::Pusher pusher;
+  std::unique_ptr<TestClient> client;
+  bool started = false;
+};
+
+// The frames a replay of the record must give: from the first key frame,
+// a frame from one payload that starts with a start code to the next.
+std::vector<std::string> ExpectedReplayFrames(const ParsedRecord& p) {
+  std::vector<std::string> out;
+  bool started = false;
+  for (const auto& f : p.frames) {
+    if (f.kind != 0) continue;
+    if (!started && f.offset != p.index.front().first) continue;
+    started = true;
+    if (out.empty() || f.payload.compare(0, 4, std::string("\0\0\0\1", 4)) == 0)
+      out.push_back(f.payload);
+    else
+      out.back() += f.payload;
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(LiveRecord, EachTransportRecordsPlayableFiles) {
+  for (int16_t transport : {OVNET_TRANSPORT_RTSP_UDP, OVNET_TRANSPORT_RTSP_TCP, OVNET_TRANSPORT_UDP_PUSH}) {
+    SCOPED_TRACE(testing::Message() << "transport " << transport);
+    TempHome home;
+    Device device(transport);
+    ASSERT_TRUE(device.started);
+    OVNET_HANDLE h = device.client->handle;
+    const NotifyLog& log = device.client->log;
+    ASSERT_TRUE(log.WaitForClass(OVNET_EVT_STATE, transport == OVNET_TRANSPORT_UDP_PUSH ? 1 : 2, 5000));
+
+    // A normal record and, at the same time, an alarm record of one second.
+    const std::string path = home.file("Record/day/normal.dat");
+    const std::string alarmPath = home.file("Record/day/alarm.dat");
+    ASSERT_EQ(OVNET_ClientStartRecord(h, path.c_str(), 0), 1);
+    ASSERT_EQ(OVNET_ClientStartRecord(h, path.c_str(), 0), 1);  // runs already
+    ASSERT_EQ(OVNET_ClientStartAlarmRecord(h, alarmPath.c_str(), 1), 1);
+    ASSERT_TRUE(WaitForRecordEvents(log, 4, 5000));
+    EXPECT_EQ(RecordEvents(log), (Events{{6, 0}, {6, 2}, {6, 3}, {6, 5}}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_EQ(OVNET_ClientStopRecord(h), 1);
+    ASSERT_EQ(OVNET_ClientStopRecord(h), 1);  // none runs
+    // A record that reaches its limit.
+    ASSERT_EQ(OVNET_ClientStartRecord(h, home.file("Record/day/short.dat").c_str(), 1), 1);
+    ASSERT_TRUE(WaitForRecordEvents(log, 8, 5000));
+    EXPECT_EQ(RecordEvents(log), (Events{{6, 0}, {6, 2}, {6, 3}, {6, 5}, {6, 1}, {6, 0}, {6, 1}, {6, 4}}));
+
+    for (const std::string& file : {path, alarmPath}) {
+      SCOPED_TRACE(file);
+      const ParsedRecord p = ParseRecord(ReadFile(file));
+      ASSERT_TRUE(p.ok);
+      std::string header(28, '\0');
+      header[0] = 96;
+      header[1] = 2;
+      header.replace(2, 2, Le16(704));
+      header.replace(4, 2, Le16(576));
+      header[6] = 1;
+      header[27] = 25;
+      EXPECT_EQ(p.streamHeader, header);
+
+      // Every key frame is in the index, in order, and every IDR picture
+      // has a key frame since the one before it.
+      std::vector<std::pair<int64_t, uint32_t>> keys;
+      bool keySinceIdr = false, seenKey = false;
+      size_t idrs = 0, audio = 0;
+      for (const auto& f : p.frames) {
+        if (f.kind == 1) {
+          ++audio;
+          EXPECT_EQ(f.type, 2u);
+          continue;
+        }
+        EXPECT_EQ(f.second, 704u | (576u << 16));
+        if (f.type == 7) {
+          keys.emplace_back(f.offset, f.tick);
+          keySinceIdr = seenKey = true;
+        }
+        // The push stream may start a record just after a key frame.
+        if (seenKey && HasNalType(f.payload, 5)) {
+          EXPECT_TRUE(keySinceIdr) << "IDR at " << f.offset;
+          keySinceIdr = false;
+          ++idrs;
+        }
+      }
+      EXPECT_EQ(p.index, keys);
+      EXPECT_GE(idrs, 1u);
+      EXPECT_GT(audio, 0u);
+
+      // Played back: the length from the index, the frames in order.
+      ReplayHarness replay(file);
+      replay.ctx.noSoundDevice = 1;
+      ASSERT_TRUE(replay.Start());
+      EXPECT_EQ(replay.ctx.totalSeconds.load(),
+                static_cast<int32_t>((p.index.back().second - p.index.front().second) / 1000));
+      const std::vector<std::string> expected = ExpectedReplayFrames(p);
+      const auto got = replay.Take(expected.size(), 10000);
+      ASSERT_EQ(got.size(), expected.size());
+      for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i].bytes, expected[i]) << "frame " << i;
+      EXPECT_TRUE(replay.log.WaitForClass(OVNET_EVT_REPLAY, 1, 2000));
+    }
+  }
+}
+
+TEST(LiveRecord, StoppingTheClientFinishesItsRecords) {
+  TempHome home;
+  Device device(OVNET_TRANSPORT_RTSP_TCP);
+  ASSERT_TRUE(device.started);
+  OVNET_HANDLE h = device.client->handle;
+  ASSERT_TRUE(device.client->log.WaitForStates({1, 0}, 5000));
+  const std::string path = home.file("rec.dat");
+  ASSERT_EQ(OVNET_ClientStartRecord(h, path.c_str(), 0), 1);
+  ASSERT_EQ(OVNET_ClientStartAlarmRecord(h, home.file("alarm.dat").c_str(), 60), 1);
+  ASSERT_TRUE(WaitForRecordEvents(device.client->log, 2, 5000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(device.client->Stop(), 1);
+  EXPECT_TRUE(ParseRecord(ReadFile(path)).ok);
+  EXPECT_TRUE(ParseRecord(ReadFile(home.file("alarm.dat"))).ok);
+}

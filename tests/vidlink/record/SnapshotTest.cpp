@@ -1,0 +1,227 @@
+// Snapshots: our baseline JPEG encoder against libjpeg's decoder, and the
+// request and its serving on the display's side.
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+
+#include <cmath>
+#include <csetjmp>
+#include <string>
+#include <vector>
+
+#include "ClientContext.h"
+#include "JpegEncoder.h"
+#include "Snapshot.h"
+#include "TestSupport.h"
+
+using namespace vimra::test;
+using vimra::vidlink::EncodeSnapshotJpeg;
+using vimra::vidlink::SnapshotPicture;
+
+namespace {
+
+struct JpegError {
+  jpeg_error_mgr mgr;
+  jmp_buf jump;
+  int warnings = 0;
+};
+
+// libjpeg's decoding in its own colour space (Y, Cb, Cr interleaved).
+struct Decoded {
+  bool ok = false;
+  int width = 0, height = 0, components = 0, warnings = 0;
+  std::vector<uint8_t> samples;
+};
+
+Decoded DecodeYcc(const std::vector<uint8_t>& jpeg) {
+  Decoded d;
+  jpeg_decompress_struct cinfo;
+  JpegError err;
+  cinfo.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = [](j_common_ptr c) { longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1); };
+  err.mgr.emit_message = [](j_common_ptr c, int level) {
+    if (level < 0) ++reinterpret_cast<JpegError*>(c->err)->warnings;
+  };
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return d;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, jpeg.data(), jpeg.size());
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.out_color_space = JCS_YCbCr;
+  jpeg_start_decompress(&cinfo);
+  d.width = static_cast<int>(cinfo.output_width);
+  d.height = static_cast<int>(cinfo.output_height);
+  d.components = cinfo.output_components;
+  const size_t stride = static_cast<size_t>(d.width) * static_cast<size_t>(d.components);
+  d.samples.resize(stride * static_cast<size_t>(d.height));
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = &d.samples[stride * cinfo.output_scanline];
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  d.warnings = err.warnings;
+  d.ok = true;
+  return d;
+}
+
+// A 4:2:0 picture held in planes with strides of our choosing.
+struct Planes {
+  int width = 0, height = 0, lumaStride = 0, chromaStride = 0;
+  std::vector<uint8_t> y, u, v;
+  SnapshotPicture Picture() const {
+    return {y.data(), u.data(), v.data(), width, height, lumaStride, chromaStride};
+  }
+  uint8_t Sample(int c, int x, int row) const {
+    if (c == 0) return y[static_cast<size_t>(row) * lumaStride + x];
+    return (c == 1 ? u : v)[static_cast<size_t>(row / 2) * chromaStride + x / 2];
+  }
+};
+
+// The sample's first picture as ffmpeg decodes it.
+Planes SamplePicture() {
+  std::string raw;
+  EXPECT_EQ(RunProgram({"ffmpeg", "-v", "error", "-i", DataFile("h264_704x576.h264"), "-frames:v", "1", "-f",
+                        "rawvideo", "-pix_fmt", "yuv420p", "-"},
+                       &raw),
+            0);
+  Planes p;
+  p.width = p.lumaStride = 704;
+  p.height = 576;
+  p.chromaStride = 352;
+  EXPECT_EQ(raw.size(), 704u * 576 * 3 / 2);
+  const auto* b = reinterpret_cast<const uint8_t*>(raw.data());
+  p.y.assign(b, b + 704 * 576);
+  p.u.assign(b + 704 * 576, b + 704 * 576 * 5 / 4);
+  p.v.assign(b + 704 * 576 * 5 / 4, b + 704 * 576 * 3 / 2);
+  return p;
+}
+
+// PSNR of each of Y, Cb and Cr against the picture (chroma taken as the
+// encoder upsamples it).
+std::vector<double> Psnr(const Planes& p, const Decoded& d) {
+  std::vector<double> out;
+  for (int c = 0; c < 3; ++c) {
+    double sum = 0;
+    for (int row = 0; row < p.height; ++row) {
+      for (int x = 0; x < p.width; ++x) {
+        const double e = d.samples[(static_cast<size_t>(row) * d.width + x) * 3 + c] - p.Sample(c, x, row);
+        sum += e * e;
+      }
+    }
+    const double mse = sum / (static_cast<double>(p.width) * p.height);
+    out.push_back(mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse));
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(Snapshot, EncodedPicturesDecodeCloseToThePicture) {
+  const Planes sample = SamplePicture();
+  // A corner of the sample whose size is no multiple of 8, read through
+  // the sample's strides.
+  Planes corner = sample;
+  corner.width = 101;
+  corner.height = 77;
+  const struct {
+    const char* name;
+    const Planes& planes;
+  } cases[] = {{"704 x 576", sample}, {"101 x 77 inside wider planes", corner}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> jpeg;
+    ASSERT_TRUE(EncodeSnapshotJpeg(c.planes.Picture(), &jpeg));
+    ASSERT_GT(jpeg.size(), 2u);
+    EXPECT_EQ(jpeg[0], 0xFF);
+    EXPECT_EQ(jpeg[1], 0xD8);
+    EXPECT_EQ(std::string(jpeg.begin() + 6, jpeg.begin() + 11), std::string("JFIF\0", 5));
+    const Decoded d = DecodeYcc(jpeg);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.warnings, 0);
+    EXPECT_EQ(d.width, c.planes.width);
+    EXPECT_EQ(d.height, c.planes.height);
+    ASSERT_EQ(d.components, 3);
+    for (double db : Psnr(c.planes, d)) EXPECT_GE(db, 30.0);
+  }
+}
+
+TEST(Snapshot, NoisyPictureOutgrowsTheFirstBuffer) {
+  Planes noise;
+  noise.width = noise.lumaStride = 64;
+  noise.height = 48;
+  noise.chromaStride = 32;
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245 + 12345;
+    return static_cast<uint8_t>(seed >> 16);
+  };
+  for (int i = 0; i < 64 * 48; ++i) noise.y.push_back(next());
+  for (int i = 0; i < 32 * 24; ++i) noise.u.push_back(next()), noise.v.push_back(next());
+  std::vector<uint8_t> jpeg;
+  ASSERT_TRUE(EncodeSnapshotJpeg(noise.Picture(), &jpeg));
+  EXPECT_GT(jpeg.size(), 64u * 48);
+  const Decoded d = DecodeYcc(jpeg);
+  ASSERT_TRUE(d.ok);
+  EXPECT_EQ(d.warnings, 0);
+  EXPECT_EQ(d.width, 64);
+}
+
+TEST(Snapshot, EncoderRefusesPicturesItCannotRead) {
+  const uint8_t plane[64] = {};
+  const SnapshotPicture good{plane, plane, plane, 8, 8, 8, 4};
+  std::vector<uint8_t> out;
+  ASSERT_TRUE(EncodeSnapshotJpeg(good, &out));
+  const struct {
+    const char* name;
+    SnapshotPicture picture;
+  } cases[] = {
+      {"no luma", {nullptr, plane, plane, 8, 8, 8, 4}},
+      {"no chroma", {plane, nullptr, plane, 8, 8, 8, 4}},
+      {"width 0", {plane, plane, plane, 0, 8, 8, 4}},
+      {"height too large", {plane, plane, plane, 8, 70000, 8, 4}},
+      {"luma stride short", {plane, plane, plane, 8, 8, 7, 4}},
+      {"chroma stride short", {plane, plane, plane, 9, 8, 9, 4}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(EncodeSnapshotJpeg(c.picture, &out));
+    EXPECT_TRUE(out.empty());
+  }
+}
+
+TEST(Snapshot, RequestIsServedOnceIntoItsFolders) {
+  TempDir dir;
+  vimra::vidlink::ClientContext ctx;
+  vimra::vidlink::CSnapshot snapshot(&ctx);
+  EXPECT_FALSE(snapshot.Request("relative/shot.jpg"));
+  EXPECT_FALSE(snapshot.Request((dir.path() + "/" + std::string(300, 'x')).c_str()));
+  EXPECT_FALSE(snapshot.Pending());
+
+  // A newer request replaces the older one's path.
+  ASSERT_TRUE(snapshot.Request(dir.file("first/shot.jpg").c_str()));
+  ASSERT_TRUE(snapshot.Request(dir.file("a/b/shot.jpg").c_str()));
+  EXPECT_TRUE(FileExists(dir.file("first")));
+  EXPECT_TRUE(snapshot.Pending());
+  const std::vector<uint8_t> frame = {0xFF, 0xD8, 1, 2, 3, 0, 0xFF, 0xD9};
+  snapshot.SaveReceivedJpeg(frame.data(), static_cast<int32_t>(frame.size()));
+  EXPECT_FALSE(snapshot.Pending());
+  EXPECT_EQ(ReadFile(dir.file("a/b/shot.jpg")), std::string(frame.begin(), frame.end()));
+  EXPECT_FALSE(FileExists(dir.file("first/shot.jpg")));
+
+  ASSERT_TRUE(snapshot.Request(dir.file("decoded.jpg").c_str()));
+  const uint8_t plane[16 * 16] = {};
+  snapshot.SaveSnapshotJpeg({plane, plane, plane, 16, 16, 16, 8});
+  EXPECT_FALSE(snapshot.Pending());
+  const std::string file = ReadFile(dir.file("decoded.jpg"));
+  const Decoded d = DecodeYcc(std::vector<uint8_t>(file.begin(), file.end()));
+  ASSERT_TRUE(d.ok);
+  EXPECT_EQ(d.width, 16);
+
+  // A picture the encoder refuses leaves an empty file.
+  ASSERT_TRUE(snapshot.Request(dir.file("refused.jpg").c_str()));
+  snapshot.SaveSnapshotJpeg({nullptr, plane, plane, 16, 16, 16, 8});
+  EXPECT_TRUE(FileExists(dir.file("refused.jpg")));
+  EXPECT_EQ(ReadFile(dir.file("refused.jpg")), "");
+}
