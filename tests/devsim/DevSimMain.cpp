@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
                  "              [--kbps N] [--banner none|versioned|older] [--video H264|JPEG]\n"
                  "              [--audio none|PCMU|PCMA|G726-16|G726-24|G726-32|G726-40]\n"
                  "              [--relay-reply TEXT] [--control-fault none|lines|status|close|silent|split]\n"
-                 "              [--events WRITE|WRITE...]\n",
+                 "              [--events WRITE|WRITE...] [--talk-reply SENDS,ACCEPT]\n"
+                 "              [--talk-fault none|lines|close] [--talk-voice WAV] [--talk-out WAV]\n",
                  error.c_str());
     return 2;
   }
