@@ -95,6 +95,21 @@ struct DevSimOptions {
   ControlFault controlFault = ControlFault::kNone;
   // Written on an accepted event channel after the registration reply.
   std::vector<EventWrite> events;
+  // Media, once a streamer factory is set (MediaStreamerFactory) or a
+  // Pusher runs.
+  std::string mediaDir;     // the samples; empty: tests/data
+  int jpegType = 1;         // RTP/JPEG type of the JPEG sample: 0, 1, 64 or 65
+  bool fast = false;        // four times real time
+  int firstSequence = 0;    // the first RTP sequence number
+  // RTP over UDP misbehaving, video packets only (0: off).
+  int dropEvery = 0;        // every Nth packet is lost until asked for again
+  int duplicateEvery = 0;   // every Nth packet is sent twice
+  int reorderEvery = 0;     // every Nth packet is sent after the one behind it
+  // The raw UDP push stream starts a new stream id at each pass of the sample.
+  bool pushNewStreamIdEachLoop = false;
+  // The devsim program pushes to this "HOST:PORT" when given, from pushFrom.
+  std::string pushTarget;
+  std::string pushFrom = "127.0.0.1";
 
   // Two-way talk: the reply's numbers (the device sends audio back, the
   // talk is accepted) and the fault.
@@ -139,6 +154,7 @@ struct RtspTrack {
   int clientRtcpPort = 0;
   int rtpChannel = -1;     // interleaved
   int rtcpChannel = -1;
+  int serverFd = -1;       // RTP over UDP: the simulator's socket (server_port), owned by the session
 };
 
 // What a PLAY starts streaming.
@@ -201,6 +217,9 @@ class DevSim {
   void UpdateTalk(const std::function<void(TalkReport&)>& change);
   // Waits until `done` holds for the talk report.
   bool WaitForTalk(const std::function<bool(const TalkReport&)>& done, int timeoutMs) const;
+  // RTP retransmission requests received, sequence numbers in arrival order.
+  std::vector<int> Retransmissions() const;
+  void LogRetransmission(int sequence);
 
  private:
   struct Client {
@@ -218,6 +237,7 @@ class DevSim {
   std::vector<std::string> requests_;
   std::set<std::string> playingSessions_;
   TalkReport talk_;
+  std::vector<int> retransmissions_;
   std::vector<Client> clients_;
   std::vector<std::unique_ptr<ProtocolHandler>> handlers_;  // fixed once started
   StreamerFactory streamers_;                               // likewise

@@ -1,16 +1,31 @@
-// Comparing coded-and-decoded sound with its source: samples from WAV files
-// and bytes, and the signal-to-noise ratio at the best alignment.
+// Comparing coded-and-decoded sound with its source: ffmpeg's decoding,
+// samples from WAV files and bytes, and the signal-to-noise ratio at the
+// best alignment.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "ByteOrder.h"
+#include "TestSupport.h"
 #include "Wave.h"
 
 namespace vimra::test {
+
+// ffmpeg's decoding of a raw audio sample to 16-bit PCM.
+inline std::string FfmpegPcm(const std::vector<std::string>& inputArgs) {
+  std::vector<std::string> argv = {"ffmpeg", "-v", "error"};
+  argv.insert(argv.end(), inputArgs.begin(), inputArgs.end());
+  argv.insert(argv.end(), {"-f", "s16le", "-ac", "1", "-"});
+  std::string pcm;
+  EXPECT_EQ(RunProgram(argv, &pcm), 0);
+  return pcm;
+}
 
 inline std::vector<int16_t> SamplesOf(const std::vector<uint8_t>& bytes) {
   std::vector<int16_t> out(bytes.size() / 2);

@@ -8,10 +8,14 @@
 #include <thread>
 #include <vector>
 
+#include "AudioCompare.h"
 #include "CAVSound.h"
 #include "CBufferConduit.h"
 #include "ClientContext.h"
+#include "ClientFixture.h"
+#include "DevSim.h"
 #include "DiagLog.h"
+#include "MediaStreamer.h"
 #include "TestSupport.h"
 #include "Vidlink.h"
 #include "Wave.h"
@@ -157,6 +161,50 @@ TEST(Sound, WokenConduitWaitsForTheStop) {
   const auto start = Clock::now();
   rig.sound.Stop();
   EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+}
+
+// A live client plays the simulator's G.711 sound only once audio is on,
+// on the device it opened at the start, exactly as ffmpeg decodes the
+// sample.
+TEST(Sound, ClientPlaysTheDevicesSoundOnlyWhileAudioIsOn) {
+  TempDir dir;
+  ScopedEnv out("VIMRA_AUDIO", ("file:" + dir.file("out.wav")).c_str());
+  Switches fast({.fast = true});
+  const std::string reference =
+      FfmpegPcm({"-f", "mulaw", "-ar", "8000", "-ac", "1", "-i", DataFile("audio_8k.mulaw")});
+  ASSERT_EQ(reference.size(), 64000u);
+  vimra::devsim::DevSimOptions options;
+  options.fast = true;
+  options.audio = "PCMU";
+  vimra::devsim::DevSim sim(options);
+  sim.SetStreamerFactory(vimra::devsim::MediaStreamerFactory(sim));
+  ASSERT_TRUE(sim.Start());
+  StartLibrary();
+  const WaveCounters before = GetWaveCounters();
+  TestClient client(OVNET_TRANSPORT_RTSP_TCP, sim.Port());
+  ASSERT_NE(client.handle, nullptr);
+  ASSERT_TRUE(client.log.WaitForStates({1, 0}, 5000));
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));  // over a second of sound sent
+  EXPECT_TRUE(WavBytes(dir.file("out.wav")).empty());
+  EXPECT_EQ(GetWaveCounters().blocksPlayed, before.blocksPlayed);
+
+  ASSERT_EQ(OVNET_ClientPlayAudio(client.handle), 1);
+  ASSERT_TRUE(WaitUntil([&] { return WavBytes(dir.file("out.wav")).size() >= 32000; }, 10000));
+  const std::vector<uint8_t> played = WavBytes(dir.file("out.wav"));
+  // Sound begins with whichever packet came first after the switch; the
+  // sample loops.
+  const std::string looped = reference + reference;
+  bool found = false;
+  for (size_t offset = 0; offset < reference.size() && !found; offset += 320)
+    found = std::equal(played.begin(), played.begin() + 32000, looped.begin() + static_cast<long>(offset),
+                       [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); });
+  EXPECT_TRUE(found) << "the played sound is not the sample's";
+  EXPECT_EQ(GetWaveCounters().outputOpens - before.outputOpens, 1u);
+
+  const auto start = Clock::now();
+  EXPECT_EQ(client.Stop(), 1);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(3000));
 }
 
 // The client exports: audio on is the writers' switch; audio off also

@@ -12,7 +12,6 @@
 
 #include "CBufferConduit.h"
 #include "ClientContext.h"
-#include "Clock.h"
 
 namespace vimra::vidlink {
 
@@ -70,23 +69,13 @@ CAVSound::Message CAVSound::NextMessage() {
 }
 
 bool CAVSound::Fill(WaveBlock* block) {
-  int quickMisses = 0;
   while (!stop_) {
-    const uint32_t start = TickMs();
     if (conduit_->Read(block->data, static_cast<int32_t>(kBlockBytes), nullptr, kFillWaitMs) ==
         static_cast<int32_t>(kBlockBytes))
       return !stop_;
-    // A woken conduit fails every read at once until the client has
-    // stopped the source; pause then instead of spinning. One quick miss
-    // is normal: a read that finds less than a block clears the data signal.
-    if (TickSince(start) < kFillWaitMs / 2) {
-      if (++quickMisses >= 2) {
-        stopEvent_.Wait(kFillWaitMs);
-        quickMisses = 0;
-      }
-    } else {
-      quickMisses = 0;
-    }
+    // The client's stop wakes the conduit before it stops the source: every
+    // read fails at once from then on, so wait for our own stop instead.
+    if (conduit_->IsWoken()) stopEvent_.Wait(kFillWaitMs);
   }
   return false;
 }
