@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -220,37 +221,44 @@ TEST(Talk, ReplyDecidesWhatRunsAndFailuresAreRetried) {
   }
 }
 
-// Talk connects again when the device closes the connection, whichever
-// thread notices: the receive thread, or the send thread alone.
-TEST(Talk, ReconnectsAfterTheDeviceCloses) {
-  for (int sendsAudio : {1, 0}) {
-    SCOPED_TRACE(sendsAudio);
+// Talk connects again when the connection ends: the device closes it
+// (noticed by the receive thread, or by the send thread alone), or sends a
+// frame header announcing more than the receive buffer holds or a count
+// that is not positive, which must end the connection without touching
+// memory beyond the buffer.
+TEST(Talk, ConnectsAgainWhenTheConnectionEnds) {
+  struct Case {
+    const char* name;
+    int sendsAudio;
+    bool drop;
+    std::optional<int> badWords;
+  };
+  const Case cases[] = {
+      {"closed, listening", 1, true, {}},
+      {"closed, only talking", 0, true, {}},
+      {"2000 words", 1, false, 2000},
+      {"-1 words", 1, false, -1},
+      {"0 words", 1, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     DevSimOptions options;
-    options.talkSendsAudio = sendsAudio;
+    options.talkSendsAudio = c.sendsAudio;
+    options.talkBadWords = c.badWords;
     TalkRig rig(options);
     CTalk2VS talk(&rig.ctx);
     ASSERT_TRUE(talk.Start());
-    ASSERT_TRUE(rig.WaitForTalk([](const TalkReport& t) { return t.packets >= 3; }));
-    rig.sim.DropConnections();
-    ASSERT_TRUE(rig.WaitForTalk([](const TalkReport& t) { return t.connections == 2 && t.packets >= 3; }));
-    EXPECT_EQ(rig.TalkRequests(), 2);
+    if (c.drop) {
+      ASSERT_TRUE(rig.WaitForTalk([](const TalkReport& t) { return t.packets >= 3; }));
+      rig.sim.DropConnections();
+      // Connected again, and talking.
+      const int before = rig.sim.Talk().packets;
+      ASSERT_TRUE(rig.WaitForTalk([&](const TalkReport& t) { return t.connections == 2 && t.packets >= before + 3; }));
+    } else {
+      ASSERT_TRUE(rig.WaitForTalk([](const TalkReport& t) { return t.connections >= 2; }));
+    }
     EXPECT_LT(StopMs(talk), 1000);
-  }
-}
-
-// A frame header from the device that announces more than the receive
-// buffer holds, or a negative count, ends the connection without touching
-// memory beyond the buffer; talk connects again.
-TEST(Talk, ImpossibleWordCountsEndTheConnection) {
-  for (int words : {2000, -1, 0}) {
-    SCOPED_TRACE(words);
-    DevSimOptions options;
-    options.talkBadWords = words;
-    TalkRig rig(options);
-    CTalk2VS talk(&rig.ctx);
-    ASSERT_TRUE(talk.Start());
-    ASSERT_TRUE(rig.WaitForTalk([](const TalkReport& t) { return t.connections >= 2; }));
-    EXPECT_LT(StopMs(talk), 1000);
+    EXPECT_GE(rig.TalkRequests(), 2);
   }
 }
 

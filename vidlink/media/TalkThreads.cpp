@@ -32,17 +32,6 @@ int PutTalkPacket(uint8_t* packet, const uint8_t* frame, uint32_t tick) {
   return frameLength + kTalkPacketHeader;
 }
 
-CSendThread::CSendThread(TcpRequestSocket* socket, Event* sendEnded, int codec)
-    : socket_(socket), sendEnded_(sendEnded), codec_(codec) {}
-
-CSendThread::~CSendThread() { Stop(); }
-
-void CSendThread::Stop() {
-  stop_ = 1;
-  Join();
-  recorder_.Stop();
-}
-
 void* CSendThread::Thread() {
   VoiceEncState encoder;
   if (HI_VOICE_EncReset(&encoder, codec_) != kVoiceOk) return nullptr;
@@ -62,22 +51,11 @@ void* CSendThread::Thread() {
     const int size = PutTalkPacket(packet, frame, TickMs());
     if (!socket_->SendAll(packet, static_cast<size_t>(size))) {
       VTRACE_INFO(kModule, "talk packet not sent; the connection ends");
-      sendEnded_->Set();
+      ended_->Set();
       return nullptr;
     }
   }
   return nullptr;
-}
-
-CRecvThread::CRecvThread(TcpRequestSocket* socket, Event* receiveEnded, int codec)
-    : socket_(socket), receiveEnded_(receiveEnded), codec_(codec) {}
-
-CRecvThread::~CRecvThread() { Stop(); }
-
-void CRecvThread::Stop() {
-  stop_ = 1;
-  Join();
-  player_.Close();
 }
 
 void* CRecvThread::Thread() {
@@ -104,7 +82,7 @@ void* CRecvThread::Thread() {
     }
     if (stop_) break;
   }
-  receiveEnded_->Set();
+  ended_->Set();
   return nullptr;
 }
 

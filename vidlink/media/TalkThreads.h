@@ -35,48 +35,65 @@ inline constexpr int kTalkPacketMax = kTalkPacketHeader + 4 + 2 * 255;
 // frame's word count.
 int PutTalkPacket(uint8_t* packet, const uint8_t* frame, uint32_t tick);
 
+// What both threads of a connection share: the talk socket, the event that
+// reports their end to the talk thread, the codec and the stop flag.
+class TalkWorker : public JThread {
+ protected:
+  TalkWorker(TcpRequestSocket* socket, Event* ended, int codec)
+      : socket_(socket), ended_(ended), codec_(codec) {}
+  // Stop flag, then the join.
+  void EndThread() {
+    stop_ = 1;
+    Join();
+  }
+
+  TcpRequestSocket* const socket_;
+  Event* const ended_;
+  const int codec_;
+  std::atomic<int32_t> stop_{0};
+};
+
 // Microphone -> encoder -> talk packets. Ends on its stop flag, or on a
 // short send, which it reports through the send-ended event.
-class CSendThread : public JThread {
+class CSendThread : public TalkWorker {
  public:
-  CSendThread(TcpRequestSocket* socket, Event* sendEnded, int codec);
-  ~CSendThread() override;
+  CSendThread(TcpRequestSocket* socket, Event* sendEnded, int codec) : TalkWorker(socket, sendEnded, codec) {}
+  ~CSendThread() override { Stop(); }
   WaveRecorder& Recorder() { return recorder_; }
   int StartThread() { return Start("vl-talk-send"); }
   // Stop flag, join, recorder stopped.
-  void Stop();
+  void Stop() {
+    EndThread();
+    recorder_.Stop();
+  }
 
  protected:
   void* Thread() override;
 
  private:
-  TcpRequestSocket* socket_;
-  Event* sendEnded_;
-  const int codec_;
-  std::atomic<int32_t> stop_{0};
   WaveRecorder recorder_;
 };
 
 // Voice frames from the device -> decoder -> speaker. Ends on its stop
 // flag, or when receiving fails, times out, meets the device's close or a
 // frame that cannot be right; it reports through the receive-ended event.
-class CRecvThread : public JThread {
+class CRecvThread : public TalkWorker {
  public:
-  CRecvThread(TcpRequestSocket* socket, Event* receiveEnded, int codec);
-  ~CRecvThread() override;
+  CRecvThread(TcpRequestSocket* socket, Event* receiveEnded, int codec)
+      : TalkWorker(socket, receiveEnded, codec) {}
+  ~CRecvThread() override { Stop(); }
   WavePlayer& Player() { return player_; }
   int StartThread() { return Start("vl-talk-recv"); }
   // Stop flag, join, player closed.
-  void Stop();
+  void Stop() {
+    EndThread();
+    player_.Close();
+  }
 
  protected:
   void* Thread() override;
 
  private:
-  TcpRequestSocket* socket_;
-  Event* receiveEnded_;
-  const int codec_;
-  std::atomic<int32_t> stop_{0};
   WavePlayer player_;
   uint8_t frame_[4 + kTalkReceiveData] = {};
 };
