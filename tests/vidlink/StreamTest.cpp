@@ -3,12 +3,10 @@
 // the RTSP connection, against the samples the simulator sends.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <csetjmp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "AudioCompare.h"
 #include "ByteOrder.h"
 #include "ClientFixture.h"
+#include "JpegDecode.h"
 #include "Connection.h"
 #include "DevSim.h"
 #include "MediaSamples.h"
@@ -49,42 +48,15 @@ void ExpectSampleFrames(const std::vector<std::string>& frames, const std::vecto
     ASSERT_EQ(frames[i], sample[i % sample.size()]) << "frame " << i << " of " << frames.size();
 }
 
-struct JpegError {
-  jpeg_error_mgr mgr;
-  jmp_buf jump;
-  int warnings = 0;
-};
-
 // Decodes with libjpeg into interleaved samples; false on any error.
 // Warnings (such as a missing end marker) are counted.
 bool DecodeJpeg(const std::string& data, int* width, int* height, std::string* pixels, int* warnings) {
-  jpeg_decompress_struct cinfo;
-  JpegError err;
-  cinfo.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = [](j_common_ptr c) { longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1); };
-  err.mgr.emit_message = [](j_common_ptr c, int level) {
-    if (level < 0) ++reinterpret_cast<JpegError*>(c->err)->warnings;
-  };
-  if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data.data()), data.size());
-  jpeg_read_header(&cinfo, TRUE);
-  jpeg_start_decompress(&cinfo);
-  *width = static_cast<int>(cinfo.output_width);
-  *height = static_cast<int>(cinfo.output_height);
-  const size_t stride = cinfo.output_width * static_cast<size_t>(cinfo.output_components);
-  pixels->assign(stride * cinfo.output_height, '\0');
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = reinterpret_cast<JSAMPROW>(&(*pixels)[stride * cinfo.output_scanline]);
-    jpeg_read_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  *warnings = err.warnings;
-  return true;
+  DecodedJpeg d = vimra::test::DecodeJpeg(data.data(), data.size());
+  *width = d.width;
+  *height = d.height;
+  *pixels = std::move(d.samples);
+  *warnings = d.warnings;
+  return d.ok;
 }
 
 // A simulator that streams the samples, and a client source playing it.

@@ -160,6 +160,15 @@ uint32_t SecondsToMs(int32_t seconds) {
 
 bool IsPushClient(ClientContext* ctx) { return ctx->Transport() == OVNET_TRANSPORT_UDP_PUSH; }
 
+// One step of the replay speed (-4..4); 0 when it is at that end already.
+int32_t StepReplaySpeed(ClientContext* ctx, int32_t step) {
+  int32_t speed = ctx->replaySpeed;
+  do {
+    if (speed + step < -4 || speed + step > 4) return 0;
+  } while (!ctx->replaySpeed.compare_exchange_weak(speed, speed + step));
+  return 1;
+}
+
 }  // namespace
 
 extern "C" {
@@ -462,14 +471,7 @@ OVNET_API int32_t OVNET_ReplayCurTime(OVNET_HANDLE h) {
 
 OVNET_API int32_t OVNET_ReplayTotalTime(OVNET_HANDLE h) { return h ? Ctx(h)->totalSeconds.load() : 0; }
 
-OVNET_API int32_t OVNET_SpeedSlow(OVNET_HANDLE h) {
-  if (!h) return 0;
-  int32_t speed = Ctx(h)->replaySpeed;
-  do {
-    if (speed <= -4) return 0;
-  } while (!Ctx(h)->replaySpeed.compare_exchange_weak(speed, speed - 1));
-  return 1;
-}
+OVNET_API int32_t OVNET_SpeedSlow(OVNET_HANDLE h) { return h ? StepReplaySpeed(Ctx(h), -1) : 0; }
 
 OVNET_API int32_t OVNET_SpeedNormal(OVNET_HANDLE h) {
   if (!h) return 0;
@@ -477,14 +479,7 @@ OVNET_API int32_t OVNET_SpeedNormal(OVNET_HANDLE h) {
   return 1;
 }
 
-OVNET_API int32_t OVNET_SpeedFast(OVNET_HANDLE h) {
-  if (!h) return 0;
-  int32_t speed = Ctx(h)->replaySpeed;
-  do {
-    if (speed >= 4) return 0;
-  } while (!Ctx(h)->replaySpeed.compare_exchange_weak(speed, speed + 1));
-  return 1;
-}
+OVNET_API int32_t OVNET_SpeedFast(OVNET_HANDLE h) { return h ? StepReplaySpeed(Ctx(h), 1) : 0; }
 
 OVNET_API int32_t OVNET_ReplayStepByStep(OVNET_HANDLE h) {
   if (!h) return 0;

@@ -33,7 +33,7 @@ bool WaitForRecordEvents(const NotifyLog& log, size_t count, int timeoutMs) {
 
 bool HasNalType(const std::string& frame, uint8_t type) {
   for (size_t i = 0; i + 4 < frame.size(); ++i)
-    if (frame.compare(i, 4, std::string("\0\0\0\1", 4)) == 0 && (frame[i + 4] & 0x1F) == type) return true;
+    if (frame.compare(i, 4, kStartCode) == 0 && (frame[i + 4] & 0x1F) == type) return true;
   return false;
 }
 
@@ -75,7 +75,7 @@ std::vector<std::string> ExpectedReplayFrames(const ParsedRecord& p) {
     if (f.kind != 0) continue;
     if (!started && f.offset != p.index.front().first) continue;
     started = true;
-    if (out.empty() || f.payload.compare(0, 4, std::string("\0\0\0\1", 4)) == 0)
+    if (out.empty() || f.payload.compare(0, 4, kStartCode) == 0)
       out.push_back(f.payload);
     else
       out.back() += f.payload;
@@ -115,14 +115,7 @@ TEST(LiveRecord, EachTransportRecordsPlayableFiles) {
       SCOPED_TRACE(file);
       const ParsedRecord p = ParseRecord(ReadFile(file));
       ASSERT_TRUE(p.ok);
-      std::string header(28, '\0');
-      header[0] = 96;
-      header[1] = 2;
-      header.replace(2, 2, Le16(704));
-      header.replace(4, 2, Le16(576));
-      header[6] = 1;
-      header[27] = 25;
-      EXPECT_EQ(p.streamHeader, header);
+      EXPECT_EQ(p.streamHeader, StreamHeaderBytes(96, 2, 704, 576, 1, 25));
 
       // Every key frame is in the index, in order, and every IDR picture
       // has a key frame since the one before it.

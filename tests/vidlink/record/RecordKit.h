@@ -39,6 +39,21 @@ inline std::string Le64(uint64_t v) {
   return std::string(reinterpret_cast<char*>(b), 8);
 }
 
+inline const std::string kStartCode("\0\0\0\1", 4);
+
+// The 28-byte stream header of a record.
+inline std::string StreamHeaderBytes(uint8_t payloadType, uint8_t audioCodec, uint16_t width, uint16_t height,
+                                     uint8_t banner, uint8_t frameRate) {
+  std::string header(28, '\0');
+  header[0] = static_cast<char>(payloadType);
+  header[1] = static_cast<char>(audioCodec);
+  header.replace(2, 2, Le16(width));
+  header.replace(4, 2, Le16(height));
+  header[6] = static_cast<char>(banner);
+  header[27] = static_cast<char>(frameRate);
+  return header;
+}
+
 inline uint32_t Descriptor(uint32_t kind, uint32_t type, size_t length) {
   return kind | (type << 2) | (static_cast<uint32_t>(length) << 12);
 }
@@ -50,15 +65,7 @@ class RecordBuilder {
   static RecordBuilder Current(uint8_t payloadType = 96, uint8_t audioCodec = 2, uint16_t width = 704,
                                uint16_t height = 576, uint8_t frameRate = 25) {
     RecordBuilder b;
-    b.bytes = "Lumivarenta";
-    std::string header(28, '\0');
-    header[0] = static_cast<char>(payloadType);
-    header[1] = static_cast<char>(audioCodec);
-    header.replace(2, 2, Le16(width));
-    header.replace(4, 2, Le16(height));
-    header[6] = 1;
-    header[27] = static_cast<char>(frameRate);
-    b.bytes += header;
+    b.bytes = "Lumivarenta" + StreamHeaderBytes(payloadType, audioCodec, width, height, 1, frameRate);
     return b;
   }
   static RecordBuilder Old(uint8_t frameRate = 25) {

@@ -29,8 +29,6 @@ using vimra::vidlink::RecordFeed;
 
 namespace {
 
-const std::string kStartCode("\0\0\0\1", 4);
-
 // A live client's context and recorder without a connection; the test is
 // the receiving thread.
 struct Recording {
@@ -109,14 +107,7 @@ TEST(Recorder, OneKeyFrameMakesTheSmallestFile) {
     ASSERT_EQ(file.size(), 11u + 28 + 12 + frame.size() + 10 + 16 + 4 + 8);
     const ParsedRecord p = ParseRecord(file);
     ASSERT_TRUE(p.ok);
-    std::string header(28, '\0');
-    header[0] = 96;
-    header[1] = 2;
-    header.replace(2, 2, Le16(704));
-    header.replace(4, 2, Le16(576));
-    header[6] = 1;
-    header[27] = static_cast<char>(c.written);
-    EXPECT_EQ(p.streamHeader, header);
+    EXPECT_EQ(p.streamHeader, StreamHeaderBytes(96, 2, 704, 576, 1, c.written));
     ASSERT_EQ(p.frames.size(), 1u);
     EXPECT_EQ(p.frames[0].type, 7u);
     EXPECT_EQ(p.frames[0].second, 704u | (576u << 16));

@@ -22,8 +22,6 @@ using vimra::vidlink::RecordVariant;
 
 namespace {
 
-const std::string kStartCode("\0\0\0\1", 4);
-
 // An H.264-like frame: the start code, a NAL header, a body.
 std::string Nal(uint8_t header, int n) {
   return kStartCode + static_cast<char>(header) + "frame " + std::to_string(n);

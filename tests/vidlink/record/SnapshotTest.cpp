@@ -1,14 +1,13 @@
 // Snapshots: our baseline JPEG encoder against libjpeg's decoder, and the
 // request and its serving on the display's side.
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 
 #include <cmath>
-#include <csetjmp>
 #include <string>
 #include <vector>
 
 #include "ClientContext.h"
+#include "JpegDecode.h"
 #include "JpegEncoder.h"
 #include "Snapshot.h"
 #include "TestSupport.h"
@@ -19,52 +18,7 @@ using vimra::vidlink::SnapshotPicture;
 
 namespace {
 
-struct JpegError {
-  jpeg_error_mgr mgr;
-  jmp_buf jump;
-  int warnings = 0;
-};
-
-// libjpeg's decoding in its own colour space (Y, Cb, Cr interleaved).
-struct Decoded {
-  bool ok = false;
-  int width = 0, height = 0, components = 0, warnings = 0;
-  std::vector<uint8_t> samples;
-};
-
-Decoded DecodeYcc(const std::vector<uint8_t>& jpeg) {
-  Decoded d;
-  jpeg_decompress_struct cinfo;
-  JpegError err;
-  cinfo.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = [](j_common_ptr c) { longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1); };
-  err.mgr.emit_message = [](j_common_ptr c, int level) {
-    if (level < 0) ++reinterpret_cast<JpegError*>(c->err)->warnings;
-  };
-  if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&cinfo);
-    return d;
-  }
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, jpeg.data(), jpeg.size());
-  jpeg_read_header(&cinfo, TRUE);
-  cinfo.out_color_space = JCS_YCbCr;
-  jpeg_start_decompress(&cinfo);
-  d.width = static_cast<int>(cinfo.output_width);
-  d.height = static_cast<int>(cinfo.output_height);
-  d.components = cinfo.output_components;
-  const size_t stride = static_cast<size_t>(d.width) * static_cast<size_t>(d.components);
-  d.samples.resize(stride * static_cast<size_t>(d.height));
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = &d.samples[stride * cinfo.output_scanline];
-    jpeg_read_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  d.warnings = err.warnings;
-  d.ok = true;
-  return d;
-}
+DecodedJpeg DecodeYcc(const std::vector<uint8_t>& jpeg) { return DecodeJpeg(jpeg.data(), jpeg.size(), JCS_YCbCr); }
 
 // A 4:2:0 picture held in planes with strides of our choosing.
 struct Planes {
@@ -100,13 +54,14 @@ Planes SamplePicture() {
 
 // PSNR of each of Y, Cb and Cr against the picture (chroma taken as the
 // encoder upsamples it).
-std::vector<double> Psnr(const Planes& p, const Decoded& d) {
+std::vector<double> Psnr(const Planes& p, const DecodedJpeg& d) {
   std::vector<double> out;
   for (int c = 0; c < 3; ++c) {
     double sum = 0;
     for (int row = 0; row < p.height; ++row) {
       for (int x = 0; x < p.width; ++x) {
-        const double e = d.samples[(static_cast<size_t>(row) * d.width + x) * 3 + c] - p.Sample(c, x, row);
+        const double e = static_cast<uint8_t>(d.samples[(static_cast<size_t>(row) * d.width + x) * 3 + c]) -
+                         p.Sample(c, x, row);
         sum += e * e;
       }
     }
@@ -137,7 +92,7 @@ TEST(Snapshot, EncodedPicturesDecodeCloseToThePicture) {
     EXPECT_EQ(jpeg[0], 0xFF);
     EXPECT_EQ(jpeg[1], 0xD8);
     EXPECT_EQ(std::string(jpeg.begin() + 6, jpeg.begin() + 11), std::string("JFIF\0", 5));
-    const Decoded d = DecodeYcc(jpeg);
+    const DecodedJpeg d = DecodeYcc(jpeg);
     ASSERT_TRUE(d.ok);
     EXPECT_EQ(d.warnings, 0);
     EXPECT_EQ(d.width, c.planes.width);
@@ -162,7 +117,7 @@ TEST(Snapshot, NoisyPictureOutgrowsTheFirstBuffer) {
   std::vector<uint8_t> jpeg;
   ASSERT_TRUE(EncodeSnapshotJpeg(noise.Picture(), &jpeg));
   EXPECT_GT(jpeg.size(), 64u * 48);
-  const Decoded d = DecodeYcc(jpeg);
+  const DecodedJpeg d = DecodeYcc(jpeg);
   ASSERT_TRUE(d.ok);
   EXPECT_EQ(d.warnings, 0);
   EXPECT_EQ(d.width, 64);
@@ -215,7 +170,7 @@ TEST(Snapshot, RequestIsServedOnceIntoItsFolders) {
   snapshot.SaveSnapshotJpeg({plane, plane, plane, 16, 16, 16, 8});
   EXPECT_FALSE(snapshot.Pending());
   const std::string file = ReadFile(dir.file("decoded.jpg"));
-  const Decoded d = DecodeYcc(std::vector<uint8_t>(file.begin(), file.end()));
+  const DecodedJpeg d = DecodeYcc(std::vector<uint8_t>(file.begin(), file.end()));
   ASSERT_TRUE(d.ok);
   EXPECT_EQ(d.width, 16);
 
