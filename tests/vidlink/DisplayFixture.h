@@ -1,0 +1,96 @@
+// A client's display without a network: a context, its video conduit and a
+// display thread drawing into a window; the test writes whole coded frames
+// into the conduit as a receiver would.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CAVDisplay.h"
+#include "CBufferConduit.h"
+#include "ClientContext.h"
+#include "FakeWindow.h"
+#include "SampleFrames.h"
+#include "TestSupport.h"
+
+namespace vimra::test {
+
+// The frames of a sample of tests/data, cut as a camera sends them.
+inline std::vector<std::string> SampleFrames(const std::string& name) {
+  const std::string bytes = ReadFile(DataFile(name));
+  if (name.find(".h264") != std::string::npos) return devsim::SplitH264Frames(bytes);
+  if (name.find(".mjpeg") != std::string::npos) return devsim::SplitJpegFrames(bytes);
+  return devsim::SplitMpeg4Frames(bytes);
+}
+
+// Picture `index` of a sample as ffmpeg decodes it, scaled to w x h, in
+// B, G, R, X rows of w x 4 bytes.
+inline std::string FfmpegPicture(const std::string& name, int index, int w, int h) {
+  std::string out;
+  const std::string filter =
+      "select=eq(n\\," + std::to_string(index) + "),scale=" + std::to_string(w) + ":" + std::to_string(h);
+  RunProgram({"ffmpeg", "-hide_banner", "-loglevel", "error", "-i", DataFile(name), "-vf", filter, "-frames:v",
+              "1", "-f", "rawvideo", "-pix_fmt", "bgr0", "-"},
+             &out);
+  return out;
+}
+
+// Mean absolute difference of the colour bytes of two B, G, R, X pictures
+// of the same size; 255 when the sizes differ.
+inline double MeanDifference(const std::vector<uint8_t>& a, const std::string& b) {
+  if (a.empty() || a.size() != b.size()) return 255;
+  double sum = 0;
+  size_t n = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (i % 4 == 3) continue;
+    sum += std::abs(int(a[i]) - int(static_cast<uint8_t>(b[i])));
+    ++n;
+  }
+  return sum / n;
+}
+
+struct DisplayRig {
+  explicit DisplayRig(uint8_t payloadType, int windowWidth = 352, int windowHeight = 288)
+      : ctx(std::make_unique<vidlink::ClientContext>()),
+        conduit(std::make_unique<vidlink::CBufferConduit>()),
+        window(FakeWindow::Create(windowWidth, windowHeight)) {
+    conduit->Create(vidlink::kVideoConduitSize, 0, 8192, 1);
+    ctx->self = ctx.get();
+    ctx->videoConduitView = conduit.get();
+    ctx->videoPayloadType = payloadType;
+    ctx->SetView(1);
+    ctx->SetVideoWnd(reinterpret_cast<void*>(window->Handle()));
+    display = std::make_unique<vidlink::CAVDisplay>(ctx.get());
+  }
+  ~DisplayRig() { display.reset(); }
+
+  bool Start() { return display->InitDecoder() && display->StartThread() == 0; }
+  void Write(const std::string& frame, uint32_t tag1 = 0) {
+    ASSERT_TRUE(conduit->Write(frame.data(), static_cast<int32_t>(frame.size()), 1, tag1, 0));
+  }
+  void WriteAll(const std::vector<std::string>& frames) {
+    for (const std::string& f : frames) Write(f);
+  }
+  // True when the conduit was emptied within timeoutMs.
+  bool WaitDrained(int timeoutMs) const {
+    for (int i = 0; i < timeoutMs / 5; ++i) {
+      if (conduit->GetFrameCount() == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+
+  std::unique_ptr<vidlink::ClientContext> ctx;
+  std::unique_ptr<vidlink::CBufferConduit> conduit;
+  std::shared_ptr<FakeWindow> window;
+  std::unique_ptr<vidlink::CAVDisplay> display;
+};
+
+}  // namespace vimra::test
