@@ -7,12 +7,14 @@
 #include <algorithm>
 
 #include "Connection.h"
+#include "ControlHandler.h"
 #include "RelayQueryHandler.h"
 #include "RtspHandler.h"
 
 namespace vimra::devsim {
 
 DevSim::DevSim(DevSimOptions options) : options_(std::move(options)) {
+  handlers_.push_back(std::make_unique<ControlHandler>());
   handlers_.push_back(std::make_unique<RelayQueryHandler>());
   handlers_.push_back(std::make_unique<RtspHandler>());
 }
@@ -101,6 +103,17 @@ bool DevSim::WaitForRequest(const std::string& needle, int count, int timeoutMs)
              return r.find(needle) != std::string::npos;
            }) >= count;
   });
+}
+
+void DevSim::SetSessionPlaying(const std::string& sessionId, bool playing) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (playing) playingSessions_.insert(sessionId);
+  else playingSessions_.erase(sessionId);
+}
+
+bool DevSim::IsSessionPlaying(const std::string& sessionId) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return playingSessions_.count(sessionId) != 0;
 }
 
 void DevSim::ReapLocked() {

@@ -2,7 +2,7 @@
 // tests and for trying the programs without a device. One TCP port takes
 // every protocol of the device: each new connection's first line chooses
 // the handler registered for it (RTSP requests, the relay query "SYSTEM
-// QUERY KEY"; later the "CMD:" control requests and "/goform/" web pages).
+// QUERY KEY", the "CMD:" control requests; later "/goform/" web pages).
 //
 // Threads: the accept thread, one thread per connection, and the owner's
 // thread (Start, Stop, option changes, the logs). mutex_ guards the options,
@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +36,24 @@ enum class Banner {
   kNone,       // no Server line
   kVersioned,  // "Server: LumiVarenta Rtsp Server V200R001 W*H*F*K"
   kOlder,      // "Server: LumiVarenta Rtsp Server W*H*F*K"
+};
+
+// How the simulator misanswers "CMD:" requests (the event registration too).
+enum class ControlFault {
+  kNone,
+  kWrongLineCount,   // the reply's last number line left out
+  kBadStatus,        // status 0 where the device would say 1
+  kAcceptThenClose,  // the request read, the connection closed without a reply
+  kSilent,           // the request read, never answered
+  kSplitReply,       // a correct reply in two writes, 200 ms apart
+};
+
+// One write on the event channel, `delayMs` after the one before it (the
+// first after the registration reply). Messages may be split over writes or
+// share one.
+struct EventWrite {
+  int delayMs = 0;
+  std::string bytes;
 };
 
 // Every switch of the simulator.
@@ -62,6 +81,11 @@ struct DevSimOptions {
 
   // The answer to "SYSTEM QUERY KEY", sent as it stands.
   std::string relayReply = "SYSTEM OK\nchannel:1\n";
+
+  // "CMD:" control requests and the event channel.
+  ControlFault controlFault = ControlFault::kNone;
+  // Written on an accepted event channel after the registration reply.
+  std::vector<EventWrite> events;
 };
 
 // Handles the connections whose first line it accepts.
@@ -133,6 +157,10 @@ class DevSim {
   bool WaitForRequest(const std::string& needle, int count, int timeoutMs) const;
   // Numbers the RTSP connections, from 0.
   int NextRtspConnection() { return rtspConnections_++; }
+  // RTSP sessions from PLAY to TEARDOWN or the end of their connection: the
+  // event channel accepts only these.
+  void SetSessionPlaying(const std::string& sessionId, bool playing);
+  bool IsSessionPlaying(const std::string& sessionId) const;
 
  private:
   struct Client {
@@ -148,6 +176,7 @@ class DevSim {
   mutable std::condition_variable requestLogged_;
   DevSimOptions options_;
   std::vector<std::string> requests_;
+  std::set<std::string> playingSessions_;
   std::vector<Client> clients_;
   std::vector<std::unique_ptr<ProtocolHandler>> handlers_;  // fixed once started
   StreamerFactory streamers_;                               // likewise

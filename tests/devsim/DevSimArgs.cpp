@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "DevSim.h"
 
@@ -77,6 +78,29 @@ bool ParseDevSimArgs(int argc, char** argv, DevSimOptions* o, uint16_t* port, st
       o->audio = value == "none" ? "" : value;
     } else if (arg == "--relay-reply") {
       o->relayReply = Unescape(value);
+    } else if (arg == "--control-fault") {
+      static const std::pair<const char*, ControlFault> kFaults[] = {
+          {"none", ControlFault::kNone},         {"lines", ControlFault::kWrongLineCount},
+          {"status", ControlFault::kBadStatus},  {"close", ControlFault::kAcceptThenClose},
+          {"silent", ControlFault::kSilent},     {"split", ControlFault::kSplitReply}};
+      ok = false;
+      for (const auto& [name, fault] : kFaults) {
+        if (value == name) {
+          o->controlFault = fault;
+          ok = true;
+        }
+      }
+    } else if (arg == "--events") {
+      // Writes separated by "|", one a second.
+      o->events.clear();
+      const std::string script = Unescape(value);
+      size_t start = 0;
+      for (;;) {
+        const size_t bar = script.find('|', start);
+        o->events.push_back(EventWrite{1000, script.substr(start, bar == std::string::npos ? bar : bar - start)});
+        if (bar == std::string::npos) break;
+        start = bar + 1;
+      }
     } else {
       *error = "unknown argument " + arg;
       return false;

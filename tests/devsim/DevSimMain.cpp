@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
                  "              [--refuse] [--silent] [--drop-after MS] [--size WxH]... [--fps N]\n"
                  "              [--kbps N] [--banner none|versioned|older] [--video H264|JPEG]\n"
                  "              [--audio none|PCMU|PCMA|G726-16|G726-24|G726-32|G726-40]\n"
-                 "              [--relay-reply TEXT]\n",
+                 "              [--relay-reply TEXT] [--control-fault none|lines|status|close|silent|split]\n"
+                 "              [--events WRITE|WRITE...]\n",
                  error.c_str());
     return 2;
   }

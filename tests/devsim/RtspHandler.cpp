@@ -125,6 +125,7 @@ class Session {
   }
   ~Session() {
     if (streamer_) streamer_->Stop();
+    sim_.SetSessionPlaying(id_, false);
   }
 
   void Run() {
@@ -210,6 +211,7 @@ class Session {
     if (r.method == "PLAY") {
       if (!LoginAccepted(r, o)) return Unauthorized(r, o);
       if (!Reply(r, o, "200 OK", session + "Range: npt=0.000-\r\n")) return false;
+      sim_.SetSessionPlaying(id_, true);
       if (o.dropAfterPlayMs >= 0) {
         conn_.SetDeadline(std::chrono::steady_clock::now() +
                           std::chrono::milliseconds(o.dropAfterPlayMs));
@@ -227,6 +229,7 @@ class Session {
       return true;
     }
     if (r.method == "TEARDOWN") {
+      sim_.SetSessionPlaying(id_, false);
       if (streamer_) {
         streamer_->Stop();
         streamer_.reset();

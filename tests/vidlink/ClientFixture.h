@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -53,6 +54,22 @@ class NotifyLog {
   size_t Count() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return events_.size();
+  }
+  // The (class, value) pairs of every class but 1, in order.
+  std::vector<std::pair<int32_t, int32_t>> Events() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (auto& e : events_)
+      if (e.first != OVNET_EVT_STATE) out.push_back(e);
+    return out;
+  }
+  // Waits until at least `count` notifications of class `cls` came.
+  bool WaitForClass(int32_t cls, size_t count, int timeoutMs) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+      return static_cast<size_t>(std::count_if(events_.begin(), events_.end(),
+                                               [&](auto& e) { return e.first == cls; })) >= count;
+    });
   }
 
  private:

@@ -20,6 +20,7 @@
 #include "CTalk2VS.h"
 #include "Clock.h"
 #include "ClientContext.h"
+#include "ControlRequests.h"
 #include "Library.h"
 #include "Notify.h"
 #include "RelayQuery.h"
@@ -401,17 +402,34 @@ OVNET_API int32_t OVNET_ClientStopAlarmOut(OVNET_HANDLE h) {
   return 1;
 }
 
-// The control requests are not built yet; they fail as they do for a push
-// stream client.
-OVNET_API int32_t OVNET_ClientStopAlarm(OVNET_HANDLE, int32_t) { return 0; }
-OVNET_API int32_t OVNET_ClientStartMD(OVNET_HANDLE) { return 0; }
-OVNET_API int32_t OVNET_ClientStopMD(OVNET_HANDLE) { return 0; }
-OVNET_API int32_t OVNET_ClientSaveMDInfo(OVNET_HANDLE, const OVNET_MDInfo*) { return 0; }
-OVNET_API int32_t OVNET_ClientGetMDInfo(OVNET_HANDLE, OVNET_MDInfo*) { return 0; }
-OVNET_API int32_t OVNET_ClientPTZCtrl(OVNET_HANDLE, int32_t, int32_t) { return 0; }
-OVNET_API int32_t OVNET_ClientGetVideoParam(OVNET_HANDLE, uint8_t*, uint8_t*, uint8_t*) { return 0; }
-OVNET_API int32_t OVNET_ClientSetVideoParam(OVNET_HANDLE, int32_t, int32_t, int32_t, int32_t) {
-  return 0;
+OVNET_API int32_t OVNET_ClientStopAlarm(OVNET_HANDLE h, int32_t alarmNumber) {
+  return h ? McStopAlarm(Ctx(h), alarmNumber) : 0;
+}
+
+OVNET_API int32_t OVNET_ClientStartMD(OVNET_HANDLE h) { return h ? McStartMD(Ctx(h)) : 0; }
+
+OVNET_API int32_t OVNET_ClientStopMD(OVNET_HANDLE h) { return h ? McStopMD(Ctx(h)) : 0; }
+
+OVNET_API int32_t OVNET_ClientSaveMDInfo(OVNET_HANDLE h, const OVNET_MDInfo* info) {
+  return h ? McSaveMDInfo(Ctx(h), info) : 0;
+}
+
+OVNET_API int32_t OVNET_ClientGetMDInfo(OVNET_HANDLE h, OVNET_MDInfo* info) {
+  return h ? McGetMDInfo(Ctx(h), info) : 0;
+}
+
+OVNET_API int32_t OVNET_ClientPTZCtrl(OVNET_HANDLE h, int32_t command, int32_t speed) {
+  return h ? McPTZCtrl(Ctx(h), command, speed) : 0;
+}
+
+OVNET_API int32_t OVNET_ClientGetVideoParam(OVNET_HANDLE h, uint8_t* value1, uint8_t* value2,
+                                            uint8_t* value3) {
+  return h ? McGetVideoParam(Ctx(h), value1, value2, value3) : 0;
+}
+
+OVNET_API int32_t OVNET_ClientSetVideoParam(OVNET_HANDLE h, int32_t value1, int32_t value2,
+                                            int32_t value3, int32_t kind) {
+  return h ? McSetVideoParam(Ctx(h), value1, value2, value3, kind) : 0;
 }
 
 OVNET_API int32_t OVNET_QueryServerChannel(const char* relayHost, int32_t relayPort,

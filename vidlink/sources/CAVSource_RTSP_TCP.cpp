@@ -47,6 +47,7 @@ void CAVSource_RTSP_TCP::Cleanup() {
 int CAVSource_RTSP_TCP::Stop() {
   stop_ = 1;
   stopEvent_.Set();
+  if (eventReceiver_) eventReceiver_->Abort();
   if (session_ && connected_) {
     session_->TearDownNoReply();
     session_->WakeRtspSocket();

@@ -42,6 +42,7 @@ void CAVSource_RTSP_UDP::Cleanup() {
 int CAVSource_RTSP_UDP::Stop() {
   stop_ = 1;
   stopEvent_.Set();
+  if (eventReceiver_) eventReceiver_->Abort();
   if (session_) {
     session_->SetTimeouts(500, 500);
     session_->WakeRtpSockets();

@@ -29,6 +29,32 @@ void ClientContext::SetVideoWnd(OVNET_HWND wnd) { Ref(info.videoWnd).store(wnd);
 uint8_t ClientContext::EnhanceMode() const { return Ref(info.enhanceMode).load(); }
 void ClientContext::SetEnhanceMode(uint8_t mode) { Ref(info.enhanceMode).store(mode); }
 
+void ClientContext::StoreRegionRect(int region, const OVNET_MDRect& rect) {
+  OVNET_MDRect& r = regionRecord.rect[region];
+  Ref(r.left).store(rect.left);
+  Ref(r.top).store(rect.top);
+  Ref(r.right).store(rect.right);
+  Ref(r.bottom).store(rect.bottom);
+}
+
+void ClientContext::StoreRegionRecord(const OVNET_MDInfo& record) {
+  for (int i = 0; i < 16; ++i) {
+    Ref(regionRecord.enable[i]).store(record.enable[i]);
+    StoreRegionRect(i, record.rect[i]);
+  }
+}
+
+OVNET_MDInfo ClientContext::LoadRegionRecord() const {
+  OVNET_MDInfo out{};
+  for (int i = 0; i < 16; ++i) {
+    const OVNET_MDRect& r = regionRecord.rect[i];
+    out.enable[i] = Ref(regionRecord.enable[i]).load();
+    out.rect[i] = OVNET_MDRect{Ref(r.left).load(), Ref(r.top).load(), Ref(r.right).load(),
+                               Ref(r.bottom).load()};
+  }
+  return out;
+}
+
 bool SplitHostField(const char* field, char (&host)[kHostFieldMax + 1], uint16_t* port) {
   const size_t len = strnlen(field, sizeof(OVNET_ClientInfo::host));
   size_t hostLen = len;

@@ -145,6 +145,12 @@ struct ClientContext {
   uint8_t EnhanceMode() const;
   void SetEnhanceMode(uint8_t mode);
   int16_t Transport() const { return info.transport; }  // fixed at start
+
+  // The region record word by word: the overlay reads it while control
+  // requests and motion events write it.
+  void StoreRegionRect(int region, const OVNET_MDRect& rect);
+  void StoreRegionRecord(const OVNET_MDInfo& record);
+  OVNET_MDInfo LoadRegionRecord() const;
 };
 
 // Splits a start record's host field at its last ':' into host and port
