@@ -57,16 +57,22 @@ inline double MeanDifference(const std::vector<uint8_t>& a, const std::string& b
 }
 
 struct DisplayRig {
+  // Drawing into a recording window of the given size.
   explicit DisplayRig(uint8_t payloadType, int windowWidth = 352, int windowHeight = 288)
+      : DisplayRig(payloadType, FakeWindow::Create(windowWidth, windowHeight)) {}
+  // Drawing into the window of `handle` (a widget's).
+  DisplayRig(uint8_t payloadType, WindowHandle handle) : DisplayRig(payloadType, nullptr, handle) {}
+
+  DisplayRig(uint8_t payloadType, std::shared_ptr<FakeWindow> fake, WindowHandle handle = 0)
       : ctx(std::make_unique<vidlink::ClientContext>()),
         conduit(std::make_unique<vidlink::CBufferConduit>()),
-        window(FakeWindow::Create(windowWidth, windowHeight)) {
+        window(std::move(fake)) {
     conduit->Create(vidlink::kVideoConduitSize, 0, 8192, 1);
     ctx->self = ctx.get();
     ctx->videoConduitView = conduit.get();
     ctx->videoPayloadType = payloadType;
     ctx->SetView(1);
-    ctx->SetVideoWnd(reinterpret_cast<void*>(window->Handle()));
+    ctx->SetVideoWnd(reinterpret_cast<void*>(window ? window->Handle() : handle));
     display = std::make_unique<vidlink::CAVDisplay>(ctx.get());
   }
   ~DisplayRig() { display.reset(); }

@@ -317,7 +317,7 @@ class Overlay : public WithQtApp<QGuiApplication> {
     ddraw = DirectDraw::Create();
     surface = ddraw->CreateSurface(352, 288, kSurfaceRGB32, SurfaceMemory::Any);
   }
-  void SetRegion(int i, int32_t l, int32_t t, int32_t r, int32_t b) { ctx.regionRecord.rect[i] = {l, t, r, b}; }
+  void SetRegion(int i, int32_t l, int32_t t, int32_t r, int32_t b) { ctx.StoreRegionRect(i, {l, t, r, b}); }
   int Draw() {
     SurfaceDC* dc = nullptr;
     EXPECT_EQ(surface->GetDC(&dc), kDDOk);
@@ -456,7 +456,7 @@ TEST(DrawCallback, ReplacesTheOverlayWhenSetBeforeTheClientStarts) {
   DisplayRig rig(96);
   vidlink::Library().drawCallback = nullptr;
   rig.ctx->regionDisplayBits = 3;
-  rig.ctx->regionRecord.rect[0] = {0, 0, 704, 576};
+  rig.ctx->StoreRegionRect(0, {0, 0, 704, 576});
   rig.ctx->motionBits = 1;
   rig.ctx->motionTicks[0] = TickMs();
   ASSERT_TRUE(rig.Start());

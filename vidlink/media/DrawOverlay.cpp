@@ -42,10 +42,6 @@ std::shared_ptr<const OverlayTools> Tools() {
   return g_tools;
 }
 
-int32_t Word(const int32_t& field) {
-  return std::atomic_ref<int32_t>(const_cast<int32_t&>(field)).load(std::memory_order_relaxed);
-}
-
 // A reference coordinate on a side of `size` pixels. Values from the device
 // may be anything: they are kept just outside the surface, so an edge off
 // the surface stays off it and the conversion never overflows.
@@ -56,14 +52,13 @@ int Scale(int32_t value, int size, double reference) {
 
 // Region i in window pixels; false for a region of four zeros, which is
 // never drawn.
-bool RegionRect(ClientContext* ctx, int i, int width, int height, DDRect* out) {
-  const OVNET_MDRect& r = ctx->regionRecord.rect[i];
-  const int32_t left = Word(r.left), top = Word(r.top), right = Word(r.right), bottom = Word(r.bottom);
-  if (left == 0 && top == 0 && right == 0 && bottom == 0) return false;
-  out->left = Scale(left, width, kReferenceWidth);
-  out->top = Scale(top, height, kReferenceHeight);
-  out->right = Scale(right, width, kReferenceWidth);
-  out->bottom = Scale(bottom, height, kReferenceHeight);
+bool RegionRect(const OVNET_MDInfo& regions, int i, int width, int height, DDRect* out) {
+  const OVNET_MDRect& r = regions.rect[i];
+  if (r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0) return false;
+  out->left = Scale(r.left, width, kReferenceWidth);
+  out->top = Scale(r.top, height, kReferenceHeight);
+  out->right = Scale(r.right, width, kReferenceWidth);
+  out->bottom = Scale(r.bottom, height, kReferenceHeight);
   return true;
 }
 
@@ -87,11 +82,12 @@ int DrawOverlay(OVNET_HANDLE, OVNET_HDC hdc, void* context) {
   const int width = dc->Width();
   const int height = dc->Height();
   const int32_t show = ctx->regionDisplayBits;
+  const OVNET_MDInfo regions = ctx->LoadRegionRecord();
   DDRect rect;
 
   if (show & 1) {
     for (int i = 0; i < 16; ++i)
-      if (RegionRect(ctx, i, width, height, &rect)) DrawRegion(dc, rect, i, kWhite);
+      if (RegionRect(regions, i, width, height, &rect)) DrawRegion(dc, rect, i, kWhite);
   }
   if (show & 2) {
     const uint32_t now = TickMs();
@@ -104,7 +100,7 @@ int DrawOverlay(OVNET_HANDLE, OVNET_HDC hdc, void* context) {
         ctx->motionBits.fetch_and(~bit);
         continue;
       }
-      if (RegionRect(ctx, i, width, height, &rect)) DrawRegion(dc, rect, i, tools->brush);
+      if (RegionRect(regions, i, width, height, &rect)) DrawRegion(dc, rect, i, tools->brush);
     }
   }
 
