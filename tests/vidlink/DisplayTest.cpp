@@ -109,26 +109,36 @@ TEST(Display, RestoreFrameGateWaitsUntilTheQueueIsFullAgain) {
   }
 }
 
-TEST(Display, H264ResumesAtTheNextSequenceParameterSetAfterTheViewWasOff) {
-  const std::vector<std::string> frames = SampleFrames("h264_704x576.h264");
-  ASSERT_EQ(frames[0][4] & 0x1F, 7);
-  ASSERT_NE(frames[1][4] & 0x1F, 7);
-  DisplayRig rig(96);
-  ASSERT_TRUE(rig.Start());
-  rig.WriteAll({frames.begin(), frames.begin() + 3});
-  ASSERT_TRUE(rig.window->WaitForPresents(3, 3000));
+TEST(Display, ResumesAtAFrameTheDecoderCanStartFromAfterTheViewWasOff) {
+  // H.264: the next frame that begins with a sequence parameter set (the
+  // decoder is kept and flushed). MPEG-4: the next frame that begins with
+  // its stream headers (the decoder was dropped and needs a volume header).
+  const struct {
+    const char* sample;
+    uint8_t payloadType;
+  } cases[] = {{"h264_704x576.h264", 96}, {"mpeg4_352x288.m4v", 99}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sample);
+    const std::vector<std::string> frames = SampleFrames(c.sample);
+    ASSERT_GE(frames.size(), 26u);
+    DisplayRig rig(c.payloadType);
+    rig.ctx->frameRateSetting = 30;
+    ASSERT_TRUE(rig.Start());
+    rig.WriteAll({frames.begin(), frames.begin() + 3});
+    ASSERT_TRUE(rig.window->WaitForPresents(3, 3000));
 
-  ASSERT_EQ(OVNET_ClientStopView(rig.ctx.get()), 1);
-  rig.WriteAll({frames.begin() + 3, frames.begin() + 6});
-  ASSERT_TRUE(rig.WaitDrained(3000));
-  ASSERT_EQ(OVNET_ClientStartView(rig.ctx.get()), 1);
-  // P frames only: nothing can be shown from them.
-  rig.WriteAll({frames.begin() + 6, frames.begin() + 20});
-  ASSERT_TRUE(rig.WaitDrained(3000));
-  SleepMs(100);
-  EXPECT_EQ(rig.window->PresentCount(), 3);
-  rig.Write(frames[25]);  // the next key frame, after its parameter sets
-  EXPECT_TRUE(rig.window->WaitForPresents(4, 3000));
+    ASSERT_EQ(OVNET_ClientStopView(rig.ctx.get()), 1);
+    rig.WriteAll({frames.begin() + 3, frames.begin() + 6});
+    ASSERT_TRUE(rig.WaitDrained(3000));
+    ASSERT_EQ(OVNET_ClientStartView(rig.ctx.get()), 1);
+    // Predicted frames only: nothing can be shown from them.
+    rig.WriteAll({frames.begin() + 6, frames.begin() + 20});
+    ASSERT_TRUE(rig.WaitDrained(3000));
+    SleepMs(100);
+    EXPECT_EQ(rig.window->PresentCount(), 3);
+    rig.Write(frames[25]);  // the next key frame, after its headers
+    EXPECT_TRUE(rig.window->WaitForPresents(4, 3000));
+  }
 }
 
 namespace {
