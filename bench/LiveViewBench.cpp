@@ -29,7 +29,7 @@
 #include "CDDrawRenderer.h"
 #include "ClientContext.h"
 #include "FakeWindow.h"
-#include "SampleFrames.h"
+#include "MediaSamples.h"
 #include "VideoDecoders.h"
 #include "VideoWidget.h"
 #include "Vidlink.h"
@@ -294,7 +294,10 @@ int RunLiveViewBench(int argc, char** argv) {
               "slowest fps", "ffmpeg ms/s", "ratio", "real time");
   for (const std::string& path : options.samples) {
     const std::string sample = ReadAll(path);
-    const std::vector<std::string> frames = devsim::SplitH264Frames(sample);
+    std::vector<devsim::AccessUnit> units;
+    devsim::ReadH264AccessUnits(path, &units);
+    std::vector<std::string> frames;
+    for (const devsim::AccessUnit& unit : units) frames.push_back(devsim::AnnexB(unit));
     if (frames.empty()) {
       std::fprintf(stderr, "bench_live_view: no H.264 frames in %s\n", path.c_str());
       return 1;

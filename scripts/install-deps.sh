@@ -11,7 +11,7 @@ packages=(
   libsqlcipher-dev sqlcipher
   portaudio19-dev
   libsodium-dev
-  libjpeg-dev
+  libjpeg-dev libjpeg-turbo-progs
   libgtest-dev libgmock-dev
   ffmpeg
   xvfb xauth

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the small media samples that the device simulator streams and the
-# tests compare against. Needs only the ffmpeg command line. The samples are
-# committed; run this again only to change them.
+# tests compare against. Needs the ffmpeg command line and cjpeg. The
+# samples are committed; run this again only to change them.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -22,6 +22,23 @@ h264 1280x720 2 500k h264_1280x720.h264
 ff -f lavfi -i "testsrc=size=352x288:rate=25" -t 1 -pix_fmt yuvj420p -c:v mjpeg -q:v 12 -f mjpeg mjpeg_352x288_420.mjpeg
 ff -f lavfi -i "testsrc=size=352x288:rate=25" -t 1 -pix_fmt yuvj422p -c:v mjpeg -q:v 12 -f mjpeg mjpeg_352x288_422.mjpeg
 
+# RTP/JPEG carries no Huffman tables and knows only luma sampled 2x1 (type 0)
+# or 2x2 (type 1) with chroma 1x1: 10 frames coded by cjpeg with the typical
+# tables, without and with a restart interval of one MCU row (types 64, 65).
+tmp=$(mktemp -d)
+ff -f lavfi -i "testsrc=size=352x288:rate=25" -frames:v 10 -f image2 -c:v ppm "$tmp/f%02d.ppm"
+rtpjpeg() {  # name luma-sampling
+  : > "rtpjpeg_352x288_$1.mjpeg"
+  : > "rtpjpeg_352x288_$1_rst.mjpeg"
+  for f in "$tmp"/f*.ppm; do
+    cjpeg -quality 75 -sample "$2" "$f" >> "rtpjpeg_352x288_$1.mjpeg"
+    cjpeg -quality 75 -sample "$2" -restart 1 "$f" >> "rtpjpeg_352x288_$1_rst.mjpeg"
+  done
+}
+rtpjpeg 422 2x1
+rtpjpeg 420 2x2
+rm -rf "$tmp"
+
 # MPEG-4 Part 2 elementary stream, simple profile.
 ff -f lavfi -i "testsrc=size=352x288:rate=25" -t 2 -pix_fmt yuv420p -c:v mpeg4 -bf 0 -g 25 -q:v 8 -f m4v mpeg4_352x288.m4v
 
@@ -32,4 +49,4 @@ ff -i audio_8k.wav -c:a pcm_mulaw -f mulaw audio_8k.mulaw
 # RFC 3551 bit packing ("right-justified", libavcodec's g726le).
 ff -i audio_8k.wav -c:a g726le -b:a 32k -f g726le audio_8k_g726_32.g726
 
-ls -l h264_* mjpeg_* mpeg4_* audio_*
+ls -l h264_* mjpeg_* rtpjpeg_* mpeg4_* audio_*

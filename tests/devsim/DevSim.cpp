@@ -90,6 +90,16 @@ std::vector<std::string> DevSim::Requests() const {
   return requests_;
 }
 
+std::vector<int> DevSim::Retransmissions() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return retransmissions_;
+}
+
+void DevSim::LogRetransmission(int sequence) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  retransmissions_.push_back(sequence);
+}
+
 void DevSim::LogRequest(const std::string& text) {
   std::lock_guard<std::mutex> lock(mutex_);
   requests_.push_back(text);

@@ -86,6 +86,21 @@ struct DevSimOptions {
   ControlFault controlFault = ControlFault::kNone;
   // Written on an accepted event channel after the registration reply.
   std::vector<EventWrite> events;
+  // Media, once a streamer factory is set (MediaStreamerFactory) or a
+  // Pusher runs.
+  std::string mediaDir;     // the samples; empty: tests/data
+  int jpegType = 1;         // RTP/JPEG type of the JPEG sample: 0, 1, 64 or 65
+  bool fast = false;        // four times real time
+  int firstSequence = 0;    // the first RTP sequence number
+  // RTP over UDP misbehaving, video packets only (0: off).
+  int dropEvery = 0;        // every Nth packet is lost until asked for again
+  int duplicateEvery = 0;   // every Nth packet is sent twice
+  int reorderEvery = 0;     // every Nth packet is sent after the one behind it
+  // The raw UDP push stream starts a new stream id at each pass of the sample.
+  bool pushNewStreamIdEachLoop = false;
+  // The devsim program pushes to this "HOST:PORT" when given, from pushFrom.
+  std::string pushTarget;
+  std::string pushFrom = "127.0.0.1";
 };
 
 // Handles the connections whose first line it accepts.
@@ -104,6 +119,7 @@ struct RtspTrack {
   int clientRtcpPort = 0;
   int rtpChannel = -1;     // interleaved
   int rtcpChannel = -1;
+  int serverFd = -1;       // RTP over UDP: the simulator's socket (server_port), owned by the session
 };
 
 // What a PLAY starts streaming.
@@ -162,6 +178,10 @@ class DevSim {
   void SetSessionPlaying(const std::string& sessionId, bool playing);
   bool IsSessionPlaying(const std::string& sessionId) const;
 
+  // RTP retransmission requests received, sequence numbers in arrival order.
+  std::vector<int> Retransmissions() const;
+  void LogRetransmission(int sequence);
+
  private:
   struct Client {
     std::shared_ptr<Connection> conn;
@@ -177,6 +197,7 @@ class DevSim {
   DevSimOptions options_;
   std::vector<std::string> requests_;
   std::set<std::string> playingSessions_;
+  std::vector<int> retransmissions_;
   std::vector<Client> clients_;
   std::vector<std::unique_ptr<ProtocolHandler>> handlers_;  // fixed once started
   StreamerFactory streamers_;                               // likewise

@@ -39,6 +39,8 @@ bool ParseDevSimArgs(int argc, char** argv, DevSimOptions* o, uint16_t* port, st
     if (arg == "--wrong-password") { o->wrongPassword = true; continue; }
     if (arg == "--refuse") { o->refuse = true; continue; }
     if (arg == "--silent") { o->silent = true; continue; }
+    if (arg == "--fast") { o->fast = true; continue; }
+    if (arg == "--push-new-id") { o->pushNewStreamIdEachLoop = true; continue; }
 
     if (i + 1 >= argc) {
       *error = "unknown argument or missing value: " + arg;
@@ -101,6 +103,23 @@ bool ParseDevSimArgs(int argc, char** argv, DevSimOptions* o, uint16_t* port, st
         if (bar == std::string::npos) break;
         start = bar + 1;
       }
+    } else if (arg == "--media") {
+      o->mediaDir = value;
+    } else if (arg == "--jpeg-type") {
+      ok = ToInt(value, 0, 65, &o->jpegType) && (o->jpegType & 0x3F) <= 1;
+    } else if (arg == "--first-seq") {
+      ok = ToInt(value, 0, 65535, &o->firstSequence);
+    } else if (arg == "--drop-every") {
+      ok = ToInt(value, 0, 1000000, &o->dropEvery);
+    } else if (arg == "--duplicate-every") {
+      ok = ToInt(value, 0, 1000000, &o->duplicateEvery);
+    } else if (arg == "--reorder-every") {
+      ok = ToInt(value, 0, 1000000, &o->reorderEvery);
+    } else if (arg == "--push") {
+      o->pushTarget = value;
+      ok = value.find(':') != std::string::npos;
+    } else if (arg == "--push-from") {
+      o->pushFrom = value;
     } else {
       *error = "unknown argument " + arg;
       return false;

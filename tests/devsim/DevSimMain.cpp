@@ -4,9 +4,12 @@
 // until SIGINT or SIGTERM.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "DevSim.h"
+#include "MediaStreamer.h"
+#include "Pusher.h"
 
 int main(int argc, char** argv) {
   using namespace vimra::devsim;
@@ -21,7 +24,9 @@ int main(int argc, char** argv) {
                  "              [--kbps N] [--banner none|versioned|older] [--video H264|JPEG]\n"
                  "              [--audio none|PCMU|PCMA|G726-16|G726-24|G726-32|G726-40]\n"
                  "              [--relay-reply TEXT] [--control-fault none|lines|status|close|silent|split]\n"
-                 "              [--events WRITE|WRITE...]\n",
+                 "              [--events WRITE|WRITE...] [--media DIR] [--jpeg-type 0|1|64|65] [--fast]\n"
+                 "              [--first-seq N] [--drop-every N] [--duplicate-every N] [--reorder-every N]\n"
+                 "              [--push HOST:PORT] [--push-from ADDR] [--push-new-id]\n",
                  error.c_str());
     return 2;
   }
@@ -33,9 +38,21 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   DevSim sim(options);
+  sim.SetStreamerFactory(MediaStreamerFactory(sim));
   if (!sim.Start(port)) {
     std::fprintf(stderr, "devsim: cannot listen on 127.0.0.1:%u\n", port);
     return 1;
+  }
+  Pusher pusher(options.pushFrom);
+  if (!options.pushTarget.empty()) {
+    const size_t colon = options.pushTarget.rfind(':');
+    const int pushPort = std::atoi(options.pushTarget.c_str() + colon + 1);
+    if (pushPort <= 0 || pushPort > 65535 ||
+        !pusher.StartStream(options, options.pushTarget.substr(0, colon), static_cast<uint16_t>(pushPort))) {
+      std::fprintf(stderr, "devsim: cannot push to %s from %s\n", options.pushTarget.c_str(),
+                   options.pushFrom.c_str());
+      return 1;
+    }
   }
   std::printf("devsim listening on 127.0.0.1:%u\n", sim.Port());
   std::fflush(stdout);

@@ -4,6 +4,10 @@
 
 #include <QCryptographicHash>
 #include <QString>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -126,6 +130,7 @@ class Session {
   ~Session() {
     if (streamer_) streamer_->Stop();
     sim_.SetSessionPlaying(id_, false);
+    CloseTracks();
   }
 
   void Run() {
@@ -200,8 +205,11 @@ class Session {
         reply = "Transport: RTP/AVP/TCP;unicast;interleaved=" + std::to_string(track.rtpChannel) + "-" +
                 std::to_string(track.rtcpChannel) + "\r\n";
       } else if (PortPair(transport, "client_port=", &track.clientRtpPort, &track.clientRtcpPort)) {
+        const int serverPort = BindServerPort(&track.serverFd);
+        if (serverPort == 0) return Reply(r, o, "500 Internal Server Error");
         reply = "Transport: RTP/AVP;unicast;client_port=" + std::to_string(track.clientRtpPort) + "-" +
-                std::to_string(track.clientRtcpPort) + "\r\n";
+                std::to_string(track.clientRtcpPort) + ";server_port=" + std::to_string(serverPort) +
+                "-" + std::to_string(serverPort + 1) + "\r\n";
       } else {
         return Reply(r, o, "461 Unsupported Transport");
       }
@@ -234,11 +242,35 @@ class Session {
         streamer_->Stop();
         streamer_.reset();
       }
-      tracks_.clear();
+      CloseTracks();
       return Reply(r, o, "200 OK", session);
     }
     if (r.method == "GET_PARAMETER" || r.method == "SET_PARAMETER") return Reply(r, o, "200 OK", session);
     return Reply(r, o, "501 Not Implemented");
+  }
+
+  // A UDP socket on 127.0.0.1 that sends the track's RTP and takes the
+  // client's retransmission requests; its port, or 0.
+  static int BindServerPort(int* fd) {
+    *fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (*fd < 0 || bind(*fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
+        getsockname(*fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+      if (*fd >= 0) close(*fd);
+      *fd = -1;
+      return 0;
+    }
+    return ntohs(addr.sin_port);
+  }
+
+  // Only once the streamer that used them has stopped.
+  void CloseTracks() {
+    for (RtspTrack& t : tracks_)
+      if (t.serverFd >= 0) close(t.serverFd);
+    tracks_.clear();
   }
 
   Connection& conn_;

@@ -17,6 +17,9 @@
 #include <utility>
 #include <vector>
 
+#include "CAVSource.h"
+#include "CBufferConduit.h"
+#include "ClientContext.h"
 #include "DevSim.h"
 #include "Vidlink.h"
 
@@ -70,6 +73,11 @@ class NotifyLog {
       return static_cast<size_t>(std::count_if(events_.begin(), events_.end(),
                                                [&](auto& e) { return e.first == cls; })) >= count;
     });
+  }
+  // Every (class, value) pair, in order.
+  std::vector<std::pair<int32_t, int32_t>> AllEvents() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return events_;
   }
 
  private:
@@ -179,6 +187,131 @@ inline std::string RunCommand(const std::string& command) {
   while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
   pclose(p);
   return out;
+}
+
+// A conduit that keeps everything written to it, frame by frame, and gives
+// nothing to readers, so that the client's own display and sound threads
+// cannot take what a test wants to see.
+class TapConduit : public vimra::vidlink::CIConduit {
+ public:
+  bool Create(int32_t, int32_t, int32_t, int32_t) override { return true; }
+  void Free() override {}
+  void Reset() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    frames_.clear();
+    open_.clear();
+    bytes_.clear();
+    ++resets_;
+  }
+  void SetSpaceSignal(int32_t) override {}
+  int32_t Read(void*, int32_t, int32_t*, uint32_t) override { return 0; }
+  bool Write(const void* data, int32_t length, int32_t endOfFrame, uint32_t, uint32_t) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (failWrites_) return false;
+    open_.append(static_cast<const char*>(data), static_cast<size_t>(length));
+    bytes_.append(static_cast<const char*>(data), static_cast<size_t>(length));
+    if (endOfFrame == 1) {
+      frames_.push_back(std::move(open_));
+      open_.clear();
+    }
+    cv_.notify_all();
+    return true;
+  }
+  int32_t GetFilled() override { return 0; }
+  int32_t GetFrameCount() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int32_t>(frames_.size());
+  }
+  void EndFrame(uint32_t, uint32_t) override {}
+  int32_t ReadFrame(void*, int32_t, int32_t*, vimra::vidlink::FrameRecord*, uint32_t) override { return 0; }
+  void Wake() override {}
+
+  // Waits until at least n frames (or n bytes) came; false after timeoutMs.
+  bool WaitFrames(size_t n, int timeoutMs) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return frames_.size() >= n; });
+  }
+  bool WaitBytes(size_t n, int timeoutMs) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return bytes_.size() >= n; });
+  }
+  std::vector<std::string> Frames() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return frames_;
+  }
+  std::string Bytes() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return bytes_;
+  }
+  int Resets() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return resets_;
+  }
+  // A full conduit: every write fails.
+  void FailWrites(bool fail) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    failWrites_ = fail;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::vector<std::string> frames_;
+  std::string open_;
+  std::string bytes_;
+  int resets_ = 0;
+  bool failWrites_ = false;
+};
+
+// A live client's source built as the start export builds it, with tap
+// conduits in place of the real ones. Audio is on.
+class SourceHarness {
+ public:
+  SourceHarness(int16_t transport, const std::string& hostField) {
+    ctx.info.transport = transport;
+    ctx.info.channel = 1;
+    ctx.info.userValue = reinterpret_cast<uintptr_t>(&log);
+    std::snprintf(ctx.info.host, sizeof ctx.info.host, "%s", hostField.c_str());
+    std::snprintf(ctx.info.user, sizeof ctx.info.user, "admin");
+    std::snprintf(ctx.info.password, sizeof ctx.info.password, "12345");
+    vimra::vidlink::SplitHostField(ctx.info.host, ctx.host, &ctx.port);
+    ctx.self = &ctx;
+    ctx.videoConduitView = &video;
+    ctx.audioConduitView = &audio;
+    ctx.audioOn = 1;
+  }
+  ~SourceHarness() { Stop(); }
+  bool Start() {
+    source_ = vimra::vidlink::CreateLiveSource(&ctx);
+    return source_ && source_->Start() == 1 && source_->StartThread() == 0;
+  }
+  void Stop() {
+    if (!source_) return;
+    source_->Stop();
+    source_->Cleanup();
+    source_.reset();
+  }
+
+  NotifyLog log;
+  TapConduit video;
+  TapConduit audio;
+  vimra::vidlink::ClientContext ctx;
+
+ private:
+  std::unique_ptr<vimra::vidlink::CAVSource> source_;
+};
+
+// A UDP port that was free a moment ago.
+inline uint16_t FreeUdpPort() {
+  int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), len);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(fd);
+  return ntohs(addr.sin_port);
 }
 
 inline int64_t MsSince(std::chrono::steady_clock::time_point t) {

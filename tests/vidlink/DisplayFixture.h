@@ -17,17 +17,28 @@
 #include "CBufferConduit.h"
 #include "ClientContext.h"
 #include "FakeWindow.h"
-#include "SampleFrames.h"
+#include "MediaSamples.h"
 #include "TestSupport.h"
 
 namespace vimra::test {
 
-// The frames of a sample of tests/data, cut as a camera sends them.
+// The frames of a sample of tests/data as a receiver puts them into the
+// video conduit.
 inline std::vector<std::string> SampleFrames(const std::string& name) {
-  const std::string bytes = ReadFile(DataFile(name));
-  if (name.find(".h264") != std::string::npos) return devsim::SplitH264Frames(bytes);
-  if (name.find(".mjpeg") != std::string::npos) return devsim::SplitJpegFrames(bytes);
-  return devsim::SplitMpeg4Frames(bytes);
+  std::vector<std::string> frames;
+  const std::string path = DataFile(name);
+  if (name.find(".h264") != std::string::npos) {
+    std::vector<devsim::AccessUnit> units;
+    devsim::ReadH264AccessUnits(path, &units);
+    for (const devsim::AccessUnit& unit : units) frames.push_back(devsim::AnnexB(unit));
+  } else if (name.find(".mjpeg") != std::string::npos) {
+    std::vector<devsim::JpegFrame> jpegs;
+    devsim::ReadJpegFrames(path, &jpegs);
+    for (const devsim::JpegFrame& jpeg : jpegs) frames.push_back(jpeg.file);
+  } else {
+    devsim::ReadMpeg4Frames(path, &frames);
+  }
+  return frames;
 }
 
 // Picture `index` of a sample as ffmpeg decodes it, scaled to w x h, in

@@ -20,8 +20,9 @@ void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)
 }  // namespace
 
 TEST(Display, EveryStreamTypeFillsTheWindow) {
-  // MPEG-4 announced smaller than it is coded; MJPEG in both RTP/JPEG
-  // samplings (type 1 is 4:2:0, type 0 is 4:2:2).
+  // MPEG-4 announced smaller than it is coded; JPEG as RTP/JPEG carries it,
+  // in both samplings (type 1 is 4:2:0, type 0 is 4:2:2), also with restart
+  // markers (types 65 and 64).
   const struct {
     const char* sample;
     uint8_t payloadType;
@@ -30,13 +31,16 @@ TEST(Display, EveryStreamTypeFillsTheWindow) {
   } cases[] = {
       {"h264_704x576.h264", 96, 704, 576, 704, 576},
       {"h264_1280x720.h264", 96, 1280, 720, 1280, 720},
-      {"mjpeg_352x288_420.mjpeg", 26, 352, 288, 352, 288},
-      {"mjpeg_352x288_422.mjpeg", 26, 352, 288, 352, 288},
+      {"rtpjpeg_352x288_420.mjpeg", 26, 352, 288, 352, 288},
+      {"rtpjpeg_352x288_422.mjpeg", 26, 352, 288, 352, 288},
+      {"rtpjpeg_352x288_420_rst.mjpeg", 26, 352, 288, 352, 288},
+      {"rtpjpeg_352x288_422_rst.mjpeg", 26, 352, 288, 352, 288},
       {"mpeg4_352x288.m4v", 99, 176, 144, 352, 288},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sample);
     const std::vector<std::string> frames = SampleFrames(c.sample);
+    ASSERT_FALSE(frames.empty());
     const int count = std::min<int>(static_cast<int>(frames.size()), 25);
     DisplayRig rig(c.payloadType, 320, 240);
     rig.ctx->width = c.announcedWidth;

@@ -60,26 +60,30 @@ class DevSimProcess {
 
 }  // namespace
 
-TEST(Ffprobe, AcceptsTheSimulatorsDescriptionAndTracks) {
+TEST(Ffprobe, AcceptsTheSimulatorsDescriptionTracksAndMedia) {
   const struct {
     const char* args;
+    const char* transport;
     const char* video;
     const char* audio;
+    const char* size;
   } cases[] = {
-      {"", "codec_name=h264", "codec_name=pcm_mulaw"},
-      {"--video JPEG --audio G726-32", "codec_name=mjpeg", "codec_name=adpcm_g726le"},
+      {"", "tcp", "codec_name=h264", "codec_name=pcm_mulaw", "width=704|height=576"},
+      {"--video JPEG --jpeg-type 0 --size 352x288 --audio G726-32", "udp", "codec_name=mjpeg",
+       "codec_name=adpcm_g726le", "width=352|height=288"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
     DevSimProcess sim(c.args);
     ASSERT_GT(sim.Port(), 0);
-    // No media flows yet: ffprobe reads the description, sets both tracks
-    // up over TCP, plays, and gives up waiting for packets after 2 s.
+    // ffprobe reads the description, sets both tracks up, plays, and takes
+    // the picture size from the media it receives.
     const std::string out =
-        RunCommand("timeout 30 ffprobe -v error -rtsp_transport tcp -timeout 2000000 -show_streams "
-            "-of compact 'rtsp://admin:12345@127.0.0.1:" +
-            std::to_string(sim.Port()) + "/1' 2>&1");
+        RunCommand(std::string("timeout 30 ffprobe -v error -rtsp_transport ") + c.transport +
+                   " -timeout 5000000 -show_streams -of compact 'rtsp://admin:12345@127.0.0.1:" +
+                   std::to_string(sim.Port()) + "/1' 2>&1");
     EXPECT_NE(out.find(std::string("stream|index=0|") + c.video), std::string::npos) << out;
     EXPECT_NE(out.find(std::string("stream|index=1|") + c.audio), std::string::npos) << out;
+    EXPECT_NE(out.find(c.size), std::string::npos) << out;
   }
 }

@@ -6,6 +6,7 @@
 #include "CAVDisplay.h"
 #include "CAVSource_RTSP_TCP.h"
 #include "CAVSource_RTSP_UDP.h"
+#include "CAVSource_UDP.h"
 #include "ClientContext.h"
 #include "Library.h"
 #include "Notify.h"
@@ -98,8 +99,9 @@ std::unique_ptr<CAVSource> CreateLiveSource(ClientContext* ctx) {
       return std::make_unique<CAVSource_RTSP_UDP>(ctx);
     case OVNET_TRANSPORT_RTSP_TCP:
       return std::make_unique<CAVSource_RTSP_TCP>(ctx);
+    case OVNET_TRANSPORT_UDP_PUSH:
+      return std::make_unique<CAVSource_UDP>(ctx);
     default:
-      // The raw UDP push stream has no source yet.
       return nullptr;
   }
 }

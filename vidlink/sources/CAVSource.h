@@ -95,7 +95,7 @@ class CAVSource : public JThread, public CRecorder {
 };
 
 // The source for the context's transport (0 RTSP with RTP over UDP, 1 RTSP
-// with interleaved RTP), or null for a transport without one.
+// with interleaved RTP, 2 raw UDP push stream), or null for another.
 std::unique_ptr<CAVSource> CreateLiveSource(ClientContext* ctx);
 
 }  // namespace vimra::vidlink

@@ -8,6 +8,7 @@
 
 #include <sys/socket.h>
 
+#include "ByteOrder.h"
 #include "CAVDisplay.h"
 #include "CBufferConduit.h"
 #include "CEventReceiver2.h"
@@ -21,10 +22,16 @@ namespace vimra::vidlink {
 namespace {
 constexpr size_t kFrameBufferSize = 4 * 1024 * 1024;
 constexpr int32_t kTextPiece = 1024;
+constexpr int32_t kRtpHeaderSize = 12;
+constexpr int32_t kMinH264Unit = 14;
+// Old sound above this much held in the audio conduit is dropped.
+constexpr int32_t kAudioFlushAbove = 3072;
 }  // namespace
 
 CAVSource_RTSP_TCP::CAVSource_RTSP_TCP(ClientContext* ctx)
-    : CAVSource(ctx, ctx->videoConduitView, ctx->audioConduitView) {}
+    : CAVSource(ctx, ctx->videoConduitView, ctx->audioConduitView),
+      video_(RtpVideoAssembler::kInterleavedRules, videoConduit_, this, ctx),
+      audio_(ctx, audioConduit_, this, kAudioFlushAbove) {}
 
 CAVSource_RTSP_TCP::~CAVSource_RTSP_TCP() { Cleanup(); }
 
@@ -89,9 +96,25 @@ bool CAVSource_RTSP_TCP::ReadUnit(uint8_t* channel, int32_t* length) {
   return true;
 }
 
-void CAVSource_RTSP_TCP::DispatchUnit(uint8_t channel, const uint8_t* data, int32_t length) {}
+void CAVSource_RTSP_TCP::DispatchUnit(uint8_t channel, uint8_t* data, int32_t length) {
+  if (length < kRtpHeaderSize) return;
+  if (channel == 0) {
+    bitRate_.Add(length - kRtpHeaderSize, ctx_->bitRate);
+    if (ctx_->videoPayloadType == 96 && length < kMinH264Unit) return;
+    video_.Process(data, length);
+  } else if (channel == 2) {
+    // The timestamp goes into the record as it came, in network order.
+    const uint32_t timestamp = GetLe32(data + 4);
+    PutVoiceFrameHeader(data + 8, (length - kRtpHeaderSize) / 2);
+    audio_.Deliver(data + 8, length - 8, timestamp);
+  }
+}
 
-bool CAVSource_RTSP_TCP::ResetVoiceDecoder() { return true; }
+bool CAVSource_RTSP_TCP::ResetVoiceDecoder() {
+  // A stream without audio has nothing to decode; it must still play.
+  if (ctx_->audioCodec == 0) return true;
+  return audio_.ResetDecoder() == 0;
+}
 
 void CAVSource_RTSP_TCP::Run() {
   int32_t attempts = Library().attempts;
@@ -159,6 +182,8 @@ void CAVSource_RTSP_TCP::Run() {
     frameBuffer_.reset(new (std::nothrow) uint8_t[kFrameBufferSize]);
     frameLength_ = 0;
     if (!frameBuffer_) break;
+    video_.Begin(frameBuffer_.get(), static_cast<int32_t>(kFrameBufferSize));
+    bitRate_.Start();
 
     uint8_t channel = 0;
     int32_t length = 0;

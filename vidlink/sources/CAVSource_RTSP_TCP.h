@@ -7,7 +7,9 @@
 
 #include <memory>
 
+#include "AudioDelivery.h"
 #include "CAVSource.h"
+#include "RtpVideoAssembler.h"
 
 namespace vimra::vidlink {
 
@@ -34,16 +36,22 @@ class CAVSource_RTSP_TCP : public CAVSource {
   // on a failed read or a malformed unit (a loss).
   bool ReadUnit(uint8_t* channel, int32_t* length);
   bool ReceiveExactly(uint8_t* dst, int32_t length);
-  // Channel 0 video and channel 2 audio RTP packets go to the depacketiser
-  // (not built yet: they are dropped); other channels and text are dropped.
-  void DispatchUnit(uint8_t channel, const uint8_t* data, int32_t length);
-  // Prepares audio decoding for the context's audio codec.
+  // Channel 0 units are video RTP packets, channel 2 units audio RTP
+  // packets (their voice frame header is built in place); other channels
+  // and text are dropped. Units arrive in order: no reordering here.
+  void DispatchUnit(uint8_t channel, uint8_t* data, int32_t length);
+  // Prepares audio decoding for the context's audio codec; true also when
+  // the stream has no audio.
   bool ResetVoiceDecoder();
 
   std::unique_ptr<CRtspSession> session_;
   std::unique_ptr<CEventReceiver2> eventReceiver_;
   std::atomic<int32_t> connected_{0};  // cleared at each attempt, set after PLAY
   std::unique_ptr<uint8_t[]> unit_;    // kMaxUnit bytes
+  // Source thread only.
+  RtpVideoAssembler video_;
+  AudioDelivery audio_;
+  BitRateMeter bitRate_{1024};
 };
 
 }  // namespace vimra::vidlink

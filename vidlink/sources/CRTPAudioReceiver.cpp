@@ -1,28 +1,40 @@
-// Threads: see CRTPReceiver.
+// Threads: see CRTPReceiver. The decoder states belong to the receiver
+// thread while it runs.
 #include "CRTPAudioReceiver.h"
 
-#include <sys/socket.h>
-
+#include "ByteOrder.h"
 #include "CRtspSession.h"
 
 namespace vimra::vidlink {
 
+namespace {
+constexpr int32_t kRtpHeaderSize = 12;
+// The UDP receiver drops old sound above this much held in the conduit.
+constexpr int32_t kFlushAbove = 1024;
+}  // namespace
+
 CRTPAudioReceiver::CRTPAudioReceiver(CRtspSession* session, CIConduit* conduit, IRecord* recorder,
                                      ClientContext* ctx)
-    : CRTPReceiver(session, conduit, recorder, ctx, "vl-rtp-audio") {}
+    : CRTPReceiver(session, conduit, recorder, ctx, "vl-rtp-audio"),
+      audio_(ctx, conduit, recorder, kFlushAbove) {}
 
 CRTPAudioReceiver::~CRTPAudioReceiver() { Stop(); }
 
 void* CRTPAudioReceiver::Thread() {
+  if (audio_.ResetDecoder() != 0) return nullptr;
   uint8_t packet[2048];
   for (;;) {
-    ssize_t n = recv(session_->AudioSocket(), packet, sizeof packet, 0);
-    if (n <= 0) return nullptr;
-    HandlePacket(packet, static_cast<int>(n));
+    sockaddr_storage from{};
+    socklen_t fromLen = 0;
+    const int n = ReceiveFromServer(session_->AudioSocket(), packet, sizeof packet, &from, &fromLen);
+    if (n < 0) return nullptr;
+    if (n >= kRtpHeaderSize) {
+      const uint32_t timestamp = GetBe32(packet + 4);
+      PutVoiceFrameHeader(packet + 8, (n - kRtpHeaderSize) / 2);
+      audio_.Deliver(packet + 8, n - 8, timestamp);
+    }
     if (stop_) return nullptr;
   }
 }
-
-void CRTPAudioReceiver::HandlePacket(uint8_t* packet, int length) {}
 
 }  // namespace vimra::vidlink

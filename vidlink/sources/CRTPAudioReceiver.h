@@ -1,11 +1,11 @@
 // The audio RTP receiver of a client with RTP over UDP: one thread reading
-// the session's audio socket; a failed receive ends it (no loss is reported
-// from audio).
-//
-// Decoding into the audio conduit and the recorder is not built yet:
-// packets are read and dropped.
+// the session's audio socket; each packet becomes a voice frame (its
+// 4-byte header built over the end of the RTP header), decoded into the
+// audio conduit and written to the records. A failed receive ends the
+// thread (no loss is reported from audio).
 #pragma once
 
+#include "AudioDelivery.h"
 #include "CRTPReceiver.h"
 
 namespace vimra::vidlink {
@@ -20,7 +20,7 @@ class CRTPAudioReceiver : public CRTPReceiver {
   void* Thread() override;
 
  private:
-  void HandlePacket(uint8_t* packet, int length);
+  AudioDelivery audio_;
 };
 
 }  // namespace vimra::vidlink

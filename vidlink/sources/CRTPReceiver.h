@@ -1,6 +1,9 @@
 // What the two UDP RTP receivers share: a thread over one of the session's
-// RTP sockets, its stop flag, and where the received media goes.
+// RTP sockets, its stop flag, where the received media goes, and the
+// receive that takes datagrams only from the RTSP server's host.
 #pragma once
+
+#include <sys/socket.h>
 
 #include <atomic>
 #include <cstdint>
@@ -28,6 +31,12 @@ class CRTPReceiver : public JThread {
   void Stop();
 
  protected:
+  // One datagram of at most `size` bytes: its length; 0 when one was
+  // dropped (longer than the buffer, or sent from another host than the
+  // RTSP server's); -1 when the receive failed (including the time-out).
+  int ReceiveFromServer(int fd, uint8_t* buffer, int size, sockaddr_storage* from,
+                        socklen_t* fromLen);
+
   CRtspSession* session_;
   CIConduit* conduit_;
   IRecord* recorder_;

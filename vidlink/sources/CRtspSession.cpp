@@ -183,6 +183,8 @@ int CRtspSession::Connect() {
       std::min<int64_t>(static_cast<int64_t>(Library().connectTimeoutSec.load()) * 1000, INT_MAX);
   if (!ConnectWithTimeout(rtsp_, addr->ai_addr, addr->ai_addrlen, static_cast<int>(timeoutMs)))
     return 0;
+  server_ = sockaddr_storage{};
+  std::memcpy(&server_, addr->ai_addr, std::min<size_t>(addr->ai_addrlen, sizeof server_));
 
   // DESCRIBE
   Request r{request_, sizeof request_};

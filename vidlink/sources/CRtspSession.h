@@ -55,7 +55,11 @@ class CRtspSession {
   uint16_t AudioPort() const { return audioPort_; }
   const char* SessionId() const { return sessionId_; }
   const char* Uri() const { return uri_; }
-  // The sender of the last datagram on the video socket (video receiver).
+  // The address the RTSP connection went to; RTP is taken only from its
+  // host. Set by Connect before the receivers start.
+  const sockaddr_storage& ServerAddress() const { return server_; }
+  // The sender of the last datagram accepted on the video socket (video
+  // receiver): where retransmission requests go.
   sockaddr_storage peer{};
   socklen_t peerLen = 0;
 
@@ -80,6 +84,7 @@ class CRtspSession {
   uint16_t videoPort_ = 0;
   uint16_t audioPort_ = 0;
   int family_ = AF_INET;
+  sockaddr_storage server_{};
 
   std::atomic<uint16_t> cseq_{0};
   // uri_, sessionId_, realm_, nonce_ and authenticated_ are written by the

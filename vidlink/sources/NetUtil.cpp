@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -67,26 +68,68 @@ bool SendAll(int fd, const void* data, size_t len) {
   return n >= 0 && static_cast<size_t>(n) == len;
 }
 
+bool BindAnyAddress(int fd, int family, uint16_t port) {
+  sockaddr_storage ss{};
+  socklen_t len;
+  if (family == AF_INET6) {
+    auto* a = reinterpret_cast<sockaddr_in6*>(&ss);
+    a->sin6_family = AF_INET6;
+    a->sin6_addr = in6addr_any;
+    a->sin6_port = htons(port);
+    len = sizeof *a;
+  } else {
+    auto* a = reinterpret_cast<sockaddr_in*>(&ss);
+    a->sin_family = AF_INET;
+    a->sin_addr.s_addr = htonl(INADDR_ANY);
+    a->sin_port = htons(port);
+    len = sizeof *a;
+  }
+  return bind(fd, reinterpret_cast<sockaddr*>(&ss), len) == 0;
+}
+
 uint16_t BindEvenPort(int fd, int family, uint16_t firstPort) {
   for (uint32_t port = firstPort; port <= 65534; port += 2) {
-    sockaddr_storage ss{};
-    socklen_t len;
-    if (family == AF_INET6) {
-      auto* a = reinterpret_cast<sockaddr_in6*>(&ss);
-      a->sin6_family = AF_INET6;
-      a->sin6_addr = in6addr_any;
-      a->sin6_port = htons(static_cast<uint16_t>(port));
-      len = sizeof *a;
-    } else {
-      auto* a = reinterpret_cast<sockaddr_in*>(&ss);
-      a->sin_family = AF_INET;
-      a->sin_addr.s_addr = htonl(INADDR_ANY);
-      a->sin_port = htons(static_cast<uint16_t>(port));
-      len = sizeof *a;
-    }
-    if (bind(fd, reinterpret_cast<sockaddr*>(&ss), len) == 0) return static_cast<uint16_t>(port);
+    if (BindAnyAddress(fd, family, static_cast<uint16_t>(port))) return static_cast<uint16_t>(port);
   }
   return 0;
+}
+
+int ReceiveDatagram(int fd, void* buffer, size_t size, sockaddr_storage* from, socklen_t* fromLen) {
+  *fromLen = sizeof *from;
+  ssize_t n;
+  do {
+    n = recvfrom(fd, buffer, size, MSG_TRUNC, reinterpret_cast<sockaddr*>(from), fromLen);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) return -1;
+  return n > INT_MAX ? INT_MAX : static_cast<int>(n);
+}
+
+namespace {
+// The IPv4 address of an IPv4 or IPv4-mapped IPv6 address.
+bool AsIpv4(const sockaddr_storage& a, in_addr* out) {
+  if (a.ss_family == AF_INET) {
+    *out = reinterpret_cast<const sockaddr_in*>(&a)->sin_addr;
+    return true;
+  }
+  if (a.ss_family == AF_INET6) {
+    const in6_addr& v6 = reinterpret_cast<const sockaddr_in6*>(&a)->sin6_addr;
+    if (IN6_IS_ADDR_V4MAPPED(&v6)) {
+      std::memcpy(&out->s_addr, v6.s6_addr + 12, 4);
+      return true;
+    }
+  }
+  return false;
+}
+}  // namespace
+
+bool SameHost(const sockaddr_storage& a, const sockaddr_storage& b) {
+  in_addr a4{}, b4{};
+  const bool aIs4 = AsIpv4(a, &a4);
+  const bool bIs4 = AsIpv4(b, &b4);
+  if (aIs4 || bIs4) return aIs4 && bIs4 && a4.s_addr == b4.s_addr;
+  if (a.ss_family != AF_INET6 || b.ss_family != AF_INET6) return false;
+  return std::memcmp(&reinterpret_cast<const sockaddr_in6*>(&a)->sin6_addr,
+                     &reinterpret_cast<const sockaddr_in6*>(&b)->sin6_addr, sizeof(in6_addr)) == 0;
 }
 
 void CloseSocket(int& fd) {

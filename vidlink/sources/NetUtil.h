@@ -33,10 +33,22 @@ bool SetReceiveTimeout(int fd, int ms);
 // One send of the whole buffer; true when all of it went.
 bool SendAll(int fd, const void* data, size_t len);
 
+// Binds fd to the any-address of `family` at `port`.
+bool BindAnyAddress(int fd, int family, uint16_t port);
+
 // Binds fd to the any-address of `family` at the first free even port from
 // `firstPort` on; the search ends at 65534. Returns the port, or 0.
 uint16_t BindEvenPort(int fd, int family, uint16_t firstPort);
 
 void CloseSocket(int& fd);
+
+// One datagram into `buffer`. Returns the datagram's whole length, which is
+// larger than `size` when it did not fit (the rest is lost), or -1 when the
+// receive failed (time-out, error, or the socket was shut down).
+int ReceiveDatagram(int fd, void* buffer, size_t size, sockaddr_storage* from, socklen_t* fromLen);
+
+// True when both addresses name the same host (the ports may differ); an
+// IPv4 address and its IPv6-mapped form are the same host.
+bool SameHost(const sockaddr_storage& a, const sockaddr_storage& b);
 
 }  // namespace vimra::vidlink

@@ -1,0 +1,7 @@
+#include "COV_SentinelApp.h"
+
+namespace vimra {
+
+COV_SentinelApp theApp;
+
+}  // namespace vimra

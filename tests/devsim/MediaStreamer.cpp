@@ -1,0 +1,200 @@
+// Threads: the RTSP connection's thread makes and stops a streamer; the
+// streamer's own sending thread (PacedSender) does everything else. The
+// server sockets belong to the RTSP session, which closes them only after
+// the streamer has stopped.
+#include "MediaStreamer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+
+#include <cstdio>
+#include <deque>
+#include <map>
+
+#include "Connection.h"
+#include "MediaSamples.h"
+#include "PacedSender.h"
+#include "RtpPackets.h"
+
+namespace vimra::devsim {
+
+namespace {
+
+constexpr uint32_t kVideoSsrc = 0x56494d52;
+constexpr uint32_t kAudioSsrc = 0x56494d53;
+constexpr size_t kHistory = 2048;  // video packets kept for retransmission
+
+class MediaStreamer : public Streamer, private PacedSender {
+ public:
+  MediaStreamer(DevSim& sim, const RtspPlay& play, Connection& conn)
+      : sim_(sim), play_(play), conn_(conn), options_(play.options) {}
+  ~MediaStreamer() override { StopSending(); }
+
+  bool Load() {
+    const std::string dir = options_.mediaDir.empty() ? DefaultMediaDir() : options_.mediaDir;
+    for (const RtspTrack& t : play_.tracks) {
+      if (t.trackId == 1) video_ = &t;
+      if (t.trackId == 2) audio_ = &t;
+    }
+    if (!video_) return false;
+    const std::string path = VideoSamplePath(dir, options_.video, options_.jpegType);
+    if (options_.video == "JPEG") {
+      std::vector<JpegFrame> frames;
+      if (!ReadJpegFrames(path, &frames)) return Fail(path);
+      for (const JpegFrame& f : frames) frames_.push_back(JpegPayloads(f));
+      videoPayloadType_ = 26;
+    } else {
+      std::vector<AccessUnit> units;
+      if (!ReadH264AccessUnits(path, &units)) return Fail(path);
+      for (const AccessUnit& u : units) frames_.push_back(H264Payloads(u));
+      videoPayloadType_ = 96;
+    }
+    if (audio_ && !ReadAudioSample(dir, options_.audio, &sound_)) return Fail("audio " + options_.audio);
+    if (audio_ && sound_.coded.size() < static_cast<size_t>(sound_.bytesPer20Ms)) audio_ = nullptr;
+    videoSequence_ = static_cast<uint16_t>(options_.firstSequence);
+    audioSequence_ = static_cast<uint16_t>(options_.firstSequence);
+    return true;
+  }
+
+  void Begin() { StartSending(options_.frameRate, options_.fast, audio_ != nullptr); }
+  void Stop() override { StopSending(); }
+
+ private:
+  bool Fail(const std::string& what) {
+    std::fprintf(stderr, "devsim: cannot stream %s\n", what.c_str());
+    return false;
+  }
+
+  bool SendVideo() override {
+    const std::vector<std::string>& payloads = frames_[frameIndex_ % frames_.size()];
+    const uint32_t timestamp = static_cast<uint32_t>(frameIndex_ * 90000 / std::max(1, options_.frameRate));
+    ++frameIndex_;
+    for (size_t i = 0; i < payloads.size(); ++i) {
+      const std::string packet = RtpPacket(videoPayloadType_, i + 1 == payloads.size(), videoSequence_++,
+                                           timestamp, kVideoSsrc, payloads[i]);
+      if (!SendVideoPacket(packet)) return false;
+    }
+    return true;
+  }
+
+  bool SendAudio() override {
+    const size_t step = static_cast<size_t>(sound_.bytesPer20Ms);
+    if (audioOffset_ + step > sound_.coded.size()) audioOffset_ = 0;
+    const std::string packet =
+        RtpPacket(static_cast<uint8_t>(sound_.payloadType), false, audioSequence_++, audioTimestamp_,
+                  kAudioSsrc, sound_.coded.substr(audioOffset_, step));
+    audioOffset_ += step;
+    audioTimestamp_ += 160;
+    return Deliver(*audio_, packet);
+  }
+
+  // The misbehaviour switches apply to RTP over UDP only.
+  bool SendVideoPacket(const std::string& packet) {
+    const uint16_t sequence = static_cast<uint16_t>((static_cast<uint8_t>(packet[2]) << 8) |
+                                                    static_cast<uint8_t>(packet[3]));
+    if (!play_.interleaved) {
+      history_[sequence] = packet;
+      order_.push_back(sequence);
+      if (order_.size() > kHistory) {
+        history_.erase(order_.front());
+        order_.pop_front();
+      }
+      const int k = packetCount_++;
+      auto every = [k](int n) { return n > 0 && k % n == n - 1; };
+      if (every(options_.dropEvery)) return true;
+      if (every(options_.reorderEvery)) {
+        held_ = packet;
+        return true;
+      }
+      if (!Deliver(*video_, packet)) return false;
+      if (every(options_.duplicateEvery) && !Deliver(*video_, packet)) return false;
+      if (!held_.empty()) {
+        const std::string late = std::move(held_);
+        held_.clear();
+        return Deliver(*video_, late);
+      }
+      return true;
+    }
+    return Deliver(*video_, packet);
+  }
+
+  bool Deliver(const RtspTrack& track, const std::string& packet) {
+    if (play_.interleaved) {
+      std::string unit = "$";
+      unit += static_cast<char>(track.rtpChannel);
+      unit += static_cast<char>((packet.size() >> 8) & 0xFF);
+      unit += static_cast<char>(packet.size() & 0xFF);
+      return conn_.Write(unit + packet);
+    }
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(track.clientRtpPort));
+    to.sin_addr = reinterpret_cast<const sockaddr_in*>(&play_.client)->sin_addr;
+    // A lost datagram is what UDP allows; only a dead socket ends the stream.
+    sendto(track.serverFd, packet.data(), packet.size(), MSG_NOSIGNAL,
+           reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    return track.serverFd >= 0;
+  }
+
+  // Over UDP the wait serves retransmission requests on the video port.
+  void WaitUntil(Clock::time_point until) override {
+    if (play_.interleaved) return PacedSender::WaitUntil(until);
+    for (;;) {
+      ServeRetransmissions();
+      const auto left = until - Clock::now();
+      if (Stopping() || left <= Clock::duration::zero()) return;
+      // Whole milliseconds, rounded up, at most 20 between looks at the stop.
+      const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count() + 1;
+      pollfd p{video_->serverFd, POLLIN, 0};
+      poll(&p, 1, static_cast<int>(std::min<int64_t>(ms, 20)));
+    }
+  }
+
+  void ServeRetransmissions() {
+    for (;;) {
+      uint8_t request[16];
+      const ssize_t n = recv(video_->serverFd, request, sizeof request, MSG_DONTWAIT);
+      if (n < 0) return;
+      if (n != 2) continue;
+      const int sequence = (request[0] << 8) | request[1];
+      sim_.LogRetransmission(sequence);
+      auto it = history_.find(static_cast<uint16_t>(sequence));
+      if (it != history_.end()) Deliver(*video_, it->second);
+    }
+  }
+
+  DevSim& sim_;
+  const RtspPlay play_;
+  Connection& conn_;
+  const DevSimOptions options_;
+  const RtspTrack* video_ = nullptr;  // into play_
+  const RtspTrack* audio_ = nullptr;
+
+  std::vector<std::vector<std::string>> frames_;  // RTP payloads per frame
+  uint8_t videoPayloadType_ = 96;
+  AudioSample sound_;
+  uint64_t frameIndex_ = 0;
+  uint16_t videoSequence_ = 0;
+  uint16_t audioSequence_ = 0;
+  uint32_t audioTimestamp_ = 0;
+  size_t audioOffset_ = 0;
+
+  int packetCount_ = 0;
+  std::string held_;  // a packet sent after the next one
+  std::map<uint16_t, std::string> history_;
+  std::deque<uint16_t> order_;
+};
+
+}  // namespace
+
+StreamerFactory MediaStreamerFactory(DevSim& sim) {
+  return [&sim](const RtspPlay& play, Connection& conn) -> std::unique_ptr<Streamer> {
+    auto streamer = std::make_unique<MediaStreamer>(sim, play, conn);
+    if (!streamer->Load()) return nullptr;
+    streamer->Begin();
+    return streamer;
+  };
+}
+
+}  // namespace vimra::devsim

@@ -1,0 +1,416 @@
+// The pieces of RTP reception without a network: the reorder store and its
+// sequencing, the rebuilt JPEG header, and the depacketiser's frames and
+// record writes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ByteOrder.h"
+#include "ClientFixture.h"
+#include "Clock.h"
+#include "DiagLog.h"
+#include "IRecord.h"
+#include "JpegHeader.h"
+#include "MediaSamples.h"
+#include "RtpSequencer.h"
+#include "RtpVideoAssembler.h"
+#include "TestSupport.h"
+
+using namespace vimra::vidlink;
+using vimra::test::NotifyLog;
+using vimra::test::TapConduit;
+
+namespace {
+
+std::string Rtp(uint16_t sequence, uint32_t timestamp, const std::string& payload, bool marker = false,
+                uint8_t payloadType = 96) {
+  std::string p(12, '\0');
+  p[0] = static_cast<char>(0x80);
+  p[1] = static_cast<char>((marker ? 0x80 : 0) | payloadType);
+  vimra::PutBe16(reinterpret_cast<uint8_t*>(&p[2]), sequence);
+  vimra::PutBe32(reinterpret_cast<uint8_t*>(&p[4]), timestamp);
+  return p + payload;
+}
+
+const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+
+// Keeps the order in which packets came out and what was asked for again.
+class SequenceLog : public RtpSequencer::Sink {
+ public:
+  void ProcessPacket(const uint8_t* packet, int32_t) override { processed.push_back(vimra::GetBe16(packet + 2)); }
+  void RequestRetransmission(uint16_t sequence) override { requested.push_back(sequence); }
+  std::vector<int> processed;
+  std::vector<int> requested;
+};
+
+std::vector<int> Range(int from, int to) {  // inclusive, wrapping at 65536
+  std::vector<int> out;
+  for (int s = from;; s = (s + 1) & 0xFFFF) {
+    out.push_back(s);
+    if (s == to) break;
+  }
+  return out;
+}
+
+std::vector<int> Join(std::vector<int> a, const std::vector<int>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// An IRecord that runs a normal record with its header written from the
+// first key frame on, and keeps what is written.
+class FakeRecorder : public IRecord {
+ public:
+  int32_t IsRecording() override { return on ? 1 : 0; }
+  int32_t IsAlarmRecording() override { return 0; }
+  void LockRecord() override { ++locks; }
+  void UnlockRecord() override {}
+  int32_t WriteRecord(const void* data, int32_t length) override {
+    bytes.append(static_cast<const char*>(data), static_cast<size_t>(length));
+    return 1;
+  }
+  int32_t AddRecordIndex(uint32_t tick) override {
+    index.push_back({bytes.size(), tick});
+    return 1;
+  }
+  int32_t AddAlarmRecordIndex(uint32_t) override { return 1; }
+  void LockAlarmRecord() override {}
+  void UnlockAlarmRecord() override {}
+  int32_t WriteAlarmRecord(const void*, int32_t) override { return 1; }
+  int32_t StartRecord() override { return 1; }
+  int32_t StopRecord() override {
+    on = false;
+    ++stops;
+    return 1;
+  }
+  int32_t StartAlarmRecord() override { return 0; }
+  int32_t StopAlarmRecord() override { return 1; }
+  int32_t IsRecordHeaderWritten() override { return headerWritten ? 1 : 0; }
+  void WriteRecordHeader() override { headerWritten = true; }
+  int32_t IsAlarmRecordHeaderWritten() override { return 0; }
+  void WriteAlarmRecordHeader() override {}
+
+  bool on = true;
+  bool headerWritten = false;
+  int locks = 0;
+  int stops = 0;
+  std::string bytes;
+  std::vector<std::pair<size_t, uint32_t>> index;  // offset in bytes, tick
+};
+
+const std::string kStartCode("\0\0\0\1", 4);
+const std::string kSps("\x67\x42\xc0\x1e\x95\xa0", 6);
+const std::string kPps("\x68\xce\x3c\x80", 4);
+
+// FU-A packets of a NAL unit in `pieces` parts.
+std::vector<std::string> FuA(const std::string& nal, size_t pieces) {
+  std::vector<std::string> out;
+  const size_t size = (nal.size() - 1 + pieces - 1) / pieces;
+  for (size_t pos = 1; pos < nal.size(); pos += size) {
+    uint8_t fu = nal[0] & 0x1F;
+    if (pos == 1) fu |= 0x80;
+    if (pos + size >= nal.size()) fu |= 0x40;
+    out.push_back(std::string(1, static_cast<char>((nal[0] & 0xE0) | 28)) + static_cast<char>(fu) +
+                  nal.substr(pos, size));
+  }
+  return out;
+}
+
+// Feeds payloads as consecutive RTP packets of one timestamp.
+class Feeder {
+ public:
+  explicit Feeder(RtpVideoAssembler& a) : a_(a) {}
+  void Frame(const std::vector<std::string>& payloads, uint8_t payloadType = 96) {
+    timestamp_ += 3600;
+    for (size_t i = 0; i < payloads.size(); ++i) {
+      const std::string p = Rtp(seq_++, timestamp_, payloads[i], i + 1 == payloads.size(), payloadType);
+      a_.Process(Bytes(p), static_cast<int32_t>(p.size()));
+    }
+  }
+
+ private:
+  RtpVideoAssembler& a_;
+  uint16_t seq_ = 1;
+  uint32_t timestamp_ = 0;
+};
+
+struct AssemblerFixture {
+  explicit AssemblerFixture(RtpVideoAssembler::Rules rules, int32_t capacity = 2 * 1024 * 1024,
+                            uint8_t payloadType = 96)
+      : buffer(static_cast<size_t>(capacity)), assembler(rules, &conduit, &recorder, &ctx) {
+    ctx.videoPayloadType = payloadType;
+    ctx.width = 704;
+    ctx.height = 576;
+    ctx.self = &ctx;
+    ctx.info.userValue = reinterpret_cast<uintptr_t>(&log);
+    assembler.Begin(buffer.data(), capacity);
+  }
+  NotifyLog log;
+  ClientContext ctx;
+  TapConduit conduit;
+  FakeRecorder recorder;
+  std::vector<uint8_t> buffer;
+  RtpVideoAssembler assembler;
+};
+
+}  // namespace
+
+TEST(RtpSequencer, PutsPacketsBackInOrder) {
+  const struct {
+    const char* name;
+    std::vector<int> arrivals;
+    std::vector<int> processed;
+    std::vector<int> requested;
+  } cases[] = {
+      {"one swapped pair", {1, 2, 4, 3}, {1, 2, 3, 4}, {}},
+      {"duplicates, before and after", {1, 2, 2, 4, 4, 3, 1, 3}, {1, 2, 3, 4}, {}},
+      {"through the wrap", {65534, 65535, 0, 1}, {65534, 65535, 0, 1}, {}},
+      {"reordered across the wrap", {65534, 0, 65535, 1}, {65534, 65535, 0, 1}, {}},
+      // 65534 is behind 1 by three: a late duplicate, not a packet 65533 ahead.
+      {"late packet at the wrap", {65533, 65534, 65535, 0, 1, 65534, 2}, {65533, 65534, 65535, 0, 1, 2}, {}},
+      // Ten packets ahead of a gap are still patience.
+      {"ten ahead", Join(Join({1}, Range(4, 13)), {2, 3}), Range(1, 13), {}},
+      // The eleventh asks for the missing ones among the next (stored / 2).
+      {"eleven ahead, two missing", Join(Join({1}, Range(4, 14)), {2, 3}), Range(1, 14), {2, 3}},
+      {"eleven ahead at the wrap", Join(Join({65534}, Range(1, 11)), {65535, 0}), Range(65534, 11), {65535, 0}},
+      // A full store gives the gap up and goes on at the first stored packet.
+      // (with 2 asked for at every eleventh packet ahead).
+      {"store full", Join({1}, Range(3, 1026)), Join({1}, Range(3, 1026)), std::vector<int>(93, 2)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RtpSequencer sequencer;
+    ASSERT_TRUE(sequencer.Create());
+    SequenceLog log;
+    for (int s : c.arrivals) {
+      const std::string p = Rtp(static_cast<uint16_t>(s), 0, "x");
+      sequencer.Push(Bytes(p), static_cast<int32_t>(p.size()), 0, log);
+    }
+    EXPECT_EQ(log.processed, c.processed);
+    EXPECT_EQ(log.requested, c.requested);
+    EXPECT_EQ(sequencer.Stored(), 0u);
+  }
+}
+
+TEST(RtpSequencer, StartsAfreshWhenNothingNearTheGapCame) {
+  RtpSequencer sequencer;
+  ASSERT_TRUE(sequencer.Create());
+  SequenceLog log;
+  auto push = [&](int s) {
+    const std::string p = Rtp(static_cast<uint16_t>(s), 0, "x");
+    sequencer.Push(Bytes(p), static_cast<int32_t>(p.size()), 0, log);
+  };
+  push(1);
+  // 1024 packets far beyond the 500 numbers after the gap.
+  for (int s = 1000; s < 1000 + 1024; ++s) push(s);
+  EXPECT_EQ(sequencer.Stored(), 0u);
+  push(5000);  // the next packet starts the sequence
+  push(5001);
+  EXPECT_EQ(log.processed, (std::vector<int>{1, 5000, 5001}));
+}
+
+TEST(JpegHeader, RebuildsTheBaselineHeader) {
+  const struct {
+    uint8_t type, widthCode, heightCode;
+    uint16_t restart;
+    int32_t length;
+    uint8_t sampling;
+    int width, height;
+  } cases[] = {
+      {1, 44, 36, 0, 605, 0x22, 352, 288},
+      {0, 44, 36, 0, 605, 0x21, 352, 288},
+      {65, 44, 36, 300, 611, 0x22, 352, 288},
+      // Type 64 is type 0 with restart markers: 4:2:2 as well.
+      {64, 88, 72, 22, 611, 0x21, 704, 576},
+      // Widths that do not fit the byte.
+      {1, 64, 180, 0, 605, 0x22, 2560, 1440},
+      {1, 0, 192, 0, 605, 0x22, 2048, 1536},
+  };
+  uint8_t luma[64], chroma[64];
+  for (int i = 0; i < 64; ++i) {
+    luma[i] = static_cast<uint8_t>(i + 1);
+    chroma[i] = static_cast<uint8_t>(200 - i);
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << int(c.type) << " width code " << int(c.widthCode));
+    uint8_t h[kJpegHeaderWithRestartSize];
+    ASSERT_EQ(BuildJpegHeader(h, c.type, c.widthCode, c.heightCode, luma, chroma, c.restart), c.length);
+    const std::string s(reinterpret_cast<char*>(h), static_cast<size_t>(c.length));
+    EXPECT_EQ(s.substr(0, 7), std::string("\xFF\xD8\xFF\xDB\x00\x43\x00", 7));
+    EXPECT_EQ(s.substr(7, 64), std::string(reinterpret_cast<char*>(luma), 64));
+    EXPECT_EQ(s.substr(71, 5), std::string("\xFF\xDB\x00\x43\x01", 5));
+    EXPECT_EQ(s.substr(76, 64), std::string(reinterpret_cast<char*>(chroma), 64));
+    size_t sof = 140;
+    if (c.restart) {
+      EXPECT_EQ(s.substr(140, 6), std::string("\xFF\xDD\x00\x04", 4) +
+                                      std::string(1, static_cast<char>(c.restart >> 8)) +
+                                      std::string(1, static_cast<char>(c.restart & 0xFF)));
+      sof += 6;
+    }
+    EXPECT_EQ(s.substr(sof, 5), std::string("\xFF\xC0\x00\x11\x08", 5));
+    EXPECT_EQ(vimra::GetBe16(h + sof + 5), c.height);
+    EXPECT_EQ(vimra::GetBe16(h + sof + 7), c.width);
+    EXPECT_EQ(s.substr(sof + 9, 10),
+              std::string("\x03\x00", 2) + static_cast<char>(c.sampling) + std::string("\x00\x01\x11\x01\x02\x11\x01", 7));
+    EXPECT_EQ(s.substr(s.size() - 14), std::string("\xFF\xDA\x00\x0C\x03\x00\x00\x01\x11\x02\x11\x00\x3F\x00", 14));
+  }
+}
+
+TEST(JpegHeader, HuffmanTablesAreTheTypicalOnes) {
+  // cjpeg writes the typical tables into the samples: the four segments of
+  // a sample frame must be the rebuilt header's, byte for byte.
+  std::vector<vimra::devsim::JpegFrame> frames;
+  ASSERT_TRUE(vimra::devsim::ReadJpegFrames(vimra::test::DataFile("rtpjpeg_352x288_420.mjpeg"), &frames));
+  const std::string& file = frames[0].file;
+  std::string sampleTables;
+  for (size_t i = 2; i + 4 <= file.size() && static_cast<uint8_t>(file[i + 1]) != 0xDA;) {
+    const size_t length = vimra::GetBe16(Bytes(file) + i + 2);
+    if (static_cast<uint8_t>(file[i + 1]) == 0xC4) sampleTables += file.substr(i, 2 + length);
+    i += 2 + length;
+  }
+  uint8_t h[kJpegHeaderWithRestartSize];
+  uint8_t table[64] = {};
+  const int32_t n = BuildJpegHeader(h, 1, 44, 36, table, table, 0);
+  const std::string header(reinterpret_cast<char*>(h), static_cast<size_t>(n));
+  EXPECT_EQ(sampleTables.size(), 2u * 33 + 2u * 183);
+  EXPECT_EQ(header.substr(159, 432), sampleTables);
+}
+
+TEST(RtpVideoAssembler, FuAIdrEndsAtItsLastFragmentAndIsRecordedAsAKeyFrame) {
+  for (auto rules : {RtpVideoAssembler::kUdpRules, RtpVideoAssembler::kInterleavedRules}) {
+    SCOPED_TRACE(rules.timestampBoundary ? "udp" : "interleaved");
+    AssemblerFixture f(rules);
+    const std::string idr = std::string("\x65\x88\x84", 3) + std::string(3000, '\x5a');
+    std::vector<std::string> payloads = {kSps, kPps};
+    for (const std::string& p : FuA(idr, 3)) payloads.push_back(p);
+    Feeder(f.assembler).Frame(payloads);
+
+    const std::string frame = kStartCode + kSps + kStartCode + kPps + kStartCode + idr;
+    ASSERT_EQ(f.conduit.Frames(), std::vector<std::string>{frame});
+    EXPECT_TRUE(f.recorder.headerWritten);  // at the parameter set
+    ASSERT_EQ(f.recorder.bytes.size(), 12 + frame.size());
+    const uint8_t* r = Bytes(f.recorder.bytes);
+    EXPECT_EQ(vimra::GetLe32(r), 0u | (7u << 2) | (static_cast<uint32_t>(frame.size()) << 12));
+    EXPECT_EQ(vimra::GetLe16(r + 4), 704);
+    EXPECT_EQ(vimra::GetLe16(r + 6), 576);
+    EXPECT_EQ(f.recorder.bytes.substr(12), frame);
+    ASSERT_EQ(f.recorder.index.size(), 1u);
+    EXPECT_EQ(f.recorder.index[0].first, 0u);
+    EXPECT_EQ(f.recorder.index[0].second, vimra::GetLe32(r + 8));
+  }
+}
+
+TEST(RtpVideoAssembler, FrameBoundariesOfTheTwoTransports) {
+  const std::string idr("\x65\x11\x22", 3), p1("\x41\x33", 2), sei("\x06\x05\x01", 3);
+  const struct {
+    RtpVideoAssembler::Rules rules;
+    std::vector<std::string> frames;
+  } cases[] = {
+      // A new timestamp ends the whole IDR slice; a whole type-1 slice ends at once.
+      {RtpVideoAssembler::kUdpRules, {kStartCode + idr, kStartCode + sei + kStartCode + p1}},
+      // Interleaved, only a type-1 slice or the end of an FU-A ends a frame.
+      {RtpVideoAssembler::kInterleavedRules, {kStartCode + idr + kStartCode + sei + kStartCode + p1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rules.timestampBoundary ? "udp" : "interleaved");
+    AssemblerFixture f(c.rules);
+    Feeder feed(f.assembler);
+    feed.Frame({idr});
+    feed.Frame({sei, p1});
+    feed.Frame({std::string("\x78\x00", 2)});  // an aggregation packet: not taken
+    EXPECT_EQ(f.conduit.Frames(), c.frames);
+  }
+}
+
+TEST(RtpVideoAssembler, AfterALostFrameTheConduitWaitsForTheNextParameterSet) {
+  const std::string p1("\x41\x33", 2), idr("\x65\x11", 2);
+  const struct {
+    const char* name;
+    bool conduitFull;  // else the frame outgrows the frame buffer
+  } cases[] = {{"conduit full", true}, {"frame too large", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AssemblerFixture f(RtpVideoAssembler::kInterleavedRules, 64 * 1024);
+    Feeder feed(f.assembler);
+    feed.Frame({kSps, kPps, idr, p1});
+    if (c.conduitFull) {
+      f.conduit.FailWrites(true);
+      feed.Frame({p1});
+      f.conduit.FailWrites(false);
+    } else {
+      feed.Frame(FuA(std::string("\x41", 1) + std::string(100000, 'z'), 100));
+    }
+    feed.Frame({p1});  // not decodable after the lost frame: held back
+    EXPECT_EQ(f.conduit.Frames().size(), 1u);
+    const int resets = f.conduit.Resets();
+    feed.Frame({kSps, kPps, idr, p1});
+    EXPECT_EQ(f.conduit.Resets(), resets + 1);  // emptied before the key frame
+    EXPECT_EQ(f.conduit.Frames(),
+              std::vector<std::string>{kStartCode + kSps + kStartCode + kPps + kStartCode + idr + kStartCode + p1});
+  }
+}
+
+TEST(RtpVideoAssembler, JpegFrameGetsItsHeaderAndShortPacketsAreDropped) {
+  uint8_t tables[128];
+  for (int i = 0; i < 128; ++i) tables[i] = static_cast<uint8_t>(i + 1);
+  auto jpegHeader = [](uint32_t offset, uint8_t type) {
+    std::string h(8, '\0');
+    h[1] = static_cast<char>(offset >> 16);
+    h[2] = static_cast<char>(offset >> 8);
+    h[3] = static_cast<char>(offset);
+    h[4] = static_cast<char>(type);
+    h[5] = static_cast<char>(255);
+    h[6] = 44;
+    h[7] = 36;
+    if (type >= 64) h += std::string("\x01\x2C\xFF\xFF", 4);  // restart interval 300
+    return h;
+  };
+  const std::string quant = std::string("\0\0\0\x80", 4) + std::string(reinterpret_cast<char*>(tables), 128);
+  const std::string scan1(1000, 'a'), scan2(500, 'b');
+  for (auto rules : {RtpVideoAssembler::kUdpRules, RtpVideoAssembler::kInterleavedRules}) {
+    SCOPED_TRACE(rules.timestampBoundary ? "udp" : "interleaved");
+    AssemblerFixture f(rules, 2 * 1024 * 1024, 26);
+    Feeder feed(f.assembler);
+    // A first packet cut inside its tables is dropped, not read past its end.
+    feed.Frame({jpegHeader(0, 65) + quant.substr(0, 60)}, 26);
+    feed.Frame({jpegHeader(0, 65) + quant + scan1, jpegHeader(1000, 65) + scan2}, 26);
+    feed.Frame({jpegHeader(0, 65) + quant + scan1}, 26);  // ends the frame over UDP
+    ASSERT_GE(f.conduit.Frames().size(), 1u);
+    const std::string frame = f.conduit.Frames()[0];
+    uint8_t h[kJpegHeaderWithRestartSize];
+    ASSERT_EQ(BuildJpegHeader(h, 65, 44, 36, tables, tables + 64, 300), 611);
+    EXPECT_EQ(frame, std::string(reinterpret_cast<char*>(h), 611) + scan1 + scan2);
+    // A JPEG frame is a key frame: type 0 with an index entry.
+    EXPECT_EQ(vimra::GetLe32(Bytes(f.recorder.bytes)) & 0xFFF, 0u);
+    EXPECT_EQ(f.recorder.index.size(), f.conduit.Frames().size());
+  }
+}
+
+TEST(RtpVideoAssembler, RecordsEndAtTheirLimitAndOverlongFramesAreNotRecorded) {
+  vimra::test::TempHome home;
+  vimra::test::StartLibrary();
+  AssemblerFixture f(RtpVideoAssembler::kUdpRules);
+  Feeder feed(f.assembler);
+  const std::string idr("\x65\x11", 2);
+  feed.Frame({kSps, kPps, idr});
+  // Longer than the 20-bit length field of a record frame header.
+  const std::string big = std::string("\x41", 1) + std::string(0x100000, 'q');
+  feed.Frame(FuA(big, 900));
+  feed.Frame(FuA(big, 900));
+  const size_t before = f.recorder.bytes.size();
+  EXPECT_EQ(f.conduit.Frames().size(), 3u);  // the conduit takes them
+  EXPECT_EQ(before, 12 + 3 * 4 + kSps.size() + kPps.size() + idr.size());
+  const std::string log = vimra::test::ReadFile(DiagLogPath());
+  EXPECT_NE(log.find("too long for a record"), std::string::npos);
+  EXPECT_EQ(log.find("too long for a record"), log.rfind("too long for a record"));  // once
+
+  f.ctx.recordStartTick = vimra::TickMs() - 1000;
+  f.ctx.recordLimitMs = 500;
+  feed.Frame({std::string("\x41\x01", 2)});
+  EXPECT_GT(f.recorder.bytes.size(), before);  // written, then the record ends
+  EXPECT_EQ(f.recorder.stops, 1);
+  EXPECT_FALSE(f.recorder.on);
+  EXPECT_EQ(f.log.AllEvents(), (std::vector<std::pair<int32_t, int32_t>>{{OVNET_EVT_RECORD, 4}}));
+}

@@ -1,0 +1,279 @@
+// Live streams from the device simulator, end to end: the frames and the
+// sound that reach a client's conduits over RTP on UDP and interleaved in
+// the RTSP connection, against the samples the simulator sends.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csetjmp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ByteOrder.h"
+#include "ClientFixture.h"
+#include "Connection.h"
+#include "DevSim.h"
+#include "MediaSamples.h"
+#include "MediaStreamer.h"
+#include "TestSupport.h"
+
+using namespace vimra::test;
+using vimra::devsim::Connection;
+using vimra::devsim::DevSim;
+using vimra::devsim::DevSimOptions;
+using vimra::devsim::RtspPlay;
+using vimra::devsim::Streamer;
+
+namespace {
+
+std::string Host(const DevSim& sim) { return "127.0.0.1:" + std::to_string(sim.Port()); }
+
+std::vector<std::string> SampleAccessUnits() {
+  std::vector<vimra::devsim::AccessUnit> units;
+  EXPECT_TRUE(vimra::devsim::ReadH264AccessUnits(DataFile("h264_704x576.h264"), &units));
+  std::vector<std::string> out;
+  for (const auto& u : units) out.push_back(vimra::devsim::AnnexB(u));
+  return out;
+}
+
+// The first `count` frames must be the sample's, looping.
+void ExpectSampleFrames(const std::vector<std::string>& frames, const std::vector<std::string>& sample,
+                        size_t count) {
+  ASSERT_GE(frames.size(), count);
+  for (size_t i = 0; i < count; ++i)
+    ASSERT_EQ(frames[i], sample[i % sample.size()]) << "frame " << i << " of " << frames.size();
+}
+
+struct JpegError {
+  jpeg_error_mgr mgr;
+  jmp_buf jump;
+  int warnings = 0;
+};
+
+// Decodes with libjpeg into interleaved samples; false on any error.
+// Warnings (such as a missing end marker) are counted.
+bool DecodeJpeg(const std::string& data, int* width, int* height, std::string* pixels, int* warnings) {
+  jpeg_decompress_struct cinfo;
+  JpegError err;
+  cinfo.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = [](j_common_ptr c) { longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1); };
+  err.mgr.emit_message = [](j_common_ptr c, int level) {
+    if (level < 0) ++reinterpret_cast<JpegError*>(c->err)->warnings;
+  };
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data.data()), data.size());
+  jpeg_read_header(&cinfo, TRUE);
+  jpeg_start_decompress(&cinfo);
+  *width = static_cast<int>(cinfo.output_width);
+  *height = static_cast<int>(cinfo.output_height);
+  const size_t stride = cinfo.output_width * static_cast<size_t>(cinfo.output_components);
+  pixels->assign(stride * cinfo.output_height, '\0');
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = reinterpret_cast<JSAMPROW>(&(*pixels)[stride * cinfo.output_scanline]);
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  *warnings = err.warnings;
+  return true;
+}
+
+// ffmpeg's decoding of a raw audio sample to 16-bit PCM.
+std::string FfmpegPcm(const std::vector<std::string>& inputArgs) {
+  std::vector<std::string> argv = {"ffmpeg", "-v", "error"};
+  argv.insert(argv.end(), inputArgs.begin(), inputArgs.end());
+  argv.insert(argv.end(), {"-f", "s16le", "-ac", "1", "-"});
+  std::string pcm;
+  EXPECT_EQ(RunProgram(argv, &pcm), 0);
+  return pcm;
+}
+
+// A simulator that streams the samples, and a client source playing it.
+struct Playing {
+  Playing(DevSimOptions options, int16_t transport) : sim(std::move(options)) {
+    sim.SetStreamerFactory(vimra::devsim::MediaStreamerFactory(sim));
+    started = sim.Start();
+    StartLibrary();
+    client = std::make_unique<SourceHarness>(transport, Host(sim));
+    started = started && client->Start();
+  }
+  DevSim sim;
+  std::unique_ptr<SourceHarness> client;
+  bool started = false;
+};
+
+DevSimOptions Fast() {
+  DevSimOptions o;
+  o.fast = true;
+  return o;
+}
+
+// Sends one datagram from a socket bound to `fromHost`.
+void SendFrom(const char* fromHost, uint16_t toPort, const std::string& datagram) {
+  int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  inet_pton(AF_INET, fromHost, &local.sin_addr);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local), 0) << fromHost;
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(toPort);
+  inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+  sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  close(fd);
+}
+
+}  // namespace
+
+TEST(Stream, H264FramesAreTheSamplesAccessUnits) {
+  const std::vector<std::string> sample = SampleAccessUnits();
+  const struct {
+    const char* name;
+    int16_t transport;
+    int firstSequence;
+    int drop, duplicate, reorder;
+  } cases[] = {
+      {"interleaved", 1, 0, 0, 0, 0},
+      {"udp through the sequence wrap", 0, 65400, 0, 0, 0},
+      {"udp losing, repeating and reordering", 0, 65000, 40, 7, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DevSimOptions o = Fast();
+    o.firstSequence = c.firstSequence;
+    o.dropEvery = c.drop;
+    o.duplicateEvery = c.duplicate;
+    o.reorderEvery = c.reorder;
+    Playing p(o, c.transport);
+    ASSERT_TRUE(p.started);
+    // A whole pass of the sample and into the next.
+    const size_t count = sample.size() + 10;
+    EXPECT_TRUE(p.client->video.WaitFrames(count, 15000));
+    ExpectSampleFrames(p.client->video.Frames(), sample, count);
+    EXPECT_EQ(p.client->log.States(), (std::vector<int32_t>{1, 0}));
+
+    const std::vector<int> asked = p.sim.Retransmissions();
+    if (c.drop == 0) {
+      EXPECT_TRUE(asked.empty());
+    } else {
+      // Only what was missing is asked for again: a lost packet, or one the
+      // simulator holds back for a moment.
+      EXPECT_FALSE(asked.empty());
+      for (int seq : asked) {
+        const int k = (seq - c.firstSequence) & 0xFFFF;
+        EXPECT_TRUE(k % c.drop == c.drop - 1 || k % c.reorder == c.reorder - 1) << "packet " << k;
+      }
+    }
+  }
+}
+
+TEST(Stream, RtpOnlyFromTheServersHostAndNeverCut) {
+  // Before the device's first packet, another host sends packets with the
+  // device's first sequence numbers, and the device's host sends one that
+  // is longer than the receive buffer. Neither may touch the frames.
+  const std::vector<std::string> sample = SampleAccessUnits();
+  DevSimOptions o = Fast();
+  o.firstSequence = 100;
+  DevSim sim(o);
+  auto media = vimra::devsim::MediaStreamerFactory(sim);
+  sim.SetStreamerFactory([&](const RtspPlay& play, Connection& conn) -> std::unique_ptr<Streamer> {
+    const uint16_t port = static_cast<uint16_t>(play.tracks[0].clientRtpPort);
+    for (int i = 0; i < 200; ++i) {
+      std::string p(12, '\0');
+      p[0] = static_cast<char>(0x80);
+      p[1] = 96;
+      vimra::PutBe16(reinterpret_cast<uint8_t*>(&p[2]), static_cast<uint16_t>(100 + i));
+      vimra::PutBe32(reinterpret_cast<uint8_t*>(&p[4]), static_cast<uint32_t>(i));
+      SendFrom("127.0.0.2", port, p + "\x41" + std::string(100, 'f'));
+      if (i == 0) SendFrom("127.0.0.1", port, p + "\x41" + std::string(5000, 'o'));
+    }
+    return media(play, conn);
+  });
+  ASSERT_TRUE(sim.Start());
+  StartLibrary();
+  SourceHarness client(0, Host(sim));
+  ASSERT_TRUE(client.Start());
+  EXPECT_TRUE(client.video.WaitFrames(30, 10000));
+  ExpectSampleFrames(client.video.Frames(), sample, 30);
+}
+
+TEST(Stream, RebuiltJpegFramesDecodeAsTheSamplesFrames) {
+  const int types[] = {0, 1, 64, 65};
+  for (int16_t transport : {0, 1}) {
+    for (int type : types) {
+      SCOPED_TRACE(testing::Message() << "transport " << transport << " type " << type);
+      DevSimOptions o = Fast();
+      o.video = "JPEG";
+      o.jpegType = type;
+      o.sizes = {{352, 288}};
+      std::vector<vimra::devsim::JpegFrame> sample;
+      ASSERT_TRUE(vimra::devsim::ReadJpegFrames(
+          vimra::devsim::VideoSamplePath(vimra::devsim::DefaultMediaDir(), "JPEG", type), &sample));
+      ASSERT_EQ(sample[0].type, type);
+      Playing p(o, transport);
+      ASSERT_TRUE(p.started);
+      ASSERT_TRUE(p.client->video.WaitFrames(sample.size(), 10000));
+      const std::vector<std::string> frames = p.client->video.Frames();
+      for (size_t i = 0; i < sample.size(); ++i) {
+        int w = 0, h = 0, warnings = 0, sw = 0, sh = 0, swarnings = 0;
+        std::string pixels, expected;
+        ASSERT_TRUE(DecodeJpeg(frames[i], &w, &h, &pixels, &warnings)) << "frame " << i;
+        ASSERT_TRUE(DecodeJpeg(sample[i].file, &sw, &sh, &expected, &swarnings));
+        EXPECT_EQ(w, p.client->ctx.width.load());
+        EXPECT_EQ(h, p.client->ctx.height.load());
+        EXPECT_EQ(warnings, 0);
+        EXPECT_TRUE(pixels == expected) << "frame " << i << " decodes differently";
+      }
+    }
+  }
+}
+
+TEST(Stream, AudioDecodesAsFfmpegDecodesTheSample) {
+  const struct {
+    const char* audio;
+    int16_t transport;
+    std::vector<std::string> ffmpegInput;
+  } cases[] = {
+      {"PCMU", 0, {"-f", "mulaw", "-ar", "8000", "-ac", "1", "-i", DataFile("audio_8k.mulaw")}},
+      {"PCMA", 0, {"-f", "alaw", "-ar", "8000", "-ac", "1", "-i", DataFile("audio_8k.alaw")}},
+      {"PCMU", 1, {"-f", "mulaw", "-ar", "8000", "-ac", "1", "-i", DataFile("audio_8k.mulaw")}},
+      {"PCMA", 1, {"-f", "alaw", "-ar", "8000", "-ac", "1", "-i", DataFile("audio_8k.alaw")}},
+      {"G726-32", 1,
+       {"-f", "g726le", "-code_size", "4", "-ar", "8000", "-i", DataFile("audio_8k_g726_32.g726")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.audio << " transport " << c.transport);
+    const std::string reference = FfmpegPcm(c.ffmpegInput);
+    ASSERT_GT(reference.size(), 32000u);
+    DevSimOptions o = Fast();
+    o.audio = c.audio;
+    Playing p(o, c.transport);
+    ASSERT_TRUE(p.started);
+    ASSERT_TRUE(p.client->audio.WaitBytes(32000, 10000));  // two seconds of sound
+    const std::string pcm = p.client->audio.Bytes().substr(0, 32000);
+    EXPECT_TRUE(pcm == reference.substr(0, 32000)) << "the decoded sound differs";
+  }
+}
+
+TEST(Stream, BitRateIsMeasuredOnceASecond) {
+  // The sample is 98233 bytes for 4 s of video: about 196 kbit/s.
+  for (int16_t transport : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << "transport " << transport);
+    Playing p(DevSimOptions{}, transport);
+    ASSERT_TRUE(p.started);
+    ASSERT_TRUE(p.client->log.WaitForStates({1, 0}, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+    int32_t bitRate = 0;
+    ASSERT_EQ(OVNET_GetBitStreamInfo(&p.client->ctx, &bitRate, nullptr), 1);
+    EXPECT_GT(bitRate, 120);
+    EXPECT_LT(bitRate, 320);
+  }
+}
