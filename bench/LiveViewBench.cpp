@@ -4,6 +4,7 @@
 // display thread. The pacer's counters are atomics; nothing else is shared.
 #include "LiveViewBench.h"
 
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -41,7 +43,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kFps = 25;
 
+enum class Source {
+  kSimulator,  // the devsim program streams RTP; the clients receive it
+  kConduit,    // frames written straight into the video conduits
+};
+
 struct Options {
+  Source source = Source::kSimulator;
   std::vector<std::string> samples;
   std::vector<int> streams;
   int seconds = 10;
@@ -158,17 +166,119 @@ Measurement Play(const std::vector<std::string>& frames, int count, int windowW,
   return m;
 }
 
-// CPU seconds of `ffmpeg -threads 1 -i FILE -f null -` on the sample
-// repeated `copies` times (a raw H.264 file cannot be looped by seeking),
-// with -re at the video's own pace when `live`; negative when ffmpeg cannot
-// run.
-double FfmpegCpu(const std::string& sample, int copies, bool live) {
+// Starts the devsim program beside this one, playing `sample` as its H.264
+// stream without audio; its port, or 0. The simulator plays the file named
+// h264_704x576.h264 of its media folder: a temporary folder holding a link
+// of that name makes it play any sample.
+struct Simulator {
+  pid_t pid = -1;
+  uint16_t port = 0;
+  std::string folder;
+
+  bool Start(const std::string& sample) {
+    char dir[] = "/tmp/bench_live_view_media_XXXXXX";
+    if (!mkdtemp(dir)) return false;
+    folder = dir;
+    char self[4096] = {};
+    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return false;
+    const std::string program = std::string(self).substr(0, std::string(self).find_last_of('/')) + "/devsim";
+    const std::string absolute = sample[0] == '/' ? sample : std::string(getcwd(self, sizeof self)) + "/" + sample;
+    if (symlink(absolute.c_str(), (folder + "/h264_704x576.h264").c_str()) != 0) return false;
+    int out[2];
+    if (pipe(out) != 0) return false;
+    pid = fork();
+    if (pid == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      close(out[0]);
+      close(out[1]);
+      execl(program.c_str(), "devsim", "--port", "0", "--media", folder.c_str(), "--audio", "none",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    std::string line;
+    char c = 0;
+    while (line.size() < 200 && read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    close(out[0]);
+    unsigned value = 0;
+    if (pid > 0 && std::sscanf(line.c_str(), "devsim listening on 127.0.0.1:%u", &value) == 1) port = value;
+    return port != 0;
+  }
+
+  ~Simulator() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+    if (!folder.empty()) {
+      unlink((folder + "/h264_704x576.h264").c_str());
+      rmdir(folder.c_str());
+    }
+  }
+};
+
+// N live clients of the simulator over RTP interleaved in RTSP, shown in
+// N widgets: the whole receive, decode and display path.
+Measurement PlayFromSimulator(const std::string& sample, int count, int windowW, int windowH, int seconds) {
+  Simulator sim;
+  if (!sim.Start(sample)) {
+    std::fprintf(stderr, "bench_live_view: cannot start the devsim program\n");
+    return {};
+  }
+  OVNET_SetWaitTime(5, -1, 1);
+  std::vector<std::unique_ptr<VideoWidget>> widgets;
+  std::vector<OVNET_HANDLE> clients;
+  for (int i = 0; i < count; ++i) {
+    widgets.push_back(std::make_unique<VideoWidget>());
+    widgets.back()->resize(windowW, windowH);
+    widgets.back()->show();
+    OVNET_ClientInfo info;
+    std::memset(&info, 0, sizeof info);
+    info.transport = OVNET_TRANSPORT_RTSP_TCP;
+    info.view = 1;
+    info.channel = 1;
+    info.videoWnd = reinterpret_cast<void*>(widgets.back()->Handle());
+    std::snprintf(info.host, sizeof info.host, "127.0.0.1:%u", sim.port);
+    std::snprintf(info.user, sizeof info.user, "admin");
+    std::snprintf(info.password, sizeof info.password, "12345");
+    if (OVNET_HANDLE h = OVNET_ClientStart(&info)) clients.push_back(h);
+  }
+
+  // Five seconds to connect and settle (the decoded frame rate is measured
+  // over four), then the measured interval.
+  double cpuStart = 0;
+  Clock::time_point wallStart;
+  Measurement m;
+  QTimer::singleShot(5000, [&] {
+    cpuStart = CpuSeconds(RUSAGE_SELF);
+    wallStart = Clock::now();
+  });
+  QTimer::singleShot(5000 + seconds * 1000, [&] {
+    const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
+    m.cpuPerStream = (CpuSeconds(RUSAGE_SELF) - cpuStart) / wall / count;
+    m.slowestFps = static_cast<int>(clients.size()) == count ? 1e9 : 0;
+    for (OVNET_HANDLE h : clients) {
+      int32_t kbps = 0, rate = 0;
+      OVNET_GetBitStreamInfo(h, &kbps, &rate);
+      m.slowestFps = std::min(m.slowestFps, rate / 100.0);
+    }
+    QCoreApplication::quit();
+  });
+  QCoreApplication::exec();
+  for (OVNET_HANDLE h : clients) OVNET_ClientStop(h);
+  return m;
+}
+
+// CPU seconds of `ffmpeg -threads 1 -i FILE -f null -` on `data` repeated
+// `copies` times (a raw H.264 file cannot be looped by seeking), with -re at
+// the video's own pace when `live`; negative when ffmpeg cannot run.
+double FfmpegCpu(const std::string& data, int copies, bool live) {
   char path[] = "/tmp/bench_live_view_XXXXXX";
   const int fd = mkstemp(path);
   if (fd < 0) return -1;
   bool written = true;
   for (int i = 0; i < copies && written; ++i)
-    written = write(fd, sample.data(), sample.size()) == static_cast<ssize_t>(sample.size());
+    written = write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
   close(fd);
   double result = -1;
   const pid_t pid = written ? fork() : -1;
@@ -189,21 +299,21 @@ double FfmpegCpu(const std::string& sample, int copies, bool live) {
   return result;
 }
 
-// ffmpeg's CPU seconds per second of video: the difference between about
-// `seconds` and twice as much video, so that its start-up does not count;
-// the least of `attempts` tries.
-double FfmpegCpuPerVideoSecond(const std::string& sample, size_t framesInSample, double seconds, bool live,
-                               int attempts) {
+double MedianOfThree(const std::function<double()>& run) {
+  double v[3] = {run(), run(), run()};
+  std::sort(v, v + 3);
+  return v[1];
+}
+
+// ffmpeg's CPU seconds per second of video for about `seconds` of the
+// sample, less its start-up (ffmpeg on the first frame alone).
+double FfmpegCpuPerVideoSecond(const std::string& sample, const std::string& firstFrame, size_t framesInSample,
+                               double seconds, bool live) {
   const int copies = std::max<int>(1, static_cast<int>(std::ceil(seconds * kFps / framesInSample)));
-  double best = -1;
-  for (int attempt = 0; attempt < attempts; ++attempt) {
-    const double once = FfmpegCpu(sample, copies, live);
-    const double twice = FfmpegCpu(sample, 2 * copies, live);
-    if (once < 0 || twice < 0) return -1;
-    const double perSecond = (twice - once) / (copies * static_cast<double>(framesInSample) / kFps);
-    if (best < 0 || perSecond < best) best = perSecond;
-  }
-  return best;
+  const double startUp = MedianOfThree([&] { return FfmpegCpu(firstFrame, 1, false); });
+  const double whole = live ? FfmpegCpu(sample, copies, true) : MedianOfThree([&] { return FfmpegCpu(sample, copies, false); });
+  if (startUp < 0 || whole < 0) return -1;
+  return std::max(0.0, whole - startUp) / (copies * static_cast<double>(framesInSample) / kFps);
 }
 
 // The display path without pacing, threads or widgets, on this thread:
@@ -263,6 +373,9 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     } else if (a == "--seconds" && value) {
       o->seconds = std::max(1, std::atoi(value));
       ++i;
+    } else if (a == "--source" && value && (std::strcmp(value, "devsim") == 0 || std::strcmp(value, "conduit") == 0)) {
+      o->source = std::strcmp(value, "devsim") == 0 ? Source::kSimulator : Source::kConduit;
+      ++i;
     } else if (a == "--window" && value && std::sscanf(value, "%dx%d", &o->windowWidth, &o->windowHeight) == 2) {
       ++i;
     } else {
@@ -278,7 +391,8 @@ int RunLiveViewBench(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, &options)) {
     std::fprintf(stderr,
-                 "usage: bench_live_view [--sample FILE]... [--streams N,N,...] [--seconds S] [--window WxH]\n");
+                 "usage: bench_live_view [--source devsim|conduit] [--sample FILE]... [--streams N,N,...]\n"
+                 "                       [--seconds S] [--window WxH]\n");
     return 2;
   }
   if (options.samples.empty())
@@ -317,18 +431,20 @@ int RunLiveViewBench(int argc, char** argv) {
     }
     const int ww = options.windowWidth > 0 ? options.windowWidth : width / 2;
     const int wh = options.windowHeight > 0 ? options.windowHeight : height / 2;
-    const double ffmpeg = FfmpegCpuPerVideoSecond(sample, frames.size(), 20, false, 3);
+    const double ffmpeg = FfmpegCpuPerVideoSecond(sample, frames[0], frames.size(), 40, false);
     // The same decode at the video's pace, for what live pacing costs by
     // itself (cold caches, slower clock between frames).
-    const double ffmpegLive = FfmpegCpuPerVideoSecond(sample, frames.size(), 8, true, 1);
+    const double ffmpegLive = FfmpegCpuPerVideoSecond(sample, frames[0], frames.size(), 12, true);
     const std::string name = path.substr(path.find_last_of('/') + 1);
     const Batch batch = RunBatch(frames, ww, wh);
     std::printf("%-22s batch on one thread: decode %.2f ms/frame, decode + show %.2f ms/frame; "
                 "ffmpeg -re %.2f ms/s\n",
                 name.c_str(), batch.decodeMs, batch.showMs, ffmpegLive * 1000);
     for (int n : options.streams) {
-      const Measurement m = Play(frames, n, ww, wh, options.seconds);
-      const bool realTime = m.slowestFps >= kFps - 0.5 && m.refused == 0;
+      const Measurement m = options.source == Source::kSimulator ? PlayFromSimulator(path, n, ww, wh, options.seconds)
+                                                                 : Play(frames, n, ww, wh, options.seconds);
+      // The decoded rate is counted over 4 s: 99 pictures read 24.75.
+      const bool realTime = m.slowestFps >= kFps - 1 && m.refused == 0;
       std::printf("%-22s %7d %4dx%-4d %14.2f %12.1f %14.2f %7.2f %s\n", name.c_str(), n, ww, wh,
                   m.cpuPerStream * 1000, m.slowestFps, ffmpeg * 1000, ffmpeg > 0 ? m.cpuPerStream / ffmpeg : 0.0,
                   realTime ? "yes" : "no");

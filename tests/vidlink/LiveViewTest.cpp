@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "Clock.h"
 #include "ControlHandler.h"
 #include "DevSim.h"
+#include "MediaStreamer.h"
 #include "DisplayFixture.h"
 #include "QtApp.h"
 #include "VideoWidget.h"
@@ -88,40 +90,59 @@ TEST_F(LiveView, FillsTheWidgetAndOutlinesAMotionRegion) {
   EXPECT_FALSE(IsRed(motion.pixel(100, 100)));
 }
 
-// Needs the simulator's RTP streams (the RTP issue): until they flow, no
-// picture reaches the client from the network.
-TEST_F(LiveView, DISABLED_PlaysTheSimulatorsLiveStreamWithTheMotionOutline) {
-  devsim::DevSimOptions options;
-  options.events = {{1500, devsim::MotionEvent(1, {{0, 352, 288, 704, 576}})}};
-  devsim::DevSim sim(options);
-  ASSERT_TRUE(sim.Start());
-  StartLibrary();
-  VideoWidget widget;
-  widget.resize(352, 288);
-  widget.show();
-  NotifyLog log;
-  OVNET_ClientInfo info = MakeInfo(OVNET_TRANSPORT_RTSP_TCP, sim.Port(), &log);
-  info.view = 1;
-  info.videoWnd = reinterpret_cast<void*>(widget.Handle());
-  OVNET_HANDLE h = OVNET_ClientStart(&info);
-  ASSERT_NE(h, nullptr);
-  ASSERT_TRUE(log.WaitForStates({1, 0}, 5000));
-  ASSERT_TRUE(WaitForPicture(widget, 5000));
-  const QImage live = Shot(widget, "live_view_devsim.png");
-  ASSERT_EQ(live.size(), QSize(352, 288));
-  // The simulator's picture over the whole widget: no black border.
-  EXPECT_NE(live.pixel(2, 2) & 0xFFFFFF, 0u);
-  EXPECT_NE(live.pixel(349, 285) & 0xFFFFFF, 0u);
+TEST_F(LiveView, PlaysTheSimulatorsLiveStreamWithTheMotionOutline) {
+  // Every picture of the sample as ffmpeg decodes and scales it.
+  std::string all;
+  ASSERT_EQ(RunProgram({"ffmpeg", "-hide_banner", "-loglevel", "error", "-i", DataFile("h264_704x576.h264"), "-vf",
+                        "scale=352:288", "-f", "rawvideo", "-pix_fmt", "bgr0", "-"},
+                       &all),
+            0);
+  const size_t pictureBytes = 352 * 288 * 4;
+  ASSERT_GT(all.size(), pictureBytes);
+  auto closest = [&](const QImage& shot) {
+    double best = 255;
+    for (size_t at = 0; at + pictureBytes <= all.size(); at += pictureBytes)
+      best = std::min(best, MeanDifference(Bytes(shot), all.substr(at, pictureBytes)));
+    return best;
+  };
 
-  ASSERT_TRUE(log.WaitForClass(OVNET_EVT_MOTION, 1, 5000));
-  // The next pictures carry the outline (the recording mark joins it once
-  // records are written).
-  ASSERT_TRUE(WaitForPicture(widget, 3000));
-  ASSERT_TRUE(WaitForPicture(widget, 3000));
-  const QImage motion = Shot(widget, "live_view_devsim_motion.png");
-  EXPECT_TRUE(IsRed(motion.pixel(176, 144)));
-  EXPECT_TRUE(IsRed(motion.pixel(351, 287)));
-  EXPECT_EQ(OVNET_ClientStop(h), 1);
+  for (int16_t transport : {OVNET_TRANSPORT_RTSP_TCP, OVNET_TRANSPORT_RTSP_UDP}) {
+    SCOPED_TRACE(testing::Message() << "transport " << transport);
+    devsim::DevSimOptions options;
+    options.events = {{1500, devsim::MotionEvent(1, {{0, 352, 288, 704, 576}})}};
+    devsim::DevSim sim(options);
+    sim.SetStreamerFactory(devsim::MediaStreamerFactory(sim));
+    ASSERT_TRUE(sim.Start());
+    StartLibrary();
+    VideoWidget widget;
+    widget.resize(352, 288);
+    widget.show();
+    NotifyLog log;
+    OVNET_ClientInfo info = MakeInfo(transport, sim.Port(), &log);
+    info.view = 1;
+    info.videoWnd = reinterpret_cast<void*>(widget.Handle());
+    OVNET_HANDLE h = OVNET_ClientStart(&info);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(log.WaitForStates({1, 0}, 5000));
+    ASSERT_TRUE(WaitForPicture(widget, 5000));
+    const QImage live = Shot(widget, transport == 1 ? "live_view_devsim_tcp.png" : "live_view_devsim_udp.png");
+    ASSERT_EQ(live.size(), QSize(352, 288));
+    // One of the sample's pictures, over the whole widget.
+    EXPECT_LT(closest(live), 8.0);
+
+    // The device reports motion in region 0: the next pictures carry its
+    // outline (and "Rec" beside it once records are written).
+    ASSERT_TRUE(log.WaitForClass(OVNET_EVT_MOTION, 1, 5000));
+    widget.grab();  // takes the picture drawn before the report, if any
+    ASSERT_TRUE(WaitForPicture(widget, 3000));
+    const QImage motion =
+        Shot(widget, transport == 1 ? "live_view_devsim_tcp_motion.png" : "live_view_devsim_udp_motion.png");
+    EXPECT_TRUE(IsRed(motion.pixel(176, 144)));
+    EXPECT_TRUE(IsRed(motion.pixel(351, 287)));
+    EXPECT_TRUE(IsRed(motion.pixel(300, 144)));
+    EXPECT_FALSE(IsRed(motion.pixel(100, 100)));
+    EXPECT_EQ(OVNET_ClientStop(h), 1);
+  }
 }
 
 }  // namespace vimra::test
