@@ -23,9 +23,6 @@
 namespace vimra::vidlink {
 
 namespace {
-constexpr int32_t kJpeg = 26;
-constexpr int32_t kH264 = 96;
-constexpr int32_t kMpeg4 = 99;
 constexpr uint32_t kReadTimeoutMs = 60;
 
 // A live stream's frame rate setting within 1..30 (30 written back when
@@ -106,13 +103,13 @@ void CAVDisplay::SetEnhanceMode(uint8_t mode) { renderer_.SetEnhanceMode(mode); 
 void* CAVDisplay::Thread() {
   if (!input_) return nullptr;
   switch (payloadType_) {
-    case kJpeg:
+    case kPayloadJpeg:
       RunJpeg();
       break;
-    case kH264:
+    case kPayloadH264:
       RunAvcodecH264();
       break;
-    case kMpeg4:
+    case kPayloadMpeg4:
       RunMpeg4();
       break;
     default:
@@ -168,7 +165,7 @@ void CAVDisplay::RunLoop(LoopState& state) {
     if (state.viewWasOff) {
       if (!IsRestartFrame(length)) continue;
       state.viewWasOff = false;
-      if (payloadType_ == kH264) h264_.Flush();
+      if (payloadType_ == kPayloadH264) h264_.Flush();
     }
     if (ctx_->View() != 1) {
       DropDecoderForViewOff();
@@ -188,7 +185,7 @@ bool CAVDisplay::PassRestoreGate(LoopState& state) {
   const int32_t restore = ctx_->restoreFrame;
   state.backlog = 0;
   if (restore == 0) {
-    if (payloadType_ == kH264) state.catchUp = state.framesLeft > 1;
+    if (payloadType_ == kPayloadH264) state.catchUp = state.framesLeft > 1;
     return true;
   }
   const int32_t queued = conduit_->GetFrameCount();
@@ -212,10 +209,10 @@ bool CAVDisplay::PassRestoreGate(LoopState& state) {
 bool CAVDisplay::IsRestartFrame(int32_t length) const {
   const uint8_t* f = input_.get();
   switch (payloadType_) {
-    case kH264:
+    case kPayloadH264:
       // A sequence parameter set after a 4-byte start code.
       return length > 4 && (f[4] & 0x1F) == 7;
-    case kMpeg4:
+    case kPayloadMpeg4:
       // A header-only frame, or a frame that starts with its headers
       // (visual object sequence, object or object layer): the decoder needs
       // a volume header to start.
@@ -228,13 +225,13 @@ bool CAVDisplay::IsRestartFrame(int32_t length) const {
 
 void CAVDisplay::DropDecoderForViewOff() {
   // libavcodec's decoder stays and is flushed when the view returns.
-  if (payloadType_ == kJpeg) ReleaseJpegDecoder();
-  if (payloadType_ == kMpeg4) ReleaseMpeg4Decoder();
+  if (payloadType_ == kPayloadJpeg) ReleaseJpegDecoder();
+  if (payloadType_ == kPayloadMpeg4) ReleaseMpeg4Decoder();
 }
 
 void CAVDisplay::OnPicture(const DecodedPicture& picture, const FrameRecord& record, int32_t length,
                            LoopState& state) {
-  if (payloadType_ != kMpeg4) {  // MPEG-4 takes the size from its volume header
+  if (payloadType_ != kPayloadMpeg4) {  // MPEG-4 takes the size from its volume header
     ctx_->pictureWidth = picture.width;
     ctx_->pictureHeight = picture.height;
   }
@@ -252,11 +249,11 @@ void CAVDisplay::OnPicture(const DecodedPicture& picture, const FrameRecord& rec
 
 void CAVDisplay::PaceLive(LoopState& state) {
   switch (payloadType_) {
-    case kJpeg:
+    case kPayloadJpeg:
       // Speed code 1 (half the interval) while frames are queued behind.
       ctx_->pacing.Wait(state.framesLeft > 1 ? 1 : 0, &stopEvent_);
       return;
-    case kH264:
+    case kPayloadH264:
       if (state.catchUp) {
         ctx_->pacing.Restart();
         state.catchUp = false;
@@ -264,7 +261,7 @@ void CAVDisplay::PaceLive(LoopState& state) {
         ctx_->pacing.Wait(0, &stopEvent_);
       }
       return;
-    case kMpeg4:
+    case kPayloadMpeg4:
       PaceMpeg4(state);
       return;
     default:
@@ -301,7 +298,7 @@ void CAVDisplay::PaceMpeg4(LoopState& state) {
 void CAVDisplay::RunReplaySteps(const DecodedPicture& picture, const FrameRecord& record,
                                 int32_t length) {
   PacingClock& pacing = ctx_->pacing;
-  if (payloadType_ == kJpeg) pacing.Wait(ctx_->replaySpeed, &stopEvent_);
+  if (payloadType_ == kPayloadJpeg) pacing.Wait(ctx_->replaySpeed, &stopEvent_);
   ctx_->currentSecond = static_cast<int32_t>((record.tag1 - ctx_->firstIndexTick.load()) / 1000);
 
   bool paused = false;
@@ -327,7 +324,7 @@ void CAVDisplay::RunReplaySteps(const DecodedPicture& picture, const FrameRecord
   } else if (paused) {
     pacing.Restart();
   }
-  if (payloadType_ != kJpeg) pacing.Wait(ctx_->replaySpeed, &stopEvent_);
+  if (payloadType_ != kPayloadJpeg) pacing.Wait(ctx_->replaySpeed, &stopEvent_);
 }
 
 void CAVDisplay::ServeSnapshot(const DecodedPicture&, int32_t) {

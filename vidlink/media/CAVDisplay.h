@@ -27,6 +27,11 @@ struct ClientContext;
 struct FrameRecord;
 class CIConduit;
 
+// The video payload types, each with its decoder.
+inline constexpr int32_t kPayloadJpeg = 26;
+inline constexpr int32_t kPayloadH264 = 96;
+inline constexpr int32_t kPayloadMpeg4 = 99;
+
 class CAVDisplay : public JThread {
  public:
   // Binds the context (Bind).

@@ -15,9 +15,6 @@
 namespace vimra::vidlink {
 
 namespace {
-constexpr int32_t kJpeg = 26;
-constexpr int32_t kH264 = 96;
-constexpr int32_t kMpeg4 = 99;
 constexpr uint32_t kRateIntervalMs = 3999;
 }  // namespace
 
@@ -26,7 +23,7 @@ bool CAVDisplay::InitDecoder() {
   stop_ = 0;
   stopEvent_.Reset();
   payloadType_ = ctx_->videoPayloadType.load();
-  if (payloadType_ != kJpeg && payloadType_ != kH264 && payloadType_ != kMpeg4) return false;
+  if (payloadType_ != kPayloadJpeg && payloadType_ != kPayloadH264 && payloadType_ != kPayloadMpeg4) return false;
 
   // Room for the largest frame the conduit can hold, so that no frame ever
   // stays stuck at its head; the zero padding is for libavcodec's readers.
@@ -35,7 +32,7 @@ bool CAVDisplay::InitDecoder() {
   if (!input_) return false;
   std::memset(input_.get() + inputSize_, 0, kInputPadding);
 
-  if (payloadType_ == kMpeg4) {
+  if (payloadType_ == kPayloadMpeg4) {
     if (ctx_->width == 0 || ctx_->height == 0) {
       ctx_->width = 1280;
       ctx_->height = 720;
@@ -51,13 +48,13 @@ void CAVDisplay::ReleaseDecoder() {
   inputSize_ = 0;
   mpeg4_.FreeOutput();
   switch (payloadType_) {
-    case kJpeg:
+    case kPayloadJpeg:
       ReleaseJpegDecoder();
       break;
-    case kH264:
+    case kPayloadH264:
       ReleaseH264Decoder();
       break;
-    case kMpeg4:
+    case kPayloadMpeg4:
       ReleaseMpeg4Decoder();
       break;
     default:
@@ -67,11 +64,11 @@ void CAVDisplay::ReleaseDecoder() {
 
 bool CAVDisplay::CreateDecoder() {
   switch (payloadType_) {
-    case kJpeg:
+    case kPayloadJpeg:
       return CreateJpegDecoder();
-    case kH264:
+    case kPayloadH264:
       return CreateH264Decoder();
-    case kMpeg4:
+    case kPayloadMpeg4:
       return CreateMpeg4Decoder();
     default:
       return false;
@@ -80,11 +77,11 @@ bool CAVDisplay::CreateDecoder() {
 
 bool CAVDisplay::HasDecoder() const {
   switch (payloadType_) {
-    case kJpeg:
+    case kPayloadJpeg:
       return jpeg_ != nullptr;
-    case kH264:
+    case kPayloadH264:
       return h264_.IsOpen();
-    case kMpeg4:
+    case kPayloadMpeg4:
       return mpeg4_.IsCreated();
     default:
       return false;
@@ -126,7 +123,7 @@ void CAVDisplay::ReleaseMpeg4Decoder() { mpeg4_.Destroy(); }
 void CAVDisplay::Decode(int32_t length, const FrameRecord& record, LoopState& state) {
   DecodedPicture picture;
   switch (payloadType_) {
-    case kJpeg: {
+    case kPayloadJpeg: {
       HiDecPicture out;
       if (HiMJPEGDecFrame(jpeg_, input_.get(), static_cast<uint32_t>(length), 0, 0, &out, 0) != kHiDecOk)
         return;  // dropped
@@ -140,7 +137,7 @@ void CAVDisplay::Decode(int32_t length, const FrameRecord& record, LoopState& st
       OnPicture(picture, record, length, state);
       return;
     }
-    case kH264: {
+    case kPayloadH264: {
       if (!h264_.Send(input_.get(), length)) return;
       while (!Stopping() && h264_.Receive(&picture)) {
         ++rateCount_;
@@ -153,7 +150,7 @@ void CAVDisplay::Decode(int32_t length, const FrameRecord& record, LoopState& st
       }
       return;
     }
-    case kMpeg4: {
+    case kPayloadMpeg4: {
       const XvidMpeg4Decoder::Result result = mpeg4_.Decode(input_.get(), length, &picture);
       if (result.volume) {
         ctx_->pictureWidth = result.volumeWidth;
