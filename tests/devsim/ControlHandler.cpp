@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "Connection.h"
+#include "TalkCommand.h"
 
 namespace vimra::devsim {
 
@@ -254,6 +255,7 @@ ControlHandler::ControlHandler() {
   AddCommand("MD", std::make_unique<MdCommand>(state));
   AddCommand("PTZ", std::make_unique<PtzCommand>());
   AddCommand("ALIVE", std::make_unique<AliveCommand>());
+  AddCommand("TALK", MakeTalkCommand());
 }
 
 ControlHandler::~ControlHandler() = default;

@@ -103,12 +103,12 @@ void DevSim::LogRetransmission(int sequence) {
 void DevSim::LogRequest(const std::string& text) {
   std::lock_guard<std::mutex> lock(mutex_);
   requests_.push_back(text);
-  requestLogged_.notify_all();
+  logChanged_.notify_all();
 }
 
 bool DevSim::WaitForRequest(const std::string& needle, int count, int timeoutMs) const {
   std::unique_lock<std::mutex> lock(mutex_);
-  return requestLogged_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+  return logChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
     return std::count_if(requests_.begin(), requests_.end(), [&](const std::string& r) {
              return r.find(needle) != std::string::npos;
            }) >= count;
@@ -124,6 +124,22 @@ void DevSim::SetSessionPlaying(const std::string& sessionId, bool playing) {
 bool DevSim::IsSessionPlaying(const std::string& sessionId) const {
   std::lock_guard<std::mutex> lock(mutex_);
   return playingSessions_.count(sessionId) != 0;
+}
+
+TalkReport DevSim::Talk() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return talk_;
+}
+
+void DevSim::UpdateTalk(const std::function<void(TalkReport&)>& change) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  change(talk_);
+  logChanged_.notify_all();
+}
+
+bool DevSim::WaitForTalk(const std::function<bool(const TalkReport&)>& done, int timeoutMs) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return logChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return done(talk_); });
 }
 
 void DevSim::ReapLocked() {

@@ -6,7 +6,8 @@
 //
 // Threads: the accept thread, one thread per connection, and the owner's
 // thread (Start, Stop, option changes, the logs). mutex_ guards the options,
-// the logs and the connection list; handlers copy the options per request.
+// the logs, the talk report and the connection list; handlers copy the
+// options per request.
 #pragma once
 
 #include <sys/socket.h>
@@ -17,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -46,6 +48,13 @@ enum class ControlFault {
   kAcceptThenClose,  // the request read, the connection closed without a reply
   kSilent,           // the request read, never answered
   kSplitReply,       // a correct reply in two writes, 200 ms apart
+};
+
+// How the simulator misanswers "CMD:TALK".
+enum class TalkFault {
+  kNone,
+  kThreeLines,  // an "END" line after the two reply lines
+  kClose,       // the request read, the connection closed without a reply
 };
 
 // One write on the event channel, `delayMs` after the one before it (the
@@ -101,6 +110,32 @@ struct DevSimOptions {
   // The devsim program pushes to this "HOST:PORT" when given, from pushFrom.
   std::string pushTarget;
   std::string pushFrom = "127.0.0.1";
+
+  // Two-way talk: the reply's numbers (the device sends audio back, the
+  // talk is accepted) and the fault.
+  int talkSendsAudio = 1;
+  int talkAccept = 1;
+  TalkFault talkFault = TalkFault::kNone;
+  // A WAV (8 kHz mono 16-bit) spoken back in 20 ms voice frames, then
+  // silence; empty: silence only.
+  std::string talkVoice;
+  // When set: the first frame spoken back announces this word count (with
+  // twice as many bytes when positive, at most 4096), as a broken device would.
+  std::optional<int> talkBadWords;
+  // The decoded talk audio of each connection is written here as a WAV
+  // when the connection ends; empty: not written.
+  std::string talkOut;
+};
+
+// What the simulator heard on its talk connections.
+struct TalkReport {
+  int connections = 0;      // accepted talk connections
+  int ended = 0;            // of which have ended (their WAV is written)
+  int packets = 0;          // talk packets decoded
+  int badPackets = 0;       // packets whose length word or frame did not add up
+  uint32_t firstLengthWord = 0;  // of the first packet of the last connection
+  int codec = 0;            // the codec of the last connection
+  std::vector<int16_t> audio;  // decoded audio of the last connection
 };
 
 // Handles the connections whose first line it accepts.
@@ -178,6 +213,10 @@ class DevSim {
   void SetSessionPlaying(const std::string& sessionId, bool playing);
   bool IsSessionPlaying(const std::string& sessionId) const;
 
+  TalkReport Talk() const;
+  void UpdateTalk(const std::function<void(TalkReport&)>& change);
+  // Waits until `done` holds for the talk report.
+  bool WaitForTalk(const std::function<bool(const TalkReport&)>& done, int timeoutMs) const;
   // RTP retransmission requests received, sequence numbers in arrival order.
   std::vector<int> Retransmissions() const;
   void LogRetransmission(int sequence);
@@ -193,10 +232,11 @@ class DevSim {
   void ReapLocked();
 
   mutable std::mutex mutex_;
-  mutable std::condition_variable requestLogged_;
+  mutable std::condition_variable logChanged_;  // a request logged or the talk report changed
   DevSimOptions options_;
   std::vector<std::string> requests_;
   std::set<std::string> playingSessions_;
+  TalkReport talk_;
   std::vector<int> retransmissions_;
   std::vector<Client> clients_;
   std::vector<std::unique_ptr<ProtocolHandler>> handlers_;  // fixed once started

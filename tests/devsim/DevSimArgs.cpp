@@ -92,6 +92,17 @@ bool ParseDevSimArgs(int argc, char** argv, DevSimOptions* o, uint16_t* port, st
           ok = true;
         }
       }
+    } else if (arg == "--talk-reply") {
+      ok = std::sscanf(value.c_str(), "%d,%d", &o->talkSendsAudio, &o->talkAccept) == 2;
+    } else if (arg == "--talk-fault") {
+      if (value == "none") o->talkFault = TalkFault::kNone;
+      else if (value == "lines") o->talkFault = TalkFault::kThreeLines;
+      else if (value == "close") o->talkFault = TalkFault::kClose;
+      else ok = false;
+    } else if (arg == "--talk-voice") {
+      o->talkVoice = value;
+    } else if (arg == "--talk-out") {
+      o->talkOut = value;
     } else if (arg == "--events") {
       // Writes separated by "|", one a second.
       o->events.clear();

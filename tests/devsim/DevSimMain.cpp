@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
                  "              [--relay-reply TEXT] [--control-fault none|lines|status|close|silent|split]\n"
                  "              [--events WRITE|WRITE...] [--media DIR] [--jpeg-type 0|1|64|65] [--fast]\n"
                  "              [--first-seq N] [--drop-every N] [--duplicate-every N] [--reorder-every N]\n"
-                 "              [--push HOST:PORT] [--push-from ADDR] [--push-new-id]\n",
+                 "              [--push HOST:PORT] [--push-from ADDR] [--push-new-id] [--talk-reply SENDS,ACCEPT]\n"
+                 "              [--talk-fault none|lines|close] [--talk-voice WAV] [--talk-out WAV]\n",
                  error.c_str());
     return 2;
   }

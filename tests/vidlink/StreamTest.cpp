@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "AudioCompare.h"
 #include "ByteOrder.h"
 #include "ClientFixture.h"
 #include "Connection.h"
@@ -84,16 +85,6 @@ bool DecodeJpeg(const std::string& data, int* width, int* height, std::string* p
   jpeg_destroy_decompress(&cinfo);
   *warnings = err.warnings;
   return true;
-}
-
-// ffmpeg's decoding of a raw audio sample to 16-bit PCM.
-std::string FfmpegPcm(const std::vector<std::string>& inputArgs) {
-  std::vector<std::string> argv = {"ffmpeg", "-v", "error"};
-  argv.insert(argv.end(), inputArgs.begin(), inputArgs.end());
-  argv.insert(argv.end(), {"-f", "s16le", "-ac", "1", "-"});
-  std::string pcm;
-  EXPECT_EQ(RunProgram(argv, &pcm), 0);
-  return pcm;
 }
 
 // A simulator that streams the samples, and a client source playing it.

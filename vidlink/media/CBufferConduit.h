@@ -45,6 +45,9 @@ class CIConduit {
   // Makes every read and write fail at once until Reset, and wakes threads
   // blocked on the conduit.
   virtual void Wake() = 0;
+  // True from Wake until Reset: a reader polling in a loop then has to
+  // wait on something else.
+  virtual bool IsWoken() const { return false; }
 };
 
 // One writer thread and one reader thread; Reset and Wake may come from any
@@ -70,6 +73,7 @@ class CBufferConduit : public CIConduit {
   int32_t ReadFrame(void* buffer, int32_t bufferSize, int32_t* framesLeft, FrameRecord* record,
                     uint32_t timeoutMs) override;
   void Wake() override;
+  bool IsWoken() const override { return woken_.load(); }
 
   // Tests only: where the next write lands.
   int32_t WritePositionForTest();

@@ -1,24 +1,86 @@
-// A two-way talk session with the device of a live client: its own TCP
-// connection, a send thread for the microphone and a receive thread for the
-// device's voice, reconnecting until stopped.
+// A two-way talk session with the device of a live client: a TCP connection
+// of its own to the device's host and port, opened with the "CMD:TALK"
+// request, then a send thread (microphone -> voice coder -> talk packets)
+// and, when the device agrees to send audio, a receive thread (voice frames
+// -> decoder -> speaker). Whenever either thread ends the talk thread
+// connects again, until the session is stopped.
 //
-// Talk is not built yet: a session never starts.
+// Codec and request follow the device's server banner: a device with the
+// versioned banner talks G.711 mu-law (request mode 2), any other G.726 at
+// 32 kbit/s (mode 16).
 #pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "Event.h"
+#include "JThread.h"
+#include "TcpRequestSocket.h"
 
 namespace vimra::vidlink {
 
 struct ClientContext;
+class CSendThread;
+class CRecvThread;
 
-class CTalk2VS {
+// The audio codec code and the request's mode field for a device.
+struct TalkCodec {
+  int codec;
+  int mode;
+};
+TalkCodec TalkCodecFor(const ClientContext* ctx);
+
+// The numbers of a talk reply: whether the device sends audio back.
+// False for any reply that does not accept the talk.
+bool ParseTalkReply(const char* reply, bool* deviceSendsAudio);
+
+// Tests only: the pause after a failed handshake (10 s unless changed).
+void SetTalkRetryWaitForTest(uint32_t ms);
+
+class CTalk2VS : public JThread {
  public:
-  explicit CTalk2VS(ClientContext* ctx) : ctx_(ctx) {}
-  // True when the talk thread started.
-  bool Start() { return false; }
-  // Ends the session: stop flag, wake, close the socket, join.
-  void Stop() {}
+  explicit CTalk2VS(ClientContext* ctx);
+  ~CTalk2VS() override;
+
+  // Starts the talk thread; true when it runs.
+  bool Start();
+  // Ends the session: stop flag, wake, the socket shut down so that blocked
+  // connects, sends and receives return, then the join.
+  void Stop();
+
+  // One connection attempt: connect, request, reply. True when the device
+  // accepted; DeviceSendsAudio() then tells whether it talks back.
+  bool Handshake();
+  bool DeviceSendsAudio() const { return deviceSendsAudio_; }
+
+ protected:
+  void* Thread() override;
 
  private:
+  // Shuts the connection down, ends and deletes the sub-threads (closing
+  // their player and recorder), then closes the socket.
+  void EndConnection();
+
   ClientContext* ctx_;
+  Event stopEvent_{true, false};
+  Event sendEnded_{true, false};
+  Event receiveEnded_{true, false};
+  std::atomic<int32_t> stop_{0};
+  std::atomic<bool> deviceSendsAudio_{false};
+
+  // The socket is shared with the sub-threads (the send thread only sends,
+  // the receive thread only receives); only the talk thread creates and
+  // closes it. lock_ orders Stop's shutdown against the socket's creation,
+  // so that a stop never misses a connection that is being opened.
+  std::mutex lock_;
+  TcpRequestSocket socket_;
+
+  // The talk thread's own. codec_ is what the last handshake asked for.
+  TalkCodec codec_{0, 0};
+  std::unique_ptr<CRecvThread> recv_;
+  std::unique_ptr<CSendThread> send_;
 };
 
 }  // namespace vimra::vidlink

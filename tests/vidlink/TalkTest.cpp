@@ -1,0 +1,345 @@
+// Two-way talk against the device simulator on loopback: the handshake and
+// its replies, the codec chosen by the server banner, the packets in both
+// directions, reconnection, and frames a broken device might send. The
+// microphone is a WAV file (VIMRA_AUDIO_IN), the speaker another one
+// (VIMRA_AUDIO). Talk needs only the context's host, port, channel and
+// banner, so most tests run it on a bare context.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "AudioCompare.h"
+#include "CTalk2VS.h"
+#include "ClientContext.h"
+#include "ClientFixture.h"
+#include "DevSim.h"
+#include "DiagLog.h"
+#include "TalkThreads.h"
+#include "TestSupport.h"
+#include "VoiceEngine.h"
+#include "Wave.h"
+
+using namespace vimra;
+using namespace vimra::test;
+using namespace vimra::vidlink;
+using vimra::devsim::DevSim;
+using vimra::devsim::DevSimOptions;
+using vimra::devsim::TalkFault;
+using vimra::devsim::TalkReport;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kChannel = 2;
+
+// The simulator, a bare context aimed at it, the microphone and speaker
+// files, and a short pause between failed handshakes.
+struct TalkRig {
+  explicit TalkRig(DevSimOptions options = {}, int banner = 1)
+      : sim(std::move(options)),
+        speaker("VIMRA_AUDIO", ("file:" + dir.file("speaker.wav")).c_str()),
+        mic("VIMRA_AUDIO_IN", ("file:" + DataFile("audio_8k.wav")).c_str()) {
+    EXPECT_TRUE(sim.Start());
+    ctx.info.transport = OVNET_TRANSPORT_RTSP_TCP;
+    ctx.info.channel = kChannel;
+    std::snprintf(ctx.host, sizeof ctx.host, "127.0.0.1");
+    ctx.port = sim.Port();
+    ctx.bannerSeen = banner;
+    ctx.self = &ctx;
+    SetTalkRetryWaitForTest(150);
+  }
+  ~TalkRig() { SetTalkRetryWaitForTest(10000); }
+
+  int TalkRequests() const {
+    int n = 0;
+    for (const auto& r : sim.Requests()) n += r.rfind("CMD:TALK", 0) == 0;
+    return n;
+  }
+  bool WaitForTalk(const std::function<bool(const TalkReport&)>& done, int ms = 10000) {
+    return sim.WaitForTalk(done, ms);
+  }
+
+  TempHome home;  // the diagnostic log
+  TempDir dir;
+  DevSim sim;
+  ScopedEnv speaker;
+  ScopedEnv mic;
+  ClientContext ctx;
+};
+
+// Stops a talk session and says how long that took.
+int64_t StopMs(CTalk2VS& talk) {
+  const auto start = Clock::now();
+  talk.Stop();
+  return MsSince(start);
+}
+
+TEST(Talk, ReplyParsing) {
+  struct Case {
+    const char* reply;
+    bool ok;
+    bool sendsAudio;
+  };
+  const Case cases[] = {
+      {"CMD:TALK MCTP/1.0 CS\n@1@1@\n", true, true},
+      {"CMD:TALK MCTP/1.0 CS\n@0@1@\n", true, false},
+      {"CMD:TALK MCTP/1.0 CS\n@7@1@3@\n", true, true},
+      {"CMD:TALK MCTP/1.0 CS\n@1@1", true, true},
+      {"CMD:TALK MCTP/1.0 CS\n@1@0@\n", false, false},
+      {"CMD:TALK MCTP/1.0 CS\n@1@1@\nEND\n", false, false},
+      {"CMD:TALK MCTP/1.0 CS\n", false, false},
+      {"CMD:MD MCTP/1.0 CS\n@1@1@\n", false, false},
+      {"CMD:TALK MCTP/1.0 CS\n@1\n", false, false},
+      {"CMD:TALK MCTP/1.0 CS\n@1@99999999999@\n", false, false},
+      {"", false, false},
+  };
+  for (const Case& c : cases) {
+    bool sends = false;
+    EXPECT_EQ(ParseTalkReply(c.reply, &sends), c.ok) << c.reply;
+    if (c.ok) {
+      EXPECT_EQ(sends, c.sendsAudio) << c.reply;
+    }
+  }
+}
+
+TEST(Talk, PacketCarriesTheFrameSizeAndTick) {
+  uint8_t frame[4 + 160];
+  PutVoiceFrameHeader(frame, 80);
+  for (int i = 0; i < 160; ++i) frame[4 + i] = static_cast<uint8_t>(i);
+  uint8_t packet[kTalkPacketMax];
+  ASSERT_EQ(PutTalkPacket(packet, frame, 0x01020304), 172);
+  const uint8_t head[8] = {0xA4, 0x00, 0x00, 0x00, 0x04, 0x03, 0x02, 0x01};
+  EXPECT_EQ(std::memcmp(packet, head, 8), 0);
+  EXPECT_EQ(std::memcmp(packet + 8, frame, 164), 0);
+}
+
+// Both directions end to end: our microphone reaches the simulator, which
+// decodes it back to the input within the codec's tolerance, and the
+// simulator's voice reaches our speaker. The request and the codec follow
+// the server banner.
+TEST(Talk, VoiceTravelsBothWaysInTheBannersCodec) {
+  struct Case {
+    int banner;
+    const char* request;
+    int codec;
+    uint32_t lengthWord;  // 160 samples: 80 words of G.711, 40 of G.726-32
+    double minSnrDb;
+  };
+  const Case cases[] = {
+      {1, "CMD:TALK MCTP/1.0 CS\n@2@2@\nEND\n", kAudioG711U, 0xA4, 32},
+      {0, "CMD:TALK MCTP/1.0 CS\n@2@16@\nEND\n", kAudioG726_32, 84, 25},
+  };
+  const std::vector<int16_t> input = WavSamples(DataFile("audio_8k.wav"));
+  ASSERT_EQ(input.size(), 32000u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.banner);
+    DevSimOptions options;
+    options.talkVoice = DataFile("audio_8k.wav");
+    TalkRig rig(options, c.banner);
+    options.talkOut = rig.dir.file("heard.wav");
+    rig.sim.UpdateOptions([&](DevSimOptions& o) { o.talkOut = options.talkOut; });
+
+    CTalk2VS talk(&rig.ctx);
+    ASSERT_TRUE(talk.Start());
+    // The microphone speaks four seconds in real time, and so does the device.
+    ASSERT_TRUE(rig.WaitForTalk([](const TalkReport& t) { return t.audio.size() >= 28000; }, 15000));
+    const std::string played = rig.dir.file("speaker.wav");
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    while (WavSamples(played).size() < input.size() && Clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_LT(StopMs(talk), 1000);
+    ASSERT_TRUE(rig.WaitForTalk([](const TalkReport& t) { return t.ended == 1; }));
+
+    const std::vector<std::string> requests = rig.sim.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0], c.request);
+    const TalkReport heard = rig.sim.Talk();
+    EXPECT_EQ(heard.codec, c.codec);
+    EXPECT_EQ(heard.firstLengthWord, c.lengthWord);
+    EXPECT_EQ(heard.badPackets, 0);
+    EXPECT_EQ(heard.audio.size() % 160, 0u);
+    // The simulator's WAV holds what it decoded.
+    EXPECT_EQ(WavSamples(options.talkOut), heard.audio);
+    // The first captures are dropped; whole 20 ms frames follow in order.
+    // (The sample repeats every 800 samples: a shift by less than that is
+    // what tells.)
+    const Match up = BestMatch(input, heard.audio, 160, 640, input.size());
+    EXPECT_GE(up.compared, 28000u);
+    EXPECT_GT(up.snrDb, c.minSnrDb) << "offset " << up.offset;
+
+    const Match down = BestMatch(input, WavSamples(played), 160, 0, input.size());
+    EXPECT_EQ(down.compared, input.size());
+    EXPECT_GT(down.snrDb, c.minSnrDb);
+  }
+}
+
+// The reply decides: (0,1) talks without listening, (1,1) also listens;
+// a refusal, a reply of three lines and a close without reply are retried.
+TEST(Talk, ReplyDecidesWhatRunsAndFailuresAreRetried) {
+  struct Case {
+    const char* name;
+    int sendsAudio;
+    int accept;
+    TalkFault fault;
+    bool connects;
+    bool listens;
+  };
+  const Case cases[] = {
+      {"0,1", 0, 1, TalkFault::kNone, true, false},
+      {"1,1", 1, 1, TalkFault::kNone, true, true},
+      {"1,0", 1, 0, TalkFault::kNone, false, false},
+      {"three lines", 1, 1, TalkFault::kThreeLines, false, false},
+      {"close", 1, 1, TalkFault::kClose, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DevSimOptions options;
+    options.talkSendsAudio = c.sendsAudio;
+    options.talkAccept = c.accept;
+    options.talkFault = c.fault;
+    TalkRig rig(options);
+    const uint64_t opensBefore = GetWaveCounters().outputOpens;
+    CTalk2VS talk(&rig.ctx);
+    ASSERT_TRUE(talk.Start());
+    if (c.connects) {
+      ASSERT_TRUE(rig.WaitForTalk([](const TalkReport& t) { return t.packets >= 5; }));
+      EXPECT_EQ(talk.DeviceSendsAudio(), c.listens);
+      EXPECT_EQ(GetWaveCounters().outputOpens - opensBefore, c.listens ? 1u : 0u);
+      EXPECT_EQ(rig.TalkRequests(), 1);
+    } else {
+      // Asked again after the pause.
+      ASSERT_TRUE(rig.sim.WaitForRequest("CMD:TALK", 3, 5000));
+      EXPECT_EQ(rig.sim.Talk().packets, 0);
+      EXPECT_EQ(GetWaveCounters().outputOpens, opensBefore);
+    }
+    EXPECT_LT(StopMs(talk), 1000);
+  }
+}
+
+// Talk connects again when the connection ends: the device closes it
+// (noticed by the receive thread, or by the send thread alone), or sends a
+// frame header announcing more than the receive buffer holds or a count
+// that is not positive, which must end the connection without touching
+// memory beyond the buffer.
+TEST(Talk, ConnectsAgainWhenTheConnectionEnds) {
+  struct Case {
+    const char* name;
+    int sendsAudio;
+    bool drop;
+    std::optional<int> badWords;
+  };
+  const Case cases[] = {
+      {"closed, listening", 1, true, {}},
+      {"closed, only talking", 0, true, {}},
+      {"2000 words", 1, false, 2000},
+      {"-1 words", 1, false, -1},
+      {"0 words", 1, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DevSimOptions options;
+    options.talkSendsAudio = c.sendsAudio;
+    options.talkBadWords = c.badWords;
+    TalkRig rig(options);
+    CTalk2VS talk(&rig.ctx);
+    ASSERT_TRUE(talk.Start());
+    if (c.drop) {
+      ASSERT_TRUE(rig.WaitForTalk([](const TalkReport& t) { return t.packets >= 3; }));
+      rig.sim.DropConnections();
+      // Connected again, and talking.
+      const int before = rig.sim.Talk().packets;
+      ASSERT_TRUE(rig.WaitForTalk([&](const TalkReport& t) { return t.connections == 2 && t.packets >= before + 3; }));
+    } else {
+      ASSERT_TRUE(rig.WaitForTalk([](const TalkReport& t) { return t.connections >= 2; }));
+    }
+    EXPECT_LT(StopMs(talk), 1000);
+    EXPECT_GE(rig.TalkRequests(), 2);
+  }
+}
+
+// A stop while the device keeps the handshake waiting returns at once.
+TEST(Talk, StopWakesAWaitingHandshake) {
+  DevSimOptions options;
+  options.controlFault = vimra::devsim::ControlFault::kSilent;
+  TalkRig rig(options);
+  CTalk2VS talk(&rig.ctx);
+  ASSERT_TRUE(talk.Start());
+  ASSERT_TRUE(rig.sim.WaitForRequest("CMD:TALK", 1, 5000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_LT(StopMs(talk), 1000);
+}
+
+// Without a speaker or a microphone the talk thread gives up after the
+// handshake and says why in the diagnostic log; it does not reconnect.
+TEST(Talk, MissingSoundDevicesEndTheTalkThread) {
+  struct Case {
+    const char* out;
+    const char* in;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"null", nullptr, {"waveOutOpen failed! error code: 1\n", "recvthread run failed!error:"}},
+      {nullptr, "null", {" waveInOpen failed! error:", "WaveIn Start failed! error:", " CSendThread Run failed!error:"}},
+  };
+  for (const Case& c : cases) {
+    TalkRig rig;
+    std::unique_ptr<ScopedEnv> out;
+    std::unique_ptr<ScopedEnv> in;
+    if (c.out) out = std::make_unique<ScopedEnv>("VIMRA_AUDIO", c.out);
+    if (c.in) in = std::make_unique<ScopedEnv>("VIMRA_AUDIO_IN", c.in);
+    CTalk2VS talk(&rig.ctx);
+    ASSERT_TRUE(talk.Start());
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    while (talk.IsRunning() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(talk.IsRunning());
+    const std::string log = ReadFile(DiagLogPath());
+    for (const std::string& line : c.lines) EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(rig.TalkRequests(), 1);
+    talk.Stop();
+  }
+}
+
+// The exports: a raw UDP client cannot talk; starting again replaces the
+// running session; the stop export ends it.
+TEST(Talk, ExportsStartReplaceAndStopTheSession) {
+  TalkRig rig;
+  StartLibrary();
+  ClientContext push;
+  push.info.transport = OVNET_TRANSPORT_UDP_PUSH;
+  std::snprintf(push.host, sizeof push.host, "127.0.0.1");
+  push.port = rig.sim.Port();
+  EXPECT_EQ(OVNET_ClientStartTalk(&push), 0);
+  EXPECT_EQ(push.talk, nullptr);
+
+  OVNET_HANDLE h = &rig.ctx;
+  ASSERT_EQ(OVNET_ClientStartTalk(h), 1);
+  ASSERT_TRUE(rig.WaitForTalk([](const TalkReport& t) { return t.connections == 1; }));
+  ASSERT_EQ(OVNET_ClientStartTalk(h), 1);
+  ASSERT_TRUE(rig.WaitForTalk([](const TalkReport& t) { return t.connections == 2 && t.ended == 1; }));
+  OVNET_ClientStopTalk(h);
+  EXPECT_EQ(rig.ctx.talk, nullptr);
+  ASSERT_TRUE(rig.WaitForTalk([](const TalkReport& t) { return t.ended == 2; }));
+  OVNET_ClientStopTalk(h);
+  EXPECT_EQ(rig.TalkRequests(), 2);
+}
+
+// A client's stop ends its talk first.
+TEST(Talk, ClientStopEndsTheTalk) {
+  TalkRig rig;
+  StartLibrary();
+  TestClient client(OVNET_TRANSPORT_RTSP_TCP, rig.sim.Port());
+  ASSERT_NE(client.handle, nullptr);
+  ASSERT_EQ(OVNET_ClientStartTalk(client.handle), 1);
+  ASSERT_TRUE(rig.WaitForTalk([](const TalkReport& t) { return t.packets >= 1; }));
+  const auto start = Clock::now();
+  EXPECT_EQ(client.Stop(), 1);
+  EXPECT_LT(MsSince(start), 3000);
+  ASSERT_TRUE(rig.WaitForTalk([](const TalkReport& t) { return t.ended == 1; }));
+}
+
+}  // namespace

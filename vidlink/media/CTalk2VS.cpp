@@ -1,0 +1,179 @@
+// Threads: the caller's thread (Start, Stop), the talk thread (Thread,
+// Handshake, EndConnection) and the sub-threads of TalkThreads.cpp. lock_
+// guards the pair (stop flag, socket creation) against Stop's pair (stop
+// flag, shutdown); lock order: lock_, then the socket's own lock. The
+// sub-thread objects belong to the talk thread.
+#include "CTalk2VS.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "ClientContext.h"
+#include "DiagLog.h"
+#include "LineReader.h"
+#include "NetUtil.h"
+#include "TalkThreads.h"
+#include "Trace.h"
+#include "VoiceEngine.h"
+
+namespace vimra::vidlink {
+
+namespace {
+constexpr char kModule[] = "vidlink/talk";
+constexpr int kConnectMs = 3000;
+constexpr int kSendMs = 10000;
+constexpr int kReceiveMs = 10000;
+constexpr size_t kReplySize = 1024;
+std::atomic<uint32_t> g_retryWaitMs{10000};
+}  // namespace
+
+void SetTalkRetryWaitForTest(uint32_t ms) { g_retryWaitMs = ms; }
+
+TalkCodec TalkCodecFor(const ClientContext* ctx) {
+  if (ctx->bannerSeen.load() == 1) return TalkCodec{kAudioG711U, 2};
+  return TalkCodec{kAudioG726_32, 16};
+}
+
+bool ParseTalkReply(const char* reply, bool* deviceSendsAudio) {
+  LineReader reader;
+  LineReaderInit(&reader, reply);
+  if (LineReaderCount(&reader) != 2) return false;
+  char line[kReplySize + 1];
+  if (!LineReaderNext(&reader, line, sizeof line) || !std::strstr(line, "CMD:TALK")) return false;
+  int32_t v[3] = {};
+  if (!LineReaderNext(&reader, line, sizeof line) || ScanAtNumbers(line, v, 3) < 2) return false;
+  if (v[1] != 1) return false;
+  *deviceSendsAudio = v[0] != 0;
+  return true;
+}
+
+CTalk2VS::CTalk2VS(ClientContext* ctx) : ctx_(ctx) {}
+
+CTalk2VS::~CTalk2VS() { Stop(); }
+
+bool CTalk2VS::Start() {
+  deviceSendsAudio_ = false;
+  stop_ = 0;
+  stopEvent_.Reset();
+  sendEnded_.Reset();
+  receiveEnded_.Reset();
+  return JThread::Start("vl-talk") == 0;
+}
+
+void CTalk2VS::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    stop_ = 1;
+    stopEvent_.Set();
+    socket_.Shutdown();
+  }
+  Join();
+  socket_.Close();
+}
+
+bool CTalk2VS::Handshake() {
+  AddrInfoPtr addr = Resolve(ctx_->host, ctx_->port, SOCK_STREAM);
+  if (!addr) return false;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    socket_.Close();
+    if (stop_) return false;
+    if (!socket_.Create(kConnectMs, kSendMs, kReceiveMs, addr->ai_family)) return false;
+  }
+  if (!socket_.Connect(addr->ai_addr, addr->ai_addrlen)) return false;
+  {
+    // A stop during the connect may have found no connection to shut down.
+    std::lock_guard<std::mutex> lock(lock_);
+    if (stop_) return false;
+  }
+  socket_.SetNoDelay();
+  socket_.SetReceiveBufferSize(16384);
+  socket_.SetSendBufferSize(8192);
+
+  char request[128];
+  codec_ = TalkCodecFor(ctx_);
+  const int n = std::snprintf(request, sizeof request, "CMD:TALK MCTP/1.0 CS\n@%d@%d@\nEND\n",
+                              ctx_->Channel(), codec_.mode);
+  if (n <= 0 || n >= static_cast<int>(sizeof request) || !socket_.SendAll(request, static_cast<size_t>(n)))
+    return false;
+  char reply[kReplySize + 1];
+  ssize_t got = 0;
+  if (!socket_.ReceiveOnce(reply, kReplySize, &got)) return false;
+  reply[got] = '\0';
+  bool sendsAudio = false;
+  if (!ParseTalkReply(reply, &sendsAudio)) {
+    VTRACE_INFO(kModule, "%s:%u refused the talk: %s", ctx_->host, ctx_->port, reply);
+    return false;
+  }
+  deviceSendsAudio_ = sendsAudio;
+  return true;
+}
+
+void CTalk2VS::EndConnection() {
+  socket_.Shutdown();
+  if (recv_) {
+    recv_->Stop();
+    recv_.reset();
+  }
+  if (send_) {
+    send_->Stop();
+    send_.reset();
+  }
+  socket_.Close();
+}
+
+void* CTalk2VS::Thread() {
+  while (!stop_) {
+    EndConnection();
+    if (!Handshake()) {
+      socket_.Close();
+      stopEvent_.Wait(g_retryWaitMs.load());
+      continue;
+    }
+    sendEnded_.Reset();
+    receiveEnded_.Reset();
+
+    if (deviceSendsAudio_) {
+      recv_.reset(new (std::nothrow) CRecvThread(&socket_, &receiveEnded_, codec_.codec));
+      if (!recv_) {
+        WriteDiagLog("new CRecvThread failed!error:%d\n", errno);
+        break;
+      }
+      bool ok = recv_->Player().Open();
+      if (ok && recv_->StartThread() != 0) {
+        WriteDiagLog("Start failed! error:%d\n", errno);
+        ok = false;
+      }
+      if (!ok) {
+        WriteDiagLog("recvthread run failed!error:%d\n", errno);
+        break;
+      }
+    }
+
+    send_.reset(new (std::nothrow) CSendThread(&socket_, &sendEnded_, codec_.codec));
+    if (!send_) {
+      WriteDiagLog("new CSendThread failed!error:%d\n", errno);
+      break;
+    }
+    if (!send_->Recorder().Start()) {
+      WriteDiagLog("WaveIn Start failed! error:%d\n", errno);
+      WriteDiagLog(" CSendThread Run failed!error:%d\n", errno);
+      break;
+    }
+    if (send_->StartThread() != 0) {
+      WriteDiagLog("Start failed! error:%d\n", errno);
+      send_->Recorder().Stop();
+      WriteDiagLog(" CSendThread Run failed!error:%d\n", errno);
+      break;
+    }
+
+    if (WaitForAny({&stopEvent_, &sendEnded_, &receiveEnded_}, kWaitInfinite) == 0) break;
+    VTRACE_INFO(kModule, "talk connection to %s:%u ended; connecting again", ctx_->host, ctx_->port);
+  }
+  EndConnection();
+  return nullptr;
+}
+
+}  // namespace vimra::vidlink

@@ -1,0 +1,89 @@
+// Threads: each class runs on its own thread; the talk thread constructs,
+// starts, stops and deletes them. The socket is shared: the send thread
+// only sends, the receive thread only receives, and only the talk thread
+// shuts it down (waking both) and closes it after both have been joined.
+// The events are the talk thread's; the sub-threads only set them.
+#include "TalkThreads.h"
+
+#include <cstring>
+
+#include "ByteOrder.h"
+#include "Clock.h"
+#include "Event.h"
+#include "TcpRequestSocket.h"
+#include "Trace.h"
+#include "VoiceEngine.h"
+
+namespace vimra::vidlink {
+
+namespace {
+constexpr char kModule[] = "vidlink/talk";
+constexpr int kSamplesPerBlock = static_cast<int>(WaveRecorder::kBlockBytes / 2);  // 20 ms
+// Two bits a sample is the densest coding: the most samples a frame holds.
+constexpr int kMaxFrameSamples = kTalkReceiveData * 4;
+}  // namespace
+
+int PutTalkPacket(uint8_t* packet, const uint8_t* frame, uint32_t tick) {
+  const int words = VoiceFrameWords(frame) & 0xFF;
+  const int frameLength = 2 * words + 4;
+  PutLe32(packet, static_cast<uint32_t>(frameLength) & 0x3FF);
+  PutLe32(packet + 4, tick);
+  std::memcpy(packet + kTalkPacketHeader, frame, static_cast<size_t>(frameLength));
+  return frameLength + kTalkPacketHeader;
+}
+
+void* CSendThread::Thread() {
+  VoiceEncState encoder;
+  if (HI_VOICE_EncReset(&encoder, codec_) != kVoiceOk) return nullptr;
+  uint8_t block[WaveRecorder::kBlockBytes];
+  // The first captures carry the click of the microphone opening.
+  recorder_.Read(block);
+  recorder_.Read(block);
+  int16_t pcm[kSamplesPerBlock];
+  uint8_t frame[4 + WaveRecorder::kBlockBytes];
+  uint8_t packet[kTalkPacketMax];
+  while (!stop_) {
+    if (!recorder_.Read(block)) continue;
+    for (int i = 0; i < kSamplesPerBlock; ++i) pcm[i] = static_cast<int16_t>(GetLe16(block + 2 * i));
+    int frameBytes = 0;
+    if (HI_VOICE_EncodeFrame(&encoder, pcm, kSamplesPerBlock, frame, sizeof frame, &frameBytes) != kVoiceOk)
+      continue;
+    const int size = PutTalkPacket(packet, frame, TickMs());
+    if (!socket_->SendAll(packet, static_cast<size_t>(size))) {
+      VTRACE_INFO(kModule, "talk packet not sent; the connection ends");
+      ended_->Set();
+      return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+void* CRecvThread::Thread() {
+  VoiceDecState decoder;
+  if (HI_VOICE_DecReset(&decoder, codec_) != kVoiceOk) return nullptr;
+  int16_t pcm[kMaxFrameSamples];
+  uint8_t bytes[kMaxFrameSamples * 2];
+  while (socket_->ReceiveExactly(4, frame_) == 4) {
+    if (frame_[0] == 0 || frame_[1] == 1) {
+      const int words = VoiceFrameWords(frame_);
+      // Such a header cannot start a frame: the stream has lost its way.
+      if (words <= 0 || 2 * words > kTalkReceiveData) {
+        VTRACE_WARN(kModule, "voice frame of %d words refused; the connection ends", words);
+        break;
+      }
+      const ssize_t want = 2 * words;
+      if (socket_->ReceiveExactly(static_cast<size_t>(want), frame_ + 4) != want) break;
+      int samples = 0;
+      if (HI_VOICE_DecodeFrame(&decoder, frame_, 4 + 2 * words, pcm, kMaxFrameSamples, &samples) == kVoiceOk &&
+          samples > 0) {
+        for (int i = 0; i < samples; ++i) PutLe16(bytes + 2 * i, static_cast<uint16_t>(pcm[i]));
+        player_.Play(2 * samples, bytes);
+      }
+    }
+    if (stop_) break;
+  }
+  ended_->Set();
+  return nullptr;
+}
+
+}  // namespace vimra::vidlink
