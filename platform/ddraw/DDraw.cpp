@@ -91,9 +91,13 @@ struct DrawSurface::Impl {
   std::unique_ptr<SurfaceDC> dc;
   SwsContext* sws = nullptr;      // for blits into this surface
   std::vector<uint8_t> scratch;   // primary: the converted picture for the window
+  // Stretching YV12 into RGB: the YV12 picture at the destination size.
+  SwsContext* swsYuv = nullptr;
+  std::vector<uint8_t> yuvScratch;
 
   ~Impl() {
     sws_freeContext(sws);
+    sws_freeContext(swsYuv);
     std::free(mem);
   }
 
@@ -266,6 +270,27 @@ int DrawSurface::Blt(const DDRect& dstRect, DrawSurface* src, const DDRect& srcR
   if (kind_ == src->kind_ && dw == srcRect.Width() && dh == srcRect.Height()) {
     CopyRows(from, to, kind_, dw, dh);
     return kDDOk;
+  }
+  if (src->kind_ == kSurfaceYV12 && kind_ != kSurfaceYV12 && (dw != srcRect.Width() || dh != srcRect.Height())) {
+    // Stretching and converting in one pass runs libswscale's plain C code;
+    // scaling in YV12 first and then converting at the final size takes its
+    // vector code in both steps, about twice as fast.
+    const int stride = Align(dw, 32);
+    const int chromaStride = stride / 2;
+    const size_t lumaBytes = static_cast<size_t>(stride) * dh;
+    const size_t chromaBytes = static_cast<size_t>(chromaStride) * ((dh + 1) / 2);
+    d_->yuvScratch.resize(lumaBytes + 2 * chromaBytes);
+    Planes mid;
+    mid.data[0] = d_->yuvScratch.data();
+    mid.data[1] = mid.data[0] + lumaBytes;
+    mid.data[2] = mid.data[1] + chromaBytes;
+    mid.stride[0] = stride;
+    mid.stride[1] = mid.stride[2] = chromaStride;
+    return Scale(&d_->swsYuv, from, AV_PIX_FMT_YUV420P, srcRect.Width(), srcRect.Height(), mid, AV_PIX_FMT_YUV420P,
+                 dw, dh) &&
+                   Scale(&d_->sws, mid, AV_PIX_FMT_YUV420P, dw, dh, to, PixelFormat(kind_, false), dw, dh)
+               ? kDDOk
+               : kDDUnsupported;
   }
   return Scale(&d_->sws, from, PixelFormat(src->kind_, true), srcRect.Width(), srcRect.Height(), to,
                PixelFormat(kind_, false), dw, dh)

@@ -119,6 +119,27 @@ std::string AnnexB(const AccessUnit& unit) {
   return out;
 }
 
+bool ReadMpeg4Frames(const std::string& path, std::vector<std::string>* frames) {
+  std::string data;
+  if (!ReadAll(path, &data)) return false;
+  frames->clear();
+  // Once a frame holds a video object plane (start code 00 00 01 B6), the
+  // next start code begins the next frame.
+  const std::string prefix("\0\0\1", 3);
+  size_t frameStart = data.find(prefix);
+  bool hasPlane = false;
+  for (size_t pos = frameStart; pos != std::string::npos; pos = data.find(prefix, pos + 3)) {
+    if (hasPlane) {
+      frames->push_back(data.substr(frameStart, pos - frameStart));
+      frameStart = pos;
+      hasPlane = false;
+    }
+    if (Byte(data, pos + 3) == 0xB6) hasPlane = true;
+  }
+  if (frameStart != std::string::npos && frameStart < data.size()) frames->push_back(data.substr(frameStart));
+  return !frames->empty();
+}
+
 bool ReadJpegFrames(const std::string& path, std::vector<JpegFrame>* frames) {
   std::string data;
   if (!ReadAll(path, &data)) return false;

@@ -37,6 +37,11 @@ struct JpegFrame {
 // 4:2:0, 16-bit tables).
 bool ReadJpegFrames(const std::string& path, std::vector<JpegFrame>* frames);
 
+// The MPEG-4 Part 2 sample as whole frames: each video object plane with
+// the stream headers in front of it, as a push stream or a record file
+// hands them on.
+bool ReadMpeg4Frames(const std::string& path, std::vector<std::string>* frames);
+
 // Coded audio for an SDP audio name ("PCMU", "PCMA", "G726-16" ... "-40"):
 // the RTP payload type, the voice codec code and the coded bytes of the
 // 8 kHz sample; 20 ms are 160 samples.

@@ -18,6 +18,7 @@
 #include "ClientContext.h"
 #include "ClientFixture.h"
 #include "DiagLog.h"
+#include "FakeWindow.h"
 #include "Library.h"
 #include "NetUtil.h"
 #include "Notify.h"
@@ -252,6 +253,24 @@ TEST(Library, NotificationsGoToTheCallbackOrAreDroppedOrPosted) {
   EXPECT_EQ(posted[0], std::make_tuple(static_cast<void*>(&window), 11024u + 30, uintptr_t{4}, intptr_t{5}));
   SetWindowPostFunc(nullptr);
   EXPECT_EQ(log.Count(), 1u);
+}
+
+TEST(Library, StartupSendsPostedNotificationsToThePlatformWindow) {
+  auto window = vimra::FakeWindow::Create();
+  ClientContext ctx;
+  ctx.self = &ctx;
+  ctx.info.notifyWnd = reinterpret_cast<void*>(window->Handle());
+  ctx.info.notifyMsg = vimra::WM_USER + 77;
+  OVNET_Startup(0, 0, nullptr, 0);
+  Notify(&ctx, OVNET_EVT_MOTION, 6);
+  ASSERT_TRUE(window->WaitForMessages(1, 1000));
+  const auto m = window->Messages().front();
+  EXPECT_EQ(m.msg, vimra::WM_USER + 77);
+  EXPECT_EQ(m.wParam, uintptr_t{OVNET_EVT_MOTION});
+  EXPECT_EQ(m.lParam, intptr_t{6});
+  // A window that went away drops the message harmlessly.
+  window.reset();
+  Notify(&ctx, OVNET_EVT_MOTION, 7);
 }
 
 TEST(Library, DiagnosticLogAppendsTimedLines) {

@@ -12,24 +12,28 @@
 #include <new>
 #include <thread>
 
+#include "CAVDisplay.h"
 #include "CAVSound.h"
 #include "CAVSource.h"
 #include "CAVSource_File.h"
 #include "CBufferConduit.h"
+#include "CDDrawRenderer.h"
 #include "CTalk2VS.h"
 #include "Clock.h"
 #include "ClientContext.h"
 #include "ControlRequests.h"
 #include "Library.h"
+#include "Notify.h"
 #include "RelayQuery.h"
+#include "VideoDecoders.h"
 #include "Vidlink.h"
+#include "Window.h"
 
 using namespace vimra;
 using namespace vimra::vidlink;
 
 namespace {
 
-constexpr int32_t kVideoConduitSize = 4 * 1024 * 1024;
 constexpr int32_t kAudioConduitSize = 128 * 1024;
 constexpr int32_t kReplayAudioConduitSize = 2048;
 constexpr int32_t kConduitThreshold = 8192;
@@ -169,6 +173,15 @@ int32_t StepReplaySpeed(ClientContext* ctx, int32_t step) {
   return 1;
 }
 
+// The display of a client, when its source has one.
+CAVDisplay* DisplayOf(ClientContext* ctx) { return ctx->source ? ctx->source->Display() : nullptr; }
+
+// Notifications posted to the caller's notify window go through the
+// platform's window layer.
+void PostToWindow(void* window, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+  vimra::PostWindowMessage(reinterpret_cast<vimra::WindowHandle>(window), msg, wParam, lParam);
+}
+
 }  // namespace
 
 extern "C" {
@@ -180,10 +193,16 @@ OVNET_API int32_t OVNET_Startup(uintptr_t, uintptr_t, OVNET_NotifyCallback callb
   lib.jpegDecoderLock.Create();
   lib.codecLibraryLock.Create();
   ReleaseCodecLibrary();
+  SetWindowPostFunc(&PostToWindow);
+  InitMpeg4Library();
+  RouteCodecLogs();
   return 1;
 }
 
-OVNET_API void OVNET_Cleanup(void) { ReleaseCodecLibrary(); }
+OVNET_API void OVNET_Cleanup(void) {
+  ReleaseOverlayTools();
+  ReleaseCodecLibrary();
+}
 
 OVNET_API int32_t OVNET_SetWaitTime(int32_t connectSeconds, int32_t attempts, int32_t waitSeconds) {
   SetWaitTime(connectSeconds, attempts, waitSeconds);
@@ -255,17 +274,26 @@ OVNET_API int32_t OVNET_ClientStopView(OVNET_HANDLE h) {
 }
 
 OVNET_API int32_t OVNET_ClientSetWnd(OVNET_HANDLE h, OVNET_HWND videoWnd) {
-  if (h) Ctx(h)->SetVideoWnd(videoWnd);
+  if (!h) return 1;
+  if (CAVDisplay* display = DisplayOf(Ctx(h)))
+    display->SetWindow(videoWnd);
+  else
+    Ctx(h)->SetVideoWnd(videoWnd);
   return 1;
 }
 
 OVNET_API int32_t OVNET_ClientRefreshWnd(OVNET_HANDLE h) {
-  // Nothing is drawn yet, so there is nothing to redraw.
-  return 0;
+  if (!h) return 0;
+  CAVDisplay* display = DisplayOf(Ctx(h));
+  return display ? display->Refresh() : 0;
 }
 
 OVNET_API void OVNET_VideoEnhanceMode(OVNET_HANDLE h, int32_t mode) {
-  if (h) Ctx(h)->SetEnhanceMode(static_cast<uint8_t>(mode));
+  if (!h) return;
+  if (CAVDisplay* display = DisplayOf(Ctx(h)))
+    display->SetEnhanceMode(static_cast<uint8_t>(mode));
+  else
+    Ctx(h)->SetEnhanceMode(static_cast<uint8_t>(mode));
 }
 
 OVNET_API OVNET_HANDLE OVNET_ClientRotate180(OVNET_HANDLE h, int32_t value) {

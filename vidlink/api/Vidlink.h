@@ -57,7 +57,10 @@ typedef void* OVNET_HDC;
 typedef int (*OVNET_NotifyCallback)(OVNET_HANDLE handle, int32_t evtClass, int32_t value,
                                     uintptr_t userValue);
 /* (handle, drawing context of the back surface, the client's context);
- * called after each shown picture, in place of the built-in overlay. */
+ * called on the display thread after each picture is stretched to the
+ * window and before it is shown, in place of the built-in overlay. The
+ * drawing context is a vimra::SurfaceDC (platform/ddraw/DDraw.h; Painter()
+ * gives a QPainter on the surface), valid during the call only. */
 typedef int (*OVNET_DrawCallback)(OVNET_HANDLE handle, OVNET_HDC dc, void* context);
 
 /* The start record of a client; the library copies it. */

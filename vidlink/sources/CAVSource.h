@@ -42,6 +42,10 @@ class CAVSource : public JThread, public CRecorder {
   // 0 when the source thread started.
   int StartThread();
 
+  // The display thread object (made by Start); the exports reach the
+  // window, redraw and enhancement calls through it.
+  CAVDisplay* Display() const { return display_.get(); }
+
  protected:
   void* Thread() override;
 

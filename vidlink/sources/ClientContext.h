@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "PacingClock.h"
 #include "Vidlink.h"
 
 namespace vimra::vidlink {
@@ -24,14 +25,6 @@ class CBufferConduit;
 class CAVSource;
 class CAVSound;
 class CTalk2VS;
-
-// Rate, start and count with which the display paces pictures.
-struct PacingClock {
-  std::atomic<int32_t> rate{0};        // frames per second; 0 disables pacing
-  std::atomic<uint32_t> startMs{0};
-  std::atomic<int32_t> frameCount{0};
-  std::atomic<int32_t> lastSpeed{-1};
-};
 
 // Client state words (OVNET_GetClientState).
 enum ClientState : int32_t {
@@ -47,6 +40,9 @@ inline constexpr int kPathMax = 255;
 inline constexpr int kReplayPathMax = 259;
 inline constexpr int kRelayCredentialMax = 31;
 inline constexpr uint32_t kAlarmRecordLimitMaxMs = 1800000;
+// The video conduit of a live client: the largest frame that can reach the
+// display.
+inline constexpr int32_t kVideoConduitSize = 4 * 1024 * 1024;
 
 struct ClientContext {
   ClientContext();

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <utility>
 
 namespace vimra {
 
@@ -81,9 +82,13 @@ class QtWindowPort : public IWindow {
   bool Present(const uint8_t* bgrx, int width, int height, int stride) override {
     std::lock_guard<std::mutex> lock(mu_);
     if (!target_) return false;
-    if (picture_.width() != width || picture_.height() != height) picture_ = QImage(width, height, QImage::Format_RGB32);
+    // The GUI thread may still hold the last picture: write into the one
+    // before it instead, which it has let go by now, rather than copy or
+    // allocate a picture for every frame.
+    if (!picture_.isDetached()) std::swap(picture_, spare_);
+    if (picture_.width() != width || picture_.height() != height || !picture_.isDetached())
+      picture_ = QImage(width, height, QImage::Format_RGB32);
     if (picture_.isNull()) return false;
-    // Writing detaches from a copy the GUI thread may still be painting.
     uchar* bits = picture_.bits();
     const size_t row = static_cast<size_t>(width) * 4;
     for (int y = 0; y < height; ++y)
@@ -107,6 +112,7 @@ class QtWindowPort : public IWindow {
   int height_ = 0;
   bool visible_ = false;
   QImage picture_;
+  QImage spare_;  // the picture before it, reused once the GUI thread let it go
   bool fresh_ = false;
 };
 

@@ -1,0 +1,163 @@
+// The video decoders against ffmpeg's decode of the same samples, and the
+// pacing clock.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "DisplayFixture.h"
+#include "PacingClock.h"
+#include "VideoDecoders.h"
+
+using namespace vimra::test;
+using vimra::vidlink::AvcodecH264Decoder;
+using vimra::vidlink::DecodedPicture;
+using vimra::vidlink::kInputPadding;
+using vimra::vidlink::PacingClock;
+using vimra::vidlink::XvidMpeg4Decoder;
+
+namespace {
+
+// ffmpeg's 4:2:0 planes of every picture of a sample.
+std::string FfmpegPlanes(const std::string& name) {
+  std::string raw;
+  RunProgram({"ffmpeg", "-hide_banner", "-loglevel", "error", "-i", DataFile(name), "-f", "rawvideo", "-pix_fmt",
+              "yuv420p", "-"},
+             &raw);
+  return raw;
+}
+
+// A picture's planes packed as ffmpeg writes them.
+std::string Packed(const DecodedPicture& p) {
+  std::string out;
+  for (int y = 0; y < p.height; ++y) out.append(reinterpret_cast<const char*>(p.luma) + y * p.lumaStride, p.width);
+  for (const uint8_t* plane : {p.u, p.v})
+    for (int y = 0; y < (p.height + 1) / 2; ++y)
+      out.append(reinterpret_cast<const char*>(plane) + y * p.chromaStride, (p.width + 1) / 2);
+  return out;
+}
+
+// A frame followed by the zero padding the decoders may read.
+std::string Padded(const std::string& frame) { return frame + std::string(kInputPadding, '\0'); }
+
+}  // namespace
+
+TEST(Decoders, H264GivesTheSamePlanesAsFfmpeg) {
+  for (const char* name : {"h264_704x576.h264", "h264_1280x720.h264"}) {
+    SCOPED_TRACE(name);
+    const std::vector<std::string> frames = SampleFrames(name);
+    const std::string raw = FfmpegPlanes(name);
+    AvcodecH264Decoder decoder;
+    ASSERT_TRUE(decoder.Open());
+    std::string ours;
+    size_t pictures = 0;
+    for (const std::string& f : frames) {
+      const std::string padded = Padded(f);
+      ASSERT_TRUE(decoder.Send(reinterpret_cast<const uint8_t*>(padded.data()), static_cast<int32_t>(f.size())));
+      DecodedPicture p;
+      // One picture per frame, at once: nothing is held back.
+      ASSERT_TRUE(decoder.Receive(&p)) << "frame " << pictures;
+      EXPECT_FALSE(decoder.Receive(&p));
+      ours += Packed(p);
+      ++pictures;
+    }
+    EXPECT_EQ(pictures, frames.size());
+    EXPECT_TRUE(ours == raw) << "our planes differ from ffmpeg's (" << ours.size() << " / " << raw.size()
+                             << " bytes)";
+  }
+}
+
+TEST(Decoders, H264RefusesGarbageAndGoesOnAtTheNextKeyFrame) {
+  const std::vector<std::string> frames = SampleFrames("h264_704x576.h264");
+  AvcodecH264Decoder decoder;
+  ASSERT_TRUE(decoder.Open());
+  const std::string junk = Padded(std::string("\0\0\0\x01\x65garbage-that-is-no-slice", 29));
+  decoder.Send(reinterpret_cast<const uint8_t*>(junk.data()), 29);
+  DecodedPicture p;
+  while (decoder.Receive(&p)) {
+  }
+  decoder.Flush();
+  const std::string key = Padded(frames[0]);
+  ASSERT_TRUE(decoder.Send(reinterpret_cast<const uint8_t*>(key.data()), static_cast<int32_t>(frames[0].size())));
+  ASSERT_TRUE(decoder.Receive(&p));
+  EXPECT_EQ(p.width, 704);
+  EXPECT_EQ(p.height, 576);
+}
+
+TEST(Decoders, Mpeg4PlanesFollowTheCodedSizeNotTheAnnouncedOne) {
+  // The server announced 176 x 144; the stream is coded 352 x 288. The
+  // planes grow at the volume header, so every picture lands inside them
+  // (the sanitizers watch the writes).
+  const std::vector<std::string> frames = SampleFrames("mpeg4_352x288.m4v");
+  const std::string raw = FfmpegPlanes("mpeg4_352x288.m4v");
+  const size_t pictureBytes = 352 * 288 * 3 / 2;
+  ASSERT_EQ(raw.size(), frames.size() * pictureBytes);
+
+  XvidMpeg4Decoder decoder;
+  ASSERT_TRUE(decoder.AllocateOutput(176, 144));
+  ASSERT_TRUE(decoder.Create());
+  size_t shown = 0;
+  bool sawVolume = false;
+  for (size_t n = 0; n < frames.size(); ++n) {
+    const std::string padded = Padded(frames[n]);
+    DecodedPicture p;
+    const XvidMpeg4Decoder::Result r =
+        decoder.Decode(reinterpret_cast<const uint8_t*>(padded.data()), static_cast<int32_t>(frames[n].size()), &p);
+    if (r.volume) {
+      sawVolume = true;
+      EXPECT_EQ(r.volumeWidth, 352);
+      EXPECT_EQ(r.volumeHeight, 288);
+    }
+    if (!r.picture) continue;
+    ASSERT_EQ(p.width, 352);
+    ASSERT_EQ(p.height, 288);
+    // Another decoder than ffmpeg's: the same picture within rounding.
+    const std::string ours = Packed(p);
+    const std::string ref = raw.substr(n * pictureBytes, pictureBytes);
+    double diff = 0;
+    for (size_t i = 0; i < ours.size(); ++i) diff += std::abs(int(uint8_t(ours[i])) - int(uint8_t(ref[i])));
+    EXPECT_LT(diff / ours.size(), 1.5) << "picture " << n;
+    ++shown;
+  }
+  EXPECT_TRUE(sawVolume);
+  EXPECT_EQ(shown, frames.size());
+}
+
+TEST(PacingClock, DueTimesByRateAndSpeed) {
+  // Rate 24: the 24th frame is due 1000 ms after the start at speed 0, 250
+  // ms at speed 2 (four times as fast), 2000 ms at speed -1.
+  const struct {
+    int32_t speed;
+    uint32_t dueMs;
+  } cases[] = {{0, 1000}, {1, 500}, {2, 250}, {4, 62}, {-1, 2000}, {-2, 4000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "speed " << c.speed);
+    PacingClock clock;
+    clock.rate = 24;
+    uint32_t now = 0xFFFFFF00u;  // across the tick's wrap
+    const uint32_t start = now;
+    clock.startMs = now;  // as the replay source's restart leaves it
+    for (int frame = 1; frame <= 24; ++frame) now += clock.DelayFor(c.speed, now);
+    EXPECT_EQ(now - start, c.dueMs);
+  }
+}
+
+TEST(PacingClock, RestartsEvery200FramesAndOnASpeedChange) {
+  PacingClock clock;
+  clock.rate = 25;
+  uint32_t now = 1000;
+  for (int frame = 1; frame <= 199; ++frame) now += clock.DelayFor(0, now);
+  EXPECT_EQ(now - 1000, 7960u);
+  // A late 200th frame is not hurried up: it re-takes the start.
+  now += 500;
+  EXPECT_EQ(clock.DelayFor(0, now), 0u);
+  EXPECT_EQ(clock.frameCount, 0);
+  EXPECT_EQ(clock.startMs, now);
+  EXPECT_EQ(clock.DelayFor(0, now), 40u);
+  // Another speed starts afresh; rate 0 paces nothing.
+  EXPECT_EQ(clock.DelayFor(1, now), 20u);
+  EXPECT_EQ(clock.frameCount, 1);
+  clock.rate = 0;
+  EXPECT_EQ(clock.DelayFor(1, now), 0u);
+}

@@ -1,0 +1,148 @@
+// Live video in a Qt widget, as the client's panes show it: the picture
+// fills the widget, and a region reported by a motion event is outlined in
+// red. Each test saves what the widget shows (grab()) as a PNG beside the
+// test program.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPixmap>
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "ClientContext.h"
+#include "ClientFixture.h"
+#include "Clock.h"
+#include "ControlHandler.h"
+#include "DevSim.h"
+#include "MediaStreamer.h"
+#include "DisplayFixture.h"
+#include "QtApp.h"
+#include "VideoWidget.h"
+#include "Vidlink.h"
+
+namespace vimra::test {
+namespace {
+
+// What the widget shows now, saved as `name` in the working folder.
+QImage Shot(VideoWidget& widget, const char* name) {
+  QImage image = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  image.save(QDir::current().filePath(name));
+  return image;
+}
+
+// The B, G, R, X bytes of an image, row after row.
+std::vector<uint8_t> Bytes(const QImage& image) {
+  std::vector<uint8_t> out;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* row = image.constScanLine(y);
+    out.insert(out.end(), row, row + image.width() * 4);
+  }
+  return out;
+}
+
+bool IsRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
+
+// Waits, running the GUI thread's events, until the widget got a picture.
+bool WaitForPicture(VideoWidget& widget, int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < end) {
+    QCoreApplication::processEvents();
+    if (widget.Binding()->HasNewPicture()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+class LiveView : public WithQtApp<QApplication> {};
+
+}  // namespace
+
+TEST_F(LiveView, FillsTheWidgetAndOutlinesAMotionRegion) {
+  const std::vector<std::string> frames = SampleFrames("h264_704x576.h264");
+  VideoWidget widget;
+  widget.resize(352, 288);
+  widget.show();
+  DisplayRig rig(96, widget.Handle());
+  ASSERT_TRUE(rig.Start());
+  rig.WriteAll({frames.begin(), frames.begin() + 25});
+  ASSERT_TRUE(rig.WaitDrained(10000));
+  ASSERT_TRUE(WaitForPicture(widget, 3000));
+  const QImage live = Shot(widget, "live_view.png");
+  ASSERT_EQ(live.size(), QSize(352, 288));
+  EXPECT_LT(MeanDifference(Bytes(live), FfmpegPicture("h264_704x576.h264", 24, 352, 288)), 6.0);
+
+  // What the event receiver does with a "CMD:MD" report of region 0 over
+  // the lower right quarter of the reference picture.
+  rig.ctx->StoreRegionRect(0, {352, 288, 704, 576});
+  rig.ctx->motionTicks[0] = TickMs();
+  rig.ctx->motionBits = 1;
+  rig.Write(frames[25]);
+  ASSERT_TRUE(WaitForPicture(widget, 3000));
+  const QImage motion = Shot(widget, "live_view_motion.png");
+  EXPECT_TRUE(IsRed(motion.pixel(176, 144)));
+  EXPECT_TRUE(IsRed(motion.pixel(300, 144)));
+  EXPECT_TRUE(IsRed(motion.pixel(176, 250)));
+  EXPECT_TRUE(IsRed(motion.pixel(351, 287)));
+  EXPECT_FALSE(IsRed(motion.pixel(100, 100)));
+}
+
+TEST_F(LiveView, PlaysTheSimulatorsLiveStreamWithTheMotionOutline) {
+  // Every picture of the sample as ffmpeg decodes and scales it.
+  std::string all;
+  ASSERT_EQ(RunProgram({"ffmpeg", "-hide_banner", "-loglevel", "error", "-i", DataFile("h264_704x576.h264"), "-vf",
+                        "scale=352:288", "-f", "rawvideo", "-pix_fmt", "bgr0", "-"},
+                       &all),
+            0);
+  const size_t pictureBytes = 352 * 288 * 4;
+  ASSERT_GT(all.size(), pictureBytes);
+  auto closest = [&](const QImage& shot) {
+    double best = 255;
+    for (size_t at = 0; at + pictureBytes <= all.size(); at += pictureBytes)
+      best = std::min(best, MeanDifference(Bytes(shot), all.substr(at, pictureBytes)));
+    return best;
+  };
+
+  for (int16_t transport : {OVNET_TRANSPORT_RTSP_TCP, OVNET_TRANSPORT_RTSP_UDP}) {
+    SCOPED_TRACE(testing::Message() << "transport " << transport);
+    devsim::DevSimOptions options;
+    options.events = {{1500, devsim::MotionEvent(1, {{0, 352, 288, 704, 576}})}};
+    devsim::DevSim sim(options);
+    sim.SetStreamerFactory(devsim::MediaStreamerFactory(sim));
+    ASSERT_TRUE(sim.Start());
+    StartLibrary();
+    VideoWidget widget;
+    widget.resize(352, 288);
+    widget.show();
+    NotifyLog log;
+    OVNET_ClientInfo info = MakeInfo(transport, sim.Port(), &log);
+    info.view = 1;
+    info.videoWnd = reinterpret_cast<void*>(widget.Handle());
+    OVNET_HANDLE h = OVNET_ClientStart(&info);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(log.WaitForStates({1, 0}, 5000));
+    ASSERT_TRUE(WaitForPicture(widget, 5000));
+    const QImage live = Shot(widget, transport == 1 ? "live_view_devsim_tcp.png" : "live_view_devsim_udp.png");
+    ASSERT_EQ(live.size(), QSize(352, 288));
+    // One of the sample's pictures, over the whole widget.
+    EXPECT_LT(closest(live), 8.0);
+
+    // The device reports motion in region 0: the next pictures carry its
+    // outline (and "Rec" beside it once records are written).
+    ASSERT_TRUE(log.WaitForClass(OVNET_EVT_MOTION, 1, 5000));
+    widget.grab();  // takes the picture drawn before the report, if any
+    ASSERT_TRUE(WaitForPicture(widget, 3000));
+    const QImage motion =
+        Shot(widget, transport == 1 ? "live_view_devsim_tcp_motion.png" : "live_view_devsim_udp_motion.png");
+    EXPECT_TRUE(IsRed(motion.pixel(176, 144)));
+    EXPECT_TRUE(IsRed(motion.pixel(351, 287)));
+    EXPECT_TRUE(IsRed(motion.pixel(300, 144)));
+    EXPECT_FALSE(IsRed(motion.pixel(100, 100)));
+    EXPECT_EQ(OVNET_ClientStop(h), 1);
+  }
+}
+
+}  // namespace vimra::test

@@ -1,0 +1,20 @@
+// What every decoder hands to the renderer: a 4:2:0 picture (chroma planes
+// of half the width and half the height, rounded up). The planes belong to
+// the decoder and stay valid until its next decode call.
+#pragma once
+
+#include <cstdint>
+
+namespace vimra::vidlink {
+
+struct DecodedPicture {
+  const uint8_t* luma = nullptr;
+  const uint8_t* u = nullptr;
+  const uint8_t* v = nullptr;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t lumaStride = 0;
+  int32_t chromaStride = 0;
+};
+
+}  // namespace vimra::vidlink
