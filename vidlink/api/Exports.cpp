@@ -388,8 +388,9 @@ OVNET_API int32_t OVNET_ClientStopAlarmRecord(OVNET_HANDLE h) {
 }
 
 OVNET_API int32_t OVNET_ClientCapturePicture(OVNET_HANDLE h, const char* path) {
-  // Snapshots are not built yet.
-  return 0;
+  if (!h || !path || !*path) return 0;
+  CAVDisplay* display = DisplayOf(Ctx(h));
+  return display && display->RequestSnapshot(path) ? 1 : 0;
 }
 
 OVNET_API int32_t OVNET_ClientPlayAudio(OVNET_HANDLE h) {

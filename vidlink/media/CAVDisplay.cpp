@@ -70,6 +70,7 @@ void CAVDisplay::Bind(ClientContext* ctx) {
   conduit_ = ctx->videoConduitView;
   const OVNET_DrawCallback callback = Library().drawCallback.load();
   renderer_.Bind(ctx, callback ? callback : &DrawOverlay, ctx);
+  snapshot_.Bind(ctx);
 }
 
 void CAVDisplay::Stop() {
@@ -327,9 +328,15 @@ void CAVDisplay::RunReplaySteps(const DecodedPicture& picture, const FrameRecord
   if (payloadType_ != kPayloadJpeg) pacing.Wait(ctx_->replaySpeed, &stopEvent_);
 }
 
-void CAVDisplay::ServeSnapshot(const DecodedPicture&, int32_t) {
-  // A snapshot requested with OVNET_ClientCapturePicture is taken here,
-  // from this picture (JPEG streams: from the received frame).
+void CAVDisplay::ServeSnapshot(const DecodedPicture& picture, int32_t length) {
+  if (!snapshot_.Pending()) return;
+  if (payloadType_ == kPayloadJpeg) {
+    // The input buffer still holds the frame this picture came from.
+    snapshot_.SaveReceivedJpeg(input_.get(), length);
+    return;
+  }
+  snapshot_.SaveSnapshotJpeg({picture.luma, picture.u, picture.v, picture.width, picture.height,
+                              picture.lumaStride, picture.chromaStride});
 }
 
 }  // namespace vimra::vidlink

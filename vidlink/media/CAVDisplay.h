@@ -19,6 +19,7 @@
 #include "Event.h"
 #include "HiDec.h"
 #include "JThread.h"
+#include "Snapshot.h"
 #include "VideoDecoders.h"
 
 namespace vimra::vidlink {
@@ -59,6 +60,9 @@ class CAVDisplay : public JThread {
   int Refresh();
   // OVNET_VideoEnhanceMode.
   void SetEnhanceMode(uint8_t mode);
+  // OVNET_ClientCapturePicture: the path's folders are made and the next
+  // picture handled is saved there; false when the folders cannot be made.
+  bool RequestSnapshot(const char* path) { return snapshot_.Request(path); }
 
   CDDrawRenderer& Renderer() { return renderer_; }
 
@@ -105,6 +109,7 @@ class CAVDisplay : public JThread {
   std::atomic<int32_t> stop_{0};
   Event stopEvent_{true, false};  // set with stop_; ends every sleep of the loop
   CDDrawRenderer renderer_;
+  CSnapshot snapshot_;  // the request flag and the snapshot lock
 
   // --- decoder state: display thread, or the source while it is stopped
   int32_t payloadType_ = 0;  // the type the buffers and decoder were made for

@@ -13,7 +13,6 @@
 
 #include "CAVDisplay.h"
 #include "CBufferConduit.h"
-#include "Clock.h"
 #include "ClientContext.h"
 #include "Notify.h"
 
@@ -113,11 +112,7 @@ int CAVSource_File::Stop() {
 }
 
 void CAVSource_File::Run() {
-  PacingClock& pacing = ctx_->pacing;
-  pacing.rate = ctx_->frameRateSetting.load();
-  pacing.lastSpeed = -1;
-  pacing.frameCount = 0;
-  pacing.startMs = TickMs();
+  ctx_->pacing.Restart(ctx_->frameRateSetting);
   if (info_.variant == RecordVariant::kRiff)
     RunRiff();
   else

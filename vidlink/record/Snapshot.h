@@ -18,7 +18,10 @@ struct ClientContext;
 
 class CSnapshot {
  public:
+  CSnapshot() = default;
   explicit CSnapshot(ClientContext* ctx) : ctx_(ctx) {}
+  // The context whose snapshot path is used; before the display runs.
+  void Bind(ClientContext* ctx) { ctx_ = ctx; }
 
   // Caller's thread: creates the path's folders (false when that fails or
   // the path does not fit the context), then requests the file.
@@ -32,7 +35,7 @@ class CSnapshot {
   void SaveSnapshotJpeg(const SnapshotPicture& picture);
 
  private:
-  ClientContext* ctx_;
+  ClientContext* ctx_ = nullptr;
   // Guards the request and the context's snapshot path, and the encoding
   // and writing of a decoded picture.
   std::mutex lock_;

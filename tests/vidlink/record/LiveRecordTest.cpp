@@ -156,6 +156,23 @@ TEST(LiveRecord, EachTransportRecordsPlayableFiles) {
       for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i].bytes, expected[i]) << "frame " << i;
       EXPECT_TRUE(replay.log.WaitForClass(OVNET_EVT_REPLAY, 1, 2000));
     }
+
+    // And through a whole replay client into a window, at sixteen times
+    // the speed: every picture once, the end told once.
+    ReplayClient player(path, true);
+    ASSERT_NE(player.handle, nullptr);
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(OVNET_SpeedFast(player.handle), 1);
+    ASSERT_EQ(OVNET_ReplayContinue(player.handle), 1);
+    ASSERT_TRUE(player.log.WaitForClass(OVNET_EVT_REPLAY, 1, 10000));
+    int pictures = 0;  // frames of the push stream are NAL units, not all of them pictures
+    for (const std::string& f : ExpectedReplayFrames(ParseRecord(ReadFile(path))))
+      if (HasNalType(f, 1) || HasNalType(f, 5)) ++pictures;
+    const int presents = player.SettledPresents();
+    EXPECT_GE(presents, pictures - 1);
+    EXPECT_LE(presents, pictures);
+    EXPECT_EQ(OVNET_ReplayCurTime(player.handle), OVNET_ReplayTotalTime(player.handle));
+    EXPECT_EQ(player.EndOfFileNotices(), 1u);
+    StartLibrary();  // live clients report through their user value again
   }
 }
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "CBufferConduit.h"
 #include "ClientContext.h"
 #include "ClientFixture.h"
+#include "FakeWindow.h"
 
 namespace vimra::test {
 
@@ -199,6 +201,14 @@ inline ParsedRecord ParseRecord(const std::string& file) {
   return r;
 }
 
+// How often a replay client told that its file ended.
+inline size_t CountEndOfFile(const NotifyLog& log) {
+  size_t n = 0;
+  for (const auto& e : log.Events())
+    if (e.first == OVNET_EVT_REPLAY && e.second == 0) ++n;
+  return n;
+}
+
 // A replay source on a file, its frames read by the test as the display
 // thread would read them. The display and sound threads get empty conduits
 // of their own.
@@ -264,17 +274,62 @@ class ReplayHarness {
     }
     return out;
   }
-  size_t EndOfFileNotices() {
-    size_t n = 0;
-    for (const auto& e : log.Events())
-      if (e.first == OVNET_EVT_REPLAY && e.second == 0) ++n;
-    return n;
-  }
+  size_t EndOfFileNotices() const { return CountEndOfFile(log); }
 
   NotifyLog log;
   vidlink::ClientContext ctx;
   vidlink::CBufferConduit video, audio, idleVideo, idleAudio;
   std::unique_ptr<vidlink::CAVSource_File> source;
+};
+
+// Replay clients carry no user value: their notifications are told apart
+// by handle.
+struct ReplayEvents {
+  std::mutex mutex;
+  OVNET_HANDLE handle = nullptr;
+  NotifyLog* log = nullptr;
+};
+inline ReplayEvents& ReplayRegistry() {
+  static ReplayEvents events;
+  return events;
+}
+inline int ReplayNotification(OVNET_HANDLE h, int32_t cls, int32_t value, uintptr_t) {
+  ReplayEvents& e = ReplayRegistry();
+  std::lock_guard<std::mutex> lock(e.mutex);
+  if (h == e.handle && e.log) e.log->Add(cls, value);
+  return 0;
+}
+
+// A replay client on a file, drawing into a recording window.
+struct ReplayClient {
+  ReplayClient(const std::string& path, bool paused) : window(FakeWindow::Create(352, 288)) {
+    OVNET_Startup(0, 0, &ReplayNotification, 0);
+    std::lock_guard<std::mutex> lock(ReplayRegistry().mutex);
+    handle = OVNET_OpenFile(path.c_str(), reinterpret_cast<OVNET_HWND>(window->Handle()), paused ? 1 : 0);
+    ReplayRegistry().handle = handle;
+    ReplayRegistry().log = &log;
+  }
+  ~ReplayClient() {
+    OVNET_CloseFile(handle);
+    std::lock_guard<std::mutex> lock(ReplayRegistry().mutex);
+    ReplayRegistry().handle = nullptr;
+    ReplayRegistry().log = nullptr;
+  }
+  size_t EndOfFileNotices() const { return CountEndOfFile(log); }
+  // The presents counted once they stop coming for a while.
+  int SettledPresents(int quietMs = 400) {
+    int n = window->PresentCount();
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(quietMs));
+      const int m = window->PresentCount();
+      if (m == n) return n;
+      n = m;
+    }
+  }
+
+  NotifyLog log;
+  std::shared_ptr<FakeWindow> window;
+  OVNET_HANDLE handle = nullptr;
 };
 
 }  // namespace vimra::test
