@@ -335,8 +335,7 @@ void CAVDisplay::ServeSnapshot(const DecodedPicture& picture, int32_t length) {
     snapshot_.SaveReceivedJpeg(input_.get(), length);
     return;
   }
-  snapshot_.SaveSnapshotJpeg({picture.luma, picture.u, picture.v, picture.width, picture.height,
-                              picture.lumaStride, picture.chromaStride});
+  snapshot_.SaveSnapshotJpeg(picture);
 }
 
 }  // namespace vimra::vidlink

@@ -244,7 +244,7 @@ void WriteHuffTable(Writer& w, int classAndId, const uint8_t* bits, const uint8_
 
 }  // namespace
 
-bool EncodeSnapshotJpeg(const SnapshotPicture& pic, std::vector<uint8_t>* out) {
+bool EncodeSnapshotJpeg(const DecodedPicture& pic, std::vector<uint8_t>* out) {
   out->clear();
   const int32_t w = pic.width, h = pic.height;
   if (!pic.luma || !pic.u || !pic.v || w < 1 || h < 1 || w > 65535 || h > 65535 || pic.lumaStride < w ||

@@ -8,19 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace vimra::vidlink {
+#include "DecodedPicture.h"
 
-// A 4:2:0 picture: chroma planes of half the width and height (rounded up),
-// each row `chromaStride` bytes apart.
-struct SnapshotPicture {
-  const uint8_t* luma = nullptr;
-  const uint8_t* u = nullptr;
-  const uint8_t* v = nullptr;
-  int32_t width = 0;
-  int32_t height = 0;
-  int32_t lumaStride = 0;
-  int32_t chromaStride = 0;
-};
+namespace vimra::vidlink {
 
 // One complete JPEG file of the picture into `out`. A size that is not a
 // multiple of 8 is padded by repeating the last column and row (decoders
@@ -28,6 +18,6 @@ struct SnapshotPicture {
 // bound that the worst coded picture cannot pass. False, with `out` empty,
 // for a missing plane, a size outside 1..65535, strides too short for the
 // width, or memory that cannot be had.
-bool EncodeSnapshotJpeg(const SnapshotPicture& picture, std::vector<uint8_t>* out);
+bool EncodeSnapshotJpeg(const DecodedPicture& picture, std::vector<uint8_t>* out);
 
 }  // namespace vimra::vidlink

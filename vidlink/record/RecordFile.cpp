@@ -9,14 +9,12 @@
 #include <cstring>
 
 #include "ByteOrder.h"
+#include "CAVDisplay.h"
 #include "RecordFrame.h"
 
 namespace vimra::vidlink {
 
 namespace {
-constexpr uint8_t kPayloadJpeg = 26;
-constexpr uint8_t kPayloadH264 = 96;
-constexpr uint8_t kPayloadMpeg4 = 99;
 constexpr int32_t kFrameRateOffsetRiff = 132;
 constexpr int32_t kFrameCountOffsetRiff = 48;
 constexpr int64_t kRiffFirstList = 12;  // after "RIFF", its size and the form type

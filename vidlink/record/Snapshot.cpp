@@ -53,7 +53,7 @@ void CSnapshot::SaveReceivedJpeg(const uint8_t* frame, int32_t length) {
   if (fd >= 0) WriteAndClose(fd, frame, length > 0 ? static_cast<size_t>(length) : 0);
 }
 
-void CSnapshot::SaveSnapshotJpeg(const SnapshotPicture& picture) {
+void CSnapshot::SaveSnapshotJpeg(const DecodedPicture& picture) {
   std::lock_guard<std::mutex> g(lock_);
   request_ = 0;
   const int fd = OpenForWriting(ctx_->snapshotPath);

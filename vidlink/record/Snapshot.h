@@ -32,7 +32,7 @@ class CSnapshot {
   void SaveReceivedJpeg(const uint8_t* frame, int32_t length);
   // Display thread: the decoded picture, encoded. A file that cannot be
   // opened drops the request; one that cannot be encoded stays empty.
-  void SaveSnapshotJpeg(const SnapshotPicture& picture);
+  void SaveSnapshotJpeg(const DecodedPicture& picture);
 
  private:
   ClientContext* ctx_ = nullptr;

@@ -14,7 +14,7 @@
 
 using namespace vimra::test;
 using vimra::vidlink::EncodeSnapshotJpeg;
-using vimra::vidlink::SnapshotPicture;
+using vimra::vidlink::DecodedPicture;
 
 namespace {
 
@@ -24,7 +24,7 @@ DecodedJpeg DecodeYcc(const std::vector<uint8_t>& jpeg) { return DecodeJpeg(jpeg
 struct Planes {
   int width = 0, height = 0, lumaStride = 0, chromaStride = 0;
   std::vector<uint8_t> y, u, v;
-  SnapshotPicture Picture() const {
+  DecodedPicture Picture() const {
     return {y.data(), u.data(), v.data(), width, height, lumaStride, chromaStride};
   }
   uint8_t Sample(int c, int x, int row) const {
@@ -125,12 +125,12 @@ TEST(Snapshot, NoisyPictureOutgrowsTheFirstBuffer) {
 
 TEST(Snapshot, EncoderRefusesPicturesItCannotRead) {
   const uint8_t plane[64] = {};
-  const SnapshotPicture good{plane, plane, plane, 8, 8, 8, 4};
+  const DecodedPicture good{plane, plane, plane, 8, 8, 8, 4};
   std::vector<uint8_t> out;
   ASSERT_TRUE(EncodeSnapshotJpeg(good, &out));
   const struct {
     const char* name;
-    SnapshotPicture picture;
+    DecodedPicture picture;
   } cases[] = {
       {"no luma", {nullptr, plane, plane, 8, 8, 8, 4}},
       {"no chroma", {plane, nullptr, plane, 8, 8, 8, 4}},
