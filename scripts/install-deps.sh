@@ -15,6 +15,7 @@ packages=(
   libgtest-dev libgmock-dev
   ffmpeg
   xvfb xauth
+  fonts-liberation2
 )
 
 missing=()

@@ -6,6 +6,7 @@
 // font database of a Qt GUI application, so TextOut declines without one.
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -17,6 +18,18 @@
 namespace vimra {
 
 namespace {
+
+// GDI reads a positive font height as the cell height (ascent plus descent)
+// and a negative one as the character height; Qt's pixel size is the
+// latter. Sizing the cell keeps marks such as "Rec" within the room the
+// overlay leaves for them.
+void SetGdiHeight(QFont* font, int height) {
+  const int wanted = std::clamp(height < 0 ? -height : height, 1, 512);
+  font->setPixelSize(wanted);
+  if (height <= 0) return;
+  const int cell = QFontMetrics(*font).height();
+  if (cell > wanted) font->setPixelSize(std::max(1, wanted * wanted / cell));
+}
 
 QColor FromColorref(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
@@ -74,8 +87,8 @@ class QtSurfaceDC : public SurfaceDC {
   bool TextOut(int x, int y, const std::string& utf8) override {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
     QFont font = font_.face.empty() ? QGuiApplication::font() : QFont(QString::fromStdString(font_.face));
-    font.setPixelSize(std::clamp(font_.height < 0 ? -font_.height : font_.height, 1, 512));
     font.setWeight(static_cast<QFont::Weight>(std::clamp(font_.weight, 100, 900)));
+    SetGdiHeight(&font, font_.height);
     painter_.setFont(font);
     const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
     const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;

@@ -46,6 +46,14 @@ std::vector<uint8_t> Bytes(const QImage& image) {
 
 bool IsRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
 
+// Red pixels of the top right corner, where "Rec" is written.
+int RedInRecCorner(const QImage& shot) {
+  int n = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = shot.width() - 24; x < shot.width(); ++x) n += IsRed(shot.pixel(x, y)) ? 1 : 0;
+  return n;
+}
+
 // Waits, running the GUI thread's events, until the widget got a picture.
 bool WaitForPicture(VideoWidget& widget, int timeoutMs) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -141,6 +149,19 @@ TEST_F(LiveView, PlaysTheSimulatorsLiveStreamWithTheMotionOutline) {
     EXPECT_TRUE(IsRed(motion.pixel(351, 287)));
     EXPECT_TRUE(IsRed(motion.pixel(300, 144)));
     EXPECT_FALSE(IsRed(motion.pixel(100, 100)));
+    EXPECT_EQ(RedInRecCorner(motion), 0);
+
+    // While the client records, "Rec" stands in red in the top right corner.
+    TempDir records;
+    const std::string path = records.file("live.h264");
+    ASSERT_EQ(OVNET_ClientStartRecord(h, path.c_str(), 60), 1);
+    ASSERT_TRUE(log.WaitForClass(OVNET_EVT_RECORD, 1, 5000));
+    widget.grab();
+    ASSERT_TRUE(WaitForPicture(widget, 3000));
+    const QImage recording =
+        Shot(widget, transport == 1 ? "live_view_devsim_tcp_rec.png" : "live_view_devsim_udp_rec.png");
+    EXPECT_GT(RedInRecCorner(recording), 10);
+    EXPECT_EQ(OVNET_ClientStopRecord(h), 1);
     EXPECT_EQ(OVNET_ClientStop(h), 1);
   }
 }
