@@ -435,7 +435,8 @@ std::unique_ptr<DrawSurface> DirectDraw::CreateSurface(int width, int height, Su
   d.size = static_cast<size_t>(d.pitch) * height;
   if (kind == kSurfaceYV12) d.size += 2 * static_cast<size_t>(d.ChromaPitch()) * d.ChromaRows();
   if (kind == kSurfaceRGB32) {
-    d.picture = PictureBuffer::Create(width, height);  // the same 32-byte rows
+    d.picture = PictureBuffer::Create(width, height);
+    if (d.picture && d.picture->Stride() != d.pitch) d.picture.reset();  // 32-byte rows both
     d.mem = d.picture ? d.picture->Bits() : nullptr;
   } else {
     // As picture buffers: room for block writes past the last row.

@@ -73,6 +73,16 @@ void ExpectColour(int64_t pixel, int r, int g, int b, int tolerance) {
   EXPECT_NEAR(pixel & 0xFF, b, tolerance);
 }
 
+// A window with the renderer's surfaces: the primary, a 64 x 48 back
+// surface and a 32 x 24 YV12 frame surface.
+struct SurfaceChain {
+  std::unique_ptr<DirectDraw> dd = DirectDraw::Create();
+  std::shared_ptr<FakeWindow> window = FakeWindow::Create(64, 48);
+  std::unique_ptr<DrawSurface> primary = dd->CreatePrimary(window->Handle());
+  std::unique_ptr<DrawSurface> back = dd->CreateSurface(64, 48, kSurfaceRGB32, SurfaceMemory::Any);
+  std::unique_ptr<DrawSurface> frame = dd->CreateSurface(32, 24, kSurfaceYV12, SurfaceMemory::Video);
+};
+
 TEST(DDraw, SurfacesHaveTheirKindsLayoutAndLocks) {
   auto dd = DirectDraw::Create();
   ASSERT_NE(dd, nullptr);
@@ -187,11 +197,8 @@ TEST(DDraw, BlitsCheckTheirRectanglesAndSurfaces) {
 }
 
 TEST(DDraw, LostSurfacesComeBackWithRestoreUnlessTheModeChanged) {
-  auto dd = DirectDraw::Create();
-  auto window = FakeWindow::Create(64, 48);
-  auto primary = dd->CreatePrimary(window->Handle());
-  auto back = dd->CreateSurface(64, 48, kSurfaceRGB32, SurfaceMemory::Any);
-  auto frame = dd->CreateSurface(32, 24, kSurfaceYV12, SurfaceMemory::Video);
+  SurfaceChain chain;
+  auto& [dd, window, primary, back, frame] = chain;
   ASSERT_TRUE(primary && back && frame);
   LoseAllSurfaces();
   SurfaceLock lock;
@@ -223,11 +230,8 @@ TEST(DDraw, LostSurfacesComeBackWithRestoreUnlessTheModeChanged) {
 // while they are attached, and writing the surface (a lock) or losing it
 // brings the surface's own memory back.
 TEST(DDraw, AttachedPlanesAreShownInPlaceUntilTheSurfaceIsWritten) {
-  auto dd = DirectDraw::Create();
-  auto window = FakeWindow::Create(64, 48);
-  auto primary = dd->CreatePrimary(window->Handle());
-  auto back = dd->CreateSurface(64, 48, kSurfaceRGB32, SurfaceMemory::Any);
-  auto frame = dd->CreateSurface(32, 24, kSurfaceYV12, SurfaceMemory::Video);
+  SurfaceChain chain;
+  auto& [dd, window, primary, back, frame] = chain;
   ASSERT_TRUE(primary && back && frame);
   auto show = [&] {
     EXPECT_EQ(back->Blt(Whole(*back), frame.get(), Whole(*frame)), kDDOk);
