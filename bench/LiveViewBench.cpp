@@ -30,7 +30,6 @@
 #include "CBufferConduit.h"
 #include "CDDrawRenderer.h"
 #include "ClientContext.h"
-#include "FakeWindow.h"
 #include "MediaSamples.h"
 #include "VideoDecoders.h"
 #include "VideoWidget.h"
@@ -316,9 +315,10 @@ double FfmpegCpuPerVideoSecond(const std::string& sample, const std::string& fir
   return std::max(0.0, whole - startUp) / (copies * static_cast<double>(framesInSample) / kFps);
 }
 
-// The display path without pacing, threads or widgets, on this thread:
-// CPU ms per frame of decoding alone, and of decoding plus the renderer
-// (frame surface, stretch and conversion, overlay, hand-over to a window).
+// The display path without pacing or threads, on this thread: CPU ms per
+// frame of decoding alone, and of decoding plus the renderer (frame surface,
+// stretch and conversion, overlay, hand-over to a video widget, which is
+// not painted: the event loop does not run meanwhile).
 struct Batch {
   double decodeMs = 0;
   double showMs = 0;
@@ -327,10 +327,13 @@ struct Batch {
 Batch RunBatch(const std::vector<std::string>& frames, int windowW, int windowH) {
   std::vector<std::string> padded;
   for (const std::string& f : frames) padded.push_back(f + std::string(vidlink::kInputPadding, '\0'));
-  auto window = FakeWindow::Create(windowW, windowH);
+  VideoWidget widget;
+  widget.resize(windowW, windowH);
+  widget.show();
+  QCoreApplication::processEvents();
   vidlink::ClientContext ctx;
   ctx.self = &ctx;
-  ctx.SetVideoWnd(reinterpret_cast<void*>(window->Handle()));
+  ctx.SetVideoWnd(reinterpret_cast<void*>(widget.Handle()));
   vidlink::CDDrawRenderer renderer;
   renderer.Bind(&ctx, &vidlink::DrawOverlay, &ctx);
   const int rounds = std::max<int>(1, static_cast<int>(250 / frames.size()));

@@ -85,7 +85,18 @@ struct DrawSurface::Impl {
   int height = 0;
   int pitch = 0;
   size_t size = 0;
-  uint8_t* mem = nullptr;  // aligned; freed with std::free
+  // The surface's own memory, aligned. An RGB32 surface's memory is a
+  // picture buffer (`picture`), which a blit into the primary may hand to
+  // the window; others are freed with std::free. Null after a hand-over
+  // that got nothing back and no new memory: the surface then counts as
+  // lost until Restore gives it memory again.
+  uint8_t* mem = nullptr;
+  std::unique_ptr<PictureBuffer> picture;
+  // YV12: planes shown in place of the own memory (AttachPlanes), kept
+  // valid by `owner`.
+  bool attached = false;
+  SurfacePlanes planes;
+  std::shared_ptr<const void> owner;
   uint64_t generation = 0;
   bool locked = false;
   std::unique_ptr<SurfaceDC> dc;
@@ -98,7 +109,13 @@ struct DrawSurface::Impl {
   ~Impl() {
     sws_freeContext(sws);
     sws_freeContext(swsYuv);
-    std::free(mem);
+    if (!picture) std::free(mem);
+  }
+
+  void Detach() {
+    attached = false;
+    planes = {};
+    owner.reset();
   }
 
   int ChromaPitch() const { return pitch / 2; }
@@ -111,7 +128,15 @@ namespace {
 
 Planes PlanesOf(const DrawSurface::Impl& s, SurfaceKind kind, const DDRect& r) {
   Planes p;
-  if (kind == kSurfaceYV12) {
+  if (kind == kSurfaceYV12 && s.attached) {
+    // Only ever read: the attached planes are a source of blits.
+    const SurfacePlanes& a = s.planes;
+    p.data[0] = const_cast<uint8_t*>(a.y) + static_cast<size_t>(r.top) * a.pitch + r.left;
+    p.data[1] = const_cast<uint8_t*>(a.u) + static_cast<size_t>(r.top / 2) * a.chromaPitch + r.left / 2;
+    p.data[2] = const_cast<uint8_t*>(a.v) + static_cast<size_t>(r.top / 2) * a.chromaPitch + r.left / 2;
+    p.stride[0] = a.pitch;
+    p.stride[1] = p.stride[2] = a.chromaPitch;
+  } else if (kind == kSurfaceYV12) {
     const int cp = s.ChromaPitch();
     p.data[0] = s.mem + static_cast<size_t>(r.top) * s.pitch + r.left;
     p.data[1] = s.UPlane() + static_cast<size_t>(r.top / 2) * cp + r.left / 2;
@@ -199,13 +224,16 @@ int DrawSurface::Height() const {
   return GetWindowClientSize(window_, &w, &h) ? h : 0;
 }
 
-bool DrawSurface::IsLost() const { return d_->generation != g_lossGeneration.load(); }
+bool DrawSurface::IsLost() const {
+  return d_->generation != g_lossGeneration.load() || (!IsPrimary() && !d_->mem);
+}
 
 int DrawSurface::Lock(SurfaceLock* lock) {
   if (!lock) return kDDInvalid;
   if (IsPrimary()) return kDDUnsupported;
   if (IsLost()) return kDDSurfaceLost;
   if (d_->locked) return kDDBusy;
+  d_->Detach();
   d_->locked = true;
   *lock = SurfaceLock{};
   lock->bits = d_->mem;
@@ -231,8 +259,29 @@ int DrawSurface::Unlock() {
 int DrawSurface::Restore() {
   if (!IsLost()) return kDDOk;
   if (IsPrimary() && GetDDrawTestSwitches().displayModeChanged) return kDDWrongMode;
-  if (d_->mem) FillBlack(*d_, kind_);
+  if (!IsPrimary()) {
+    if (!d_->mem) {
+      // Memory that went to a window with nothing in return.
+      d_->picture = PictureBuffer::Create(d_->width, d_->height);
+      if (!d_->picture) return kDDOutOfMemory;
+      d_->mem = d_->picture->Bits();
+    }
+    d_->Detach();
+    FillBlack(*d_, kind_);
+  }
   d_->generation = g_lossGeneration.load();
+  return kDDOk;
+}
+
+int DrawSurface::AttachPlanes(const SurfacePlanes& planes, std::shared_ptr<const void> owner) {
+  if (IsPrimary() || kind_ != kSurfaceYV12 || !planes.y || !planes.u || !planes.v || planes.pitch < d_->width ||
+      planes.chromaPitch < (d_->width + 1) / 2)
+    return kDDInvalid;
+  if (IsLost()) return kDDSurfaceLost;
+  if (d_->locked) return kDDBusy;
+  d_->attached = true;
+  d_->planes = planes;
+  d_->owner = std::move(owner);
   return kDDOk;
 }
 
@@ -247,13 +296,24 @@ int DrawSurface::Blt(const DDRect& dstRect, DrawSurface* src, const DDRect& srcR
 
   if (IsPrimary()) {
     if (dw <= 0 || dh <= 0 || dw > kMaxSide || dh > kMaxSide) return kDDInvalid;
+    Impl& s = *src->d_;
+    if (s.picture && dw == s.width && dh == s.height && srcRect.left == 0 && srcRect.top == 0 &&
+        srcRect.Width() == s.width && srcRect.Height() == s.height) {
+      // The whole picture as it is: its memory goes to the window, which
+      // gives back memory it no longer shows, as a flip would.
+      const bool shown = PresentBufferToWindow(window_, &s.picture);
+      if (s.picture && (s.picture->Width() != s.width || s.picture->Height() != s.height)) s.picture.reset();
+      if (!s.picture) s.picture = PictureBuffer::Create(s.width, s.height);
+      s.mem = s.picture ? s.picture->Bits() : nullptr;
+      return shown ? kDDOk : kDDNoWindow;
+    }
     if (!LookupWindow(window_)) return kDDNoWindow;
     const uint8_t* picture = from.data[0];
     int stride = from.stride[0];
     if (src->kind_ != kSurfaceRGB32 || dw != srcRect.Width() || dh != srcRect.Height()) {
       // The window takes B, G, R, X pictures of its own size.
       stride = Align(dw * 4, 32);
-      d_->scratch.resize(static_cast<size_t>(stride) * dh);
+      d_->scratch.resize(static_cast<size_t>(stride) * (dh + 1) + 64);  // block writes past the end
       Planes to;
       to.data[0] = d_->scratch.data();
       to.stride[0] = stride;
@@ -266,6 +326,7 @@ int DrawSurface::Blt(const DDRect& dstRect, DrawSurface* src, const DDRect& srcR
   }
 
   if (!Inside(dstRect, d_->width, d_->height)) return kDDInvalid;
+  d_->Detach();  // written: the surface's own memory again
   const Planes to = PlanesOf(*d_, kind_, dstRect);
   if (kind_ == src->kind_ && dw == srcRect.Width() && dh == srcRect.Height()) {
     CopyRows(from, to, kind_, dw, dh);
@@ -279,7 +340,7 @@ int DrawSurface::Blt(const DDRect& dstRect, DrawSurface* src, const DDRect& srcR
     const int chromaStride = stride / 2;
     const size_t lumaBytes = static_cast<size_t>(stride) * dh;
     const size_t chromaBytes = static_cast<size_t>(chromaStride) * ((dh + 1) / 2);
-    d_->yuvScratch.resize(lumaBytes + 2 * chromaBytes);
+    d_->yuvScratch.resize(lumaBytes + 2 * chromaBytes + stride + 64);  // block writes past the end
     Planes mid;
     mid.data[0] = d_->yuvScratch.data();
     mid.data[1] = mid.data[0] + lumaBytes;
@@ -373,7 +434,15 @@ std::unique_ptr<DrawSurface> DirectDraw::CreateSurface(int width, int height, Su
   d.pitch = Align(width * BytesPerPixel(kind), 32);
   d.size = static_cast<size_t>(d.pitch) * height;
   if (kind == kSurfaceYV12) d.size += 2 * static_cast<size_t>(d.ChromaPitch()) * d.ChromaRows();
-  d.mem = static_cast<uint8_t*>(std::aligned_alloc(64, (d.size + 63) / 64 * 64));
+  if (kind == kSurfaceRGB32) {
+    d.picture = PictureBuffer::Create(width, height);
+    if (d.picture && d.picture->Stride() != d.pitch) d.picture.reset();  // 32-byte rows both
+    d.mem = d.picture ? d.picture->Bits() : nullptr;
+  } else {
+    // As picture buffers: room for block writes past the last row.
+    const size_t room = d.size + d.pitch + 64;
+    d.mem = static_cast<uint8_t*>(std::aligned_alloc(64, (room + 63) / 64 * 64));
+  }
   if (!d.mem) return fail(kDDOutOfMemory);
   FillBlack(d, kind);
   if (result) *result = kDDOk;

@@ -8,6 +8,12 @@
 //     picture-sized frame surface), locked for writing with a pitch;
 //   - stretch blits between surfaces, converting the pixel format on the way
 //     (libswscale), so YV12 frames reach the window in one conversion step;
+//   - a YV12 surface may show a decoder's planes in place of its own memory
+//     (AttachPlanes, as DirectDraw's surfaces on client memory), so a
+//     decoded picture is not copied before it is stretched;
+//   - a window-sized RGB32 surface blitted whole into the primary hands its
+//     memory to the window and takes memory the window no longer shows in
+//     return, as a flip does: the picture is not copied on its way either;
 //   - a device context over an RGB surface for the overlay (QPainter on a
 //     QImage that shares the surface's memory);
 //   - lost surfaces, a display mode change, capability and creation refusals
@@ -75,6 +81,15 @@ struct DDCaps {
   bool fourccBlit = true;  // YV12 surfaces can be blitted
 };
 
+// Planes of a 4:2:0 picture in someone else's memory (AttachPlanes).
+struct SurfacePlanes {
+  const uint8_t* y = nullptr;
+  const uint8_t* u = nullptr;
+  const uint8_t* v = nullptr;
+  int pitch = 0;
+  int chromaPitch = 0;
+};
+
 struct SurfaceLock {
   uint8_t* bits = nullptr;  // first byte of the surface
   int pitch = 0;            // bytes from one row to the next (luma rows for YV12)
@@ -139,15 +154,25 @@ class DrawSurface {
   bool IsLost() const;
 
   // Off-screen surfaces only. kDDSurfaceLost, kDDBusy (already locked).
+  // A YV12 surface that showed attached planes has its own memory again,
+  // with what was last written into it.
   int Lock(SurfaceLock* lock);
   int Unlock();
+  // YV12 off-screen surfaces: shows `planes` (the surface's size, pitches
+  // at least a row) in place of the surface's own memory until the next
+  // Lock, Restore, AttachPlanes or blit into the surface, and keeps `owner`
+  // until then, which keeps the planes valid. kDDInvalid, kDDSurfaceLost,
+  // kDDBusy.
+  int AttachPlanes(const SurfacePlanes& planes, std::shared_ptr<const void> owner);
   // Gives a lost surface its memory back (contents black). For the primary,
   // kDDWrongMode after a display mode change.
   int Restore();
 
   // Stretches `srcRect` of `src` into `dstRect` of this surface, converting
   // the format. Into the primary it presents the result to the window;
-  // kDDNoWindow when the window is gone. Neither surface may be locked.
+  // kDDNoWindow when the window is gone. Neither surface may be locked. A
+  // whole RGB32 source of the destination's size goes to the window as it
+  // is: the source's contents are undefined afterwards (another picture).
   int Blt(const DDRect& dstRect, DrawSurface* src, const DDRect& srcRect);
 
   // RGB off-screen surfaces only; the surface counts as locked until

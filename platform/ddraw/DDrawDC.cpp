@@ -1,5 +1,7 @@
 // The device context of RGB surfaces: a QPainter on a QImage that shares the
-// surface's memory, with the few GDI calls the overlay uses.
+// surface's memory, with the few GDI calls the overlay uses. The painter is
+// begun on the first drawing call only: an overlay that has nothing to draw
+// over a picture costs no paint engine.
 //
 // Threads: a context is used by the thread that got it (a display thread).
 // Painting into a QImage is allowed outside the GUI thread; text needs the
@@ -11,6 +13,7 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "DDrawInternal.h"
@@ -51,10 +54,10 @@ QImage::Format ImageFormat(SurfaceKind kind) {
 class QtSurfaceDC : public SurfaceDC {
  public:
   QtSurfaceDC(uint8_t* bits, int width, int height, int pitch, QImage::Format format)
-      : image_(bits, width, height, pitch, format), painter_(&image_) {}
+      : bits_(bits), width_(width), height_(height), pitch_(pitch), format_(format) {}
 
-  int Width() const override { return image_.width(); }
-  int Height() const override { return image_.height(); }
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
 
   uint32_t SetTextColor(uint32_t colorref) override { return std::exchange(text_, colorref); }
   uint32_t SetBkColor(uint32_t colorref) override { return std::exchange(background_, colorref); }
@@ -70,10 +73,11 @@ class QtSurfaceDC : public SurfaceDC {
     const int bottom = std::clamp(r.bottom, -1, Height() + 1);
     if (right <= left || bottom <= top) return;
     const QColor c = FromColorref(colorref);
-    painter_.fillRect(QRect(left, top, right - left, 1), c);
-    painter_.fillRect(QRect(left, bottom - 1, right - left, 1), c);
-    painter_.fillRect(QRect(left, top, 1, bottom - top), c);
-    painter_.fillRect(QRect(right - 1, top, 1, bottom - top), c);
+    QPainter& painter = Paint();
+    painter.fillRect(QRect(left, top, right - left, 1), c);
+    painter.fillRect(QRect(left, bottom - 1, right - left, 1), c);
+    painter.fillRect(QRect(left, top, 1, bottom - top), c);
+    painter.fillRect(QRect(right - 1, top, 1, bottom - top), c);
   }
 
   void FillRect(const DDRect& r, uint32_t colorref) override {
@@ -81,29 +85,43 @@ class QtSurfaceDC : public SurfaceDC {
     const int right = std::clamp(r.right, 0, Width());
     const int top = std::clamp(r.top, 0, Height());
     const int bottom = std::clamp(r.bottom, 0, Height());
-    if (right > left && bottom > top) painter_.fillRect(QRect(left, top, right - left, bottom - top), FromColorref(colorref));
+    if (right > left && bottom > top) Paint().fillRect(QRect(left, top, right - left, bottom - top), FromColorref(colorref));
   }
 
   bool TextOut(int x, int y, const std::string& utf8) override {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
+    QPainter& painter = Paint();
     QFont font = font_.face.empty() ? QGuiApplication::font() : QFont(QString::fromStdString(font_.face));
     font.setWeight(static_cast<QFont::Weight>(std::clamp(font_.weight, 100, 900)));
     SetGdiHeight(&font, font_.height);
-    painter_.setFont(font);
+    painter.setFont(font);
     const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
     const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
-    const QRect box = painter_.boundingRect(QRect(x, y, 1 << 16, 1 << 12), flags, text);
-    if (mode_ == kDCOpaque) painter_.fillRect(box, FromColorref(background_));
-    painter_.setPen(FromColorref(text_));
-    painter_.drawText(box, flags, text);
+    const QRect box = painter.boundingRect(QRect(x, y, 1 << 16, 1 << 12), flags, text);
+    if (mode_ == kDCOpaque) painter.fillRect(box, FromColorref(background_));
+    painter.setPen(FromColorref(text_));
+    painter.drawText(box, flags, text);
     return true;
   }
 
-  QPainter* Painter() override { return &painter_; }
+  QPainter* Painter() override { return &Paint(); }
 
  private:
+  QPainter& Paint() {
+    if (!painter_) {
+      image_ = QImage(bits_, width_, height_, pitch_, format_);
+      painter_ = std::make_unique<QPainter>(&image_);
+    }
+    return *painter_;
+  }
+
+  uint8_t* const bits_;
+  const int width_;
+  const int height_;
+  const int pitch_;
+  const QImage::Format format_;
   QImage image_;
-  QPainter painter_;
+  std::unique_ptr<QPainter> painter_;  // ended before the image goes
   uint32_t text_ = 0x000000;
   uint32_t background_ = 0xFFFFFF;
   int mode_ = kDCOpaque;

@@ -4,6 +4,7 @@
 // released, through a strong reference taken under it.
 #include "Window.h"
 
+#include <cstdlib>
 #include <map>
 #include <mutex>
 
@@ -17,7 +18,27 @@ std::map<WindowHandle, std::weak_ptr<IWindow>> g_windows;  // guarded by g_mutex
 // is unlikely to name a window. Guarded by g_mutex.
 WindowHandle g_nextHandle = 0x10000;
 
+constexpr int kMaxSide = 16384;
+
 }  // namespace
+
+std::unique_ptr<PictureBuffer> PictureBuffer::Create(int width, int height) {
+  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return nullptr;
+  const int stride = (width * 4 + 31) / 32 * 32;
+  // Converters that store whole blocks of pixels (libswscale's) may write a
+  // little past the last row: room for one more row.
+  const size_t size = static_cast<size_t>(stride) * (height + 1) + 64;
+  auto* bits = static_cast<uint8_t*>(std::aligned_alloc(64, (size + 63) / 64 * 64));
+  if (!bits) return nullptr;
+  return std::unique_ptr<PictureBuffer>(new PictureBuffer(bits, width, height, stride));
+}
+
+PictureBuffer::~PictureBuffer() { std::free(bits_); }
+
+bool IWindow::PresentBuffer(std::unique_ptr<PictureBuffer>* buffer) {
+  const PictureBuffer* b = buffer ? buffer->get() : nullptr;
+  return b && Present(b->Bits(), b->Width(), b->Height(), b->Stride());
+}
 
 WindowHandle RegisterWindow(const std::shared_ptr<IWindow>& window) {
   if (!window) return 0;
@@ -58,6 +79,12 @@ bool PresentToWindow(WindowHandle handle, const uint8_t* bgrx, int width, int he
   if (!bgrx || width <= 0 || height <= 0 || stride < width * 4) return false;
   auto w = LookupWindow(handle);
   return w && w->Present(bgrx, width, height, stride);
+}
+
+bool PresentBufferToWindow(WindowHandle handle, std::unique_ptr<PictureBuffer>* buffer) {
+  if (!buffer || !*buffer) return false;
+  auto w = LookupWindow(handle);
+  return w && w->PresentBuffer(buffer);
 }
 
 bool PostWindowMessage(WindowHandle handle, uint32_t msg, uintptr_t wParam, intptr_t lParam) {

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "DDraw.h"
 #include "FakeWindow.h"
@@ -70,6 +72,16 @@ void ExpectColour(int64_t pixel, int r, int g, int b, int tolerance) {
   EXPECT_NEAR((pixel >> 8) & 0xFF, g, tolerance);
   EXPECT_NEAR(pixel & 0xFF, b, tolerance);
 }
+
+// A window with the renderer's surfaces: the primary, a 64 x 48 back
+// surface and a 32 x 24 YV12 frame surface.
+struct SurfaceChain {
+  std::unique_ptr<DirectDraw> dd = DirectDraw::Create();
+  std::shared_ptr<FakeWindow> window = FakeWindow::Create(64, 48);
+  std::unique_ptr<DrawSurface> primary = dd->CreatePrimary(window->Handle());
+  std::unique_ptr<DrawSurface> back = dd->CreateSurface(64, 48, kSurfaceRGB32, SurfaceMemory::Any);
+  std::unique_ptr<DrawSurface> frame = dd->CreateSurface(32, 24, kSurfaceYV12, SurfaceMemory::Video);
+};
 
 TEST(DDraw, SurfacesHaveTheirKindsLayoutAndLocks) {
   auto dd = DirectDraw::Create();
@@ -185,11 +197,8 @@ TEST(DDraw, BlitsCheckTheirRectanglesAndSurfaces) {
 }
 
 TEST(DDraw, LostSurfacesComeBackWithRestoreUnlessTheModeChanged) {
-  auto dd = DirectDraw::Create();
-  auto window = FakeWindow::Create(64, 48);
-  auto primary = dd->CreatePrimary(window->Handle());
-  auto back = dd->CreateSurface(64, 48, kSurfaceRGB32, SurfaceMemory::Any);
-  auto frame = dd->CreateSurface(32, 24, kSurfaceYV12, SurfaceMemory::Video);
+  SurfaceChain chain;
+  auto& [dd, window, primary, back, frame] = chain;
   ASSERT_TRUE(primary && back && frame);
   LoseAllSurfaces();
   SurfaceLock lock;
@@ -215,6 +224,46 @@ TEST(DDraw, LostSurfacesComeBackWithRestoreUnlessTheModeChanged) {
   EXPECT_EQ(back->Blt(Whole(*back), frame.get(), Whole(*frame)), kDDOk);
   EXPECT_EQ(primary->Blt({0, 0, 64, 48}, back.get(), Whole(*back)), kDDOk);
   EXPECT_EQ(window->PresentCount(), 1);
+}
+
+// A decoder's planes shown in place: blits read them, the owner stays alive
+// while they are attached, and writing the surface (a lock) or losing it
+// brings the surface's own memory back.
+TEST(DDraw, AttachedPlanesAreShownInPlaceUntilTheSurfaceIsWritten) {
+  SurfaceChain chain;
+  auto& [dd, window, primary, back, frame] = chain;
+  ASSERT_TRUE(primary && back && frame);
+  auto show = [&] {
+    EXPECT_EQ(back->Blt(Whole(*back), frame.get(), Whole(*frame)), kDDOk);
+    EXPECT_EQ(primary->Blt({0, 0, 64, 48}, back.get(), Whole(*back)), kDDOk);
+    return window->LastPixel(40, 30);
+  };
+  Fill(frame.get(), 255, 0, 0);
+
+  // Green (BT.601 limited range) in planes of a larger pitch than the surface's.
+  struct Planes {
+    std::vector<uint8_t> y = std::vector<uint8_t>(40 * 24, 145), u = std::vector<uint8_t>(20 * 12, 54),
+                         v = std::vector<uint8_t>(20 * 12, 34);
+  };
+  auto green = std::make_shared<Planes>();
+  const SurfacePlanes planes{green->y.data(), green->u.data(), green->v.data(), 40, 20};
+  EXPECT_EQ(frame->AttachPlanes({green->y.data(), green->u.data(), green->v.data(), 31, 20}, green), kDDInvalid);
+  EXPECT_EQ(back->AttachPlanes(planes, green), kDDInvalid);  // RGB surfaces take no planes
+  ASSERT_EQ(frame->AttachPlanes(planes, green), kDDOk);
+  EXPECT_EQ(green.use_count(), 2);
+  ExpectColour(show(), 0, 255, 0, 9);
+
+  SurfaceLock lock;
+  ASSERT_EQ(frame->Lock(&lock), kDDOk);
+  EXPECT_EQ(green.use_count(), 1);
+  ASSERT_EQ(frame->Unlock(), kDDOk);
+  ExpectColour(show(), 255, 0, 0, 9);  // what was last written into it
+
+  ASSERT_EQ(frame->AttachPlanes(planes, green), kDDOk);
+  LoseAllSurfaces();
+  EXPECT_EQ(frame->AttachPlanes(planes, green), kDDSurfaceLost);
+  EXPECT_EQ(frame->Restore(), kDDOk);
+  EXPECT_EQ(green.use_count(), 1);
 }
 
 TEST(DDraw, SwitchesShapeCapabilitiesCreationAndTiming) {

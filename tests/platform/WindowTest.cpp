@@ -7,6 +7,8 @@
 #include <QPixmap>
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -121,6 +123,58 @@ TEST_F(QtWindowTest, VideoWidgetPaintsTheLatestPictureFromAWorker) {
 
   widget.hide();
   ASSERT_TRUE(ProcessUntil([&] { return !IsWindowVisible(handle); }));
+}
+
+// Pictures handed over whole: the widget shows the latest, and the buffers
+// it no longer shows come back for the next pictures, so a steady stream
+// circulates a few buffers and never copies. A window without its own
+// hand-over copies the picture and leaves the buffer with the caller.
+TEST_F(QtWindowTest, PictureBuffersChangeHandsWithoutCopies) {
+  auto fake = FakeWindow::Create(8, 4);
+  auto mine = PictureBuffer::Create(8, 4);
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(mine->Stride() % 32, 0);
+  const uint8_t* const mineBits = mine->Bits();
+  std::memset(mine->Bits(), 0x40, mine->Size());
+  ASSERT_TRUE(PresentBufferToWindow(fake->Handle(), &mine));
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(mine->Bits(), mineBits);
+  EXPECT_EQ(fake->LastPixel(7, 3), 0x404040);
+
+  VideoWidget widget;
+  widget.resize(64, 48);
+  widget.show();
+  const WindowHandle handle = widget.Handle();
+  ASSERT_TRUE(ProcessUntil([&] { return IsWindowVisible(handle); }));
+  std::set<const uint8_t*> seen;
+  std::unique_ptr<PictureBuffer> buffer;
+  int returned = 0;
+  for (int i = 0; i < 12; ++i) {
+    if (!buffer) buffer = PictureBuffer::Create(64, 48);
+    ASSERT_NE(buffer, nullptr);
+    seen.insert(buffer->Bits());
+    const uint8_t level = static_cast<uint8_t>(20 * i);
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x) {
+        uint8_t* px = buffer->Bits() + y * buffer->Stride() + 4 * x;
+        px[0] = level, px[1] = 0, px[2] = 0, px[3] = 255;
+      }
+    const uint8_t* given = buffer->Bits();
+    ASSERT_TRUE(PresentBufferToWindow(handle, &buffer));
+    if (buffer) {
+      EXPECT_NE(buffer->Bits(), given);  // that one is on screen now
+      EXPECT_EQ(buffer->Width(), 64);
+      EXPECT_EQ(buffer->Height(), 48);
+      ++returned;
+    }
+    ASSERT_TRUE(ProcessUntil([&] { return !widget.Binding()->HasNewPicture(); }));
+    EXPECT_EQ(widget.grab().toImage().pixelColor(63, 47), QColor(0, 0, level));
+  }
+  EXPECT_LE(seen.size(), 3u);
+  EXPECT_GE(returned, 10);
+  buffer.reset();
+  widget.hide();
+  // The widget goes first; buffers it still holds are freed after it.
 }
 
 TEST_F(QtWindowTest, PostedMessagesAreDispatchedByNumberOnTheGuiThread) {

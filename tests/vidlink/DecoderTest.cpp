@@ -52,6 +52,7 @@ TEST(Decoders, H264GivesTheSamePlanesAsFfmpeg) {
     ASSERT_TRUE(decoder.Open());
     std::string ours;
     size_t pictures = 0;
+    DecodedPicture first;  // held on to, as the renderer holds the picture it shows
     for (const std::string& f : frames) {
       const std::string padded = Padded(f);
       ASSERT_TRUE(decoder.Send(reinterpret_cast<const uint8_t*>(padded.data()), static_cast<int32_t>(f.size())));
@@ -60,9 +61,16 @@ TEST(Decoders, H264GivesTheSamePlanesAsFfmpeg) {
       ASSERT_TRUE(decoder.Receive(&p)) << "frame " << pictures;
       EXPECT_FALSE(decoder.Receive(&p));
       ours += Packed(p);
+      if (pictures == 0) first = p;
       ++pictures;
     }
     EXPECT_EQ(pictures, frames.size());
+    // Its owner keeps the first picture as it was, through every later
+    // decode and past the decoder's end.
+    decoder.Close();
+    ASSERT_NE(first.owner, nullptr);
+    const std::string kept = Packed(first);
+    EXPECT_TRUE(kept == raw.substr(0, kept.size()));
     EXPECT_TRUE(ours == raw) << "our planes differ from ffmpeg's (" << ours.size() << " / " << raw.size()
                              << " bytes)";
   }

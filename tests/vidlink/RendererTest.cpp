@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -53,7 +54,7 @@ struct TestPicture {
       std::fill_n(&u[row * cw], cw, static_cast<uint8_t>(std::lround(128 - 0.148 * c.r - 0.291 * c.g + 0.439 * c.b)));
       std::fill_n(&v[row * cw], cw, static_cast<uint8_t>(std::lround(128 + 0.439 * c.r - 0.368 * c.g - 0.071 * c.b)));
     }
-    picture = {y.data(), u.data(), v.data(), w, h, w, cw};
+    picture = {y.data(), u.data(), v.data(), w, h, w, cw, nullptr};
   }
   int width, height;
   std::vector<uint8_t> y, u, v;
@@ -219,6 +220,33 @@ TEST(Renderer, WindowSizeChangesRemakeTheSurfacesAtTheNextPictureOrRefresh) {
   rig.Show(big.picture);
   EXPECT_EQ(rig.window->PresentCount(), before + 1);
   EXPECT_TRUE(Near(rig.window->LastPixel(10, 10), kGreen, 6));
+}
+
+// A refresh shows the last picture again after the decoder moved on: a
+// picture without an owner was copied into the frame surface (its planes
+// are overwritten by the next decode); one with an owner is shown where it
+// is, and the renderer keeps the owner (the sanitizer watches the planes).
+TEST(Renderer, RefreshShowsTheLastPictureAfterTheDecoderMovedOn) {
+  for (bool owned : {false, true}) {
+    SCOPED_TRACE(owned ? "owned planes" : "decoder's planes");
+    RendererRig rig(352, 288);
+    auto pic = std::make_shared<TestPicture>(176, 144, kRed, kBlue);
+    DecodedPicture shown = pic->picture;
+    if (owned) shown.owner = pic;
+    rig.Show(shown);
+    ASSERT_EQ(rig.window->PresentCount(), 1);
+    if (owned) {
+      shown = {};
+      pic.reset();
+    } else {
+      std::fill(pic->y.begin(), pic->y.end(), 235);  // white from the next decode
+    }
+    rig.window->SetSize(200, 150);
+    EXPECT_EQ(rig.renderer.Refresh(), 1);
+    ASSERT_EQ(rig.window->PresentCount(), 2);
+    EXPECT_TRUE(Near(rig.window->LastPixel(100, 20), kRed, 6)) << Hex(rig.window->LastPixel(100, 20));
+    EXPECT_TRUE(Near(rig.window->LastPixel(100, 130), kBlue, 6)) << Hex(rig.window->LastPixel(100, 130));
+  }
 }
 
 TEST(Renderer, WindowAndEnhancementModeChanges) {

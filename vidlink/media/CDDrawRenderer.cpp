@@ -158,11 +158,23 @@ void CDDrawRenderer::ShowPicture(OVNET_HWND window, const DecodedPicture& pictur
     ready_ = InitLocked(picture.height, window, picture.width, true);
     if (!ready_) return;
   }
-  SurfaceLock surface;
-  const int result = frame_->Lock(&surface);
+  int result = kDDInvalid;
+  if (frameKind_ == kSurfaceYV12 && picture.owner && !verticalFlip) {
+    // Planes that stay valid as long as their owner: the frame surface shows
+    // them where they are, and the stretch into the back surface reads them
+    // there, rather than from a copy.
+    result = frame_->AttachPlanes({picture.luma, picture.u, picture.v, picture.lumaStride, picture.chromaStride},
+                                  picture.owner);
+  }
+  if (result == kDDInvalid) {
+    SurfaceLock surface;
+    result = frame_->Lock(&surface);
+    if (result == kDDOk) {
+      WritePicture(surface, picture, verticalFlip);
+      frame_->Unlock();
+    }
+  }
   if (result == kDDOk) {
-    WritePicture(surface, picture, verticalFlip);
-    frame_->Unlock();
     Present();
   } else if (result == kDDSurfaceLost) {
     Restore();

@@ -101,6 +101,18 @@ bool AvcodecH264Decoder::Receive(DecodedPicture* picture) {
     picture->height = frame_->height;
     picture->lumaStride = frame_->linesize[0];
     picture->chromaStride = frame_->linesize[1];
+    // A reference of its own keeps the picture's buffers for whoever holds
+    // on to the picture; the decoder takes other buffers from its pool
+    // meanwhile and never writes into referenced ones.
+    picture->owner.reset();
+    if (frame_->buf[0]) {
+      if (AVFrame* ref = av_frame_clone(frame_)) {
+        picture->owner = std::shared_ptr<const void>(ref, [](const void* f) {
+          auto* frame = const_cast<AVFrame*>(static_cast<const AVFrame*>(f));
+          av_frame_free(&frame);
+        });
+      }
+    }
     return true;
   }
   return ConvertTo420(picture);
@@ -134,6 +146,7 @@ bool AvcodecH264Decoder::ConvertTo420(DecodedPicture* picture) {
   picture->height = h;
   picture->lumaStride = stride;
   picture->chromaStride = chromaStride;
+  picture->owner.reset();  // the next conversion writes here
   return true;
 }
 

@@ -4,7 +4,11 @@
 // picture and the target of posted messages. A binding's destructor detaches
 // the port under mu_, so a message being posted while the widget goes away
 // either reaches the live binding or is dropped. Qt's own event queue lock
-// is the only lock taken inside mu_.
+// is the only lock taken inside mu_. BufferPool::mu_ guards the free picture
+// buffers; it is never held together with another lock (a picture's buffer
+// returns to the pool when its last QImage goes, which happens outside mu_:
+// on the GUI thread after a paint, or on the worker after it replaced the
+// latest picture).
 #include "VideoWidget.h"
 
 #include <QCoreApplication>
@@ -34,6 +38,62 @@ class MessageEvent : public QEvent {
   const uintptr_t wParam;
   const intptr_t lParam;
 };
+
+// Picture buffers the GUI thread has let go of, kept for the next pictures
+// of the same size. Shared with the QImages that wrap buffers, which may
+// outlive the port.
+class BufferPool {
+ public:
+  void Put(std::unique_ptr<PictureBuffer> buffer) {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (free_.size() < kKeep) free_.push_back(std::move(buffer));
+  }
+
+  // A free buffer of this size, or null; buffers of another size go.
+  std::unique_ptr<PictureBuffer> Take(int width, int height) {
+    std::lock_guard<std::mutex> lock(mu_);
+    while (!free_.empty()) {
+      std::unique_ptr<PictureBuffer> b = std::move(free_.back());
+      free_.pop_back();
+      if (b->Width() == width && b->Height() == height) return b;
+    }
+    return nullptr;
+  }
+
+ private:
+  // The one being drawn, the latest and the one on screen are in use; a
+  // few more cover a GUI thread that is late.
+  static constexpr size_t kKeep = 3;
+  std::mutex mu_;
+  std::vector<std::unique_ptr<PictureBuffer>> free_;  // guarded by mu_
+};
+
+// A buffer as a QImage that hands the buffer back to its pool when the last
+// copy of the image goes, on whichever thread that happens.
+struct WrappedBuffer {
+  std::shared_ptr<BufferPool> pool;
+  PictureBuffer* buffer;
+};
+
+void ReturnBuffer(void* info) {
+  auto* wrapped = static_cast<WrappedBuffer*>(info);
+  wrapped->pool->Put(std::unique_ptr<PictureBuffer>(wrapped->buffer));
+  delete wrapped;
+}
+
+QImage WrapBuffer(std::unique_ptr<PictureBuffer> buffer, const std::shared_ptr<BufferPool>& pool) {
+  auto* info = new WrappedBuffer{pool, buffer.get()};
+  // B, G, R, X rows are Format_RGB32 as it is laid out in memory, which the
+  // widget's backing store takes without a conversion.
+  QImage image(buffer->Bits(), buffer->Width(), buffer->Height(), buffer->Stride(), QImage::Format_RGB32,
+               &ReturnBuffer, info);
+  if (image.isNull()) {
+    delete info;
+    return image;
+  }
+  buffer.release();  // the image owns it now
+  return image;
+}
 
 }  // namespace
 
@@ -80,20 +140,23 @@ class QtWindowPort : public IWindow {
   }
 
   bool Present(const uint8_t* bgrx, int width, int height, int stride) override {
-    std::lock_guard<std::mutex> lock(mu_);
-    if (!target_) return false;
-    // The GUI thread may still hold the last picture: write into the one
-    // before it instead, which it has let go by now, rather than copy or
-    // allocate a picture for every frame.
-    if (!picture_.isDetached()) std::swap(picture_, spare_);
-    if (picture_.width() != width || picture_.height() != height || !picture_.isDetached())
-      picture_ = QImage(width, height, QImage::Format_RGB32);
-    if (picture_.isNull()) return false;
-    uchar* bits = picture_.bits();
+    std::unique_ptr<PictureBuffer> buffer = pool_->Take(width, height);
+    if (!buffer) buffer = PictureBuffer::Create(width, height);
+    if (!buffer) return false;
     const size_t row = static_cast<size_t>(width) * 4;
     for (int y = 0; y < height; ++y)
-      std::memcpy(bits + static_cast<size_t>(picture_.bytesPerLine()) * y, bgrx + static_cast<size_t>(stride) * y, row);
-    fresh_ = true;
+      std::memcpy(buffer->Bits() + static_cast<size_t>(buffer->Stride()) * y, bgrx + static_cast<size_t>(stride) * y,
+                  row);
+    return Show(std::move(buffer));
+  }
+
+  bool PresentBuffer(std::unique_ptr<PictureBuffer>* buffer) override {
+    const int width = (*buffer)->Width();
+    const int height = (*buffer)->Height();
+    if (!Show(std::move(*buffer))) return false;
+    // The picture before this one, unless the GUI thread still shows it,
+    // or one it let go of earlier.
+    *buffer = pool_->Take(width, height);
     return true;
   }
 
@@ -105,14 +168,26 @@ class QtWindowPort : public IWindow {
   }
 
  private:
+  // Makes `buffer` the latest picture. The one it replaces goes back to the
+  // pool at once when the GUI thread does not hold it.
+  bool Show(std::unique_ptr<PictureBuffer> buffer) {
+    QImage image = WrapBuffer(std::move(buffer), pool_);
+    if (image.isNull()) return false;
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!target_) return false;
+    std::swap(picture_, image);
+    fresh_ = true;
+    return true;
+  }
+
+  const std::shared_ptr<BufferPool> pool_ = std::make_shared<BufferPool>();
   mutable std::mutex mu_;
   // --- guarded by mu_
   QObject* target_;
   int width_ = 0;
   int height_ = 0;
   bool visible_ = false;
-  QImage picture_;
-  QImage spare_;  // the picture before it, reused once the GUI thread let it go
+  QImage picture_;  // the latest picture, shared with the GUI thread once taken
   bool fresh_ = false;
 };
 
@@ -226,16 +301,17 @@ void VideoWidget::paintEvent(QPaintEvent*) {
   QImage latest;
   if (binding_->TakePicture(&latest) || shown_.isNull()) shown_ = latest;
   QPainter painter(this);
+  // Pictures come in device pixels. Their size in the widget's units, rather
+  // than a device pixel ratio set on the image, which would copy it.
   const qreal ratio = devicePixelRatioF();
-  if (!shown_.isNull() && shown_.devicePixelRatio() != ratio) shown_.setDevicePixelRatio(ratio);
-  const QRectF area = shown_.isNull() ? QRectF() : QRectF(QPointF(0, 0), shown_.deviceIndependentSize());
+  const QRectF area = shown_.isNull() ? QRectF() : QRectF(0, 0, shown_.width() / ratio, shown_.height() / ratio);
   if (!area.contains(QRectF(rect()))) {
     // Until a picture of the new size arrives, the rest stays black.
     QRegion rest(rect());
     rest -= area.toAlignedRect();
     for (const QRect& r : rest) painter.fillRect(r, Qt::black);
   }
-  if (!shown_.isNull()) painter.drawImage(QPointF(0, 0), shown_);
+  if (!shown_.isNull()) painter.drawImage(area, shown_);
 }
 
 }  // namespace vimra
