@@ -19,9 +19,9 @@ class StoppableWorker : public JThread {
 
  protected:
   void* Thread() override {
-    started.Set();
     while (!stop.load()) {
       ++passes;
+      started.Set();  // after the first pass, so the test sees one
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return nullptr;
