@@ -218,8 +218,13 @@ class Session {
     }
     if (r.method == "PLAY") {
       if (!LoginAccepted(r, o)) return Unauthorized(r, o);
-      if (!Reply(r, o, "200 OK", session + "Range: npt=0.000-\r\n")) return false;
+      // Marked before the answer: the client may register its event channel
+      // on another connection as soon as it reads the answer.
       sim_.SetSessionPlaying(id_, true);
+      if (!Reply(r, o, "200 OK", session + "Range: npt=0.000-\r\n")) {
+        sim_.SetSessionPlaying(id_, false);
+        return false;
+      }
       if (o.dropAfterPlayMs >= 0) {
         conn_.SetDeadline(std::chrono::steady_clock::now() +
                           std::chrono::milliseconds(o.dropAfterPlayMs));
