@@ -310,7 +310,8 @@ double FfmpegCpuPerVideoSecond(const std::string& sample, const std::string& fir
                                double seconds, bool live) {
   const int copies = std::max<int>(1, static_cast<int>(std::ceil(seconds * kFps / framesInSample)));
   const double startUp = MedianOfThree([&] { return FfmpegCpu(firstFrame, 1, false); });
-  const double whole = live ? FfmpegCpu(sample, copies, true) : MedianOfThree([&] { return FfmpegCpu(sample, copies, false); });
+  const double whole =
+      live ? FfmpegCpu(sample, copies, true) : MedianOfThree([&] { return FfmpegCpu(sample, copies, false); });
   if (startUp < 0 || whole < 0) return -1;
   return std::max(0.0, whole - startUp) / (copies * static_cast<double>(framesInSample) / kFps);
 }
@@ -407,8 +408,8 @@ int RunLiveViewBench(int argc, char** argv) {
   QApplication app(argc, argv);
   OVNET_Startup(0, 0, nullptr, 0);
 
-  std::printf("%-22s %7s %9s %14s %12s %14s %7s %s\n", "sample", "streams", "window", "ours ms/s/str",
-              "slowest fps", "ffmpeg ms/s", "ratio", "real time");
+  std::printf("%-22s %7s %9s %14s %12s %14s %7s %s\n", "sample", "streams", "window", "ours ms/s/str", "slowest fps",
+              "ffmpeg ms/s", "ratio", "real time");
   for (const std::string& path : options.samples) {
     const std::string sample = ReadAll(path);
     std::vector<devsim::AccessUnit> units;
@@ -425,8 +426,8 @@ int RunLiveViewBench(int argc, char** argv) {
       vidlink::AvcodecH264Decoder probe;
       std::string padded = frames[0] + std::string(vidlink::kInputPadding, '\0');
       vidlink::DecodedPicture p;
-      if (probe.Open() && probe.Send(reinterpret_cast<const uint8_t*>(padded.data()),
-                                     static_cast<int32_t>(frames[0].size())) &&
+      if (probe.Open() &&
+          probe.Send(reinterpret_cast<const uint8_t*>(padded.data()), static_cast<int32_t>(frames[0].size())) &&
           probe.Receive(&p)) {
         width = p.width;
         height = p.height;
@@ -440,17 +441,17 @@ int RunLiveViewBench(int argc, char** argv) {
     const double ffmpegLive = FfmpegCpuPerVideoSecond(sample, frames[0], frames.size(), 12, true);
     const std::string name = path.substr(path.find_last_of('/') + 1);
     const Batch batch = RunBatch(frames, ww, wh);
-    std::printf("%-22s batch on one thread: decode %.2f ms/frame, decode + show %.2f ms/frame; "
-                "ffmpeg -re %.2f ms/s\n",
-                name.c_str(), batch.decodeMs, batch.showMs, ffmpegLive * 1000);
+    std::printf(
+        "%-22s batch on one thread: decode %.2f ms/frame, decode + show %.2f ms/frame; "
+        "ffmpeg -re %.2f ms/s\n",
+        name.c_str(), batch.decodeMs, batch.showMs, ffmpegLive * 1000);
     for (int n : options.streams) {
       const Measurement m = options.source == Source::kSimulator ? PlayFromSimulator(path, n, ww, wh, options.seconds)
                                                                  : Play(frames, n, ww, wh, options.seconds);
       // The decoded rate is counted over 4 s: 99 pictures read 24.75.
       const bool realTime = m.slowestFps >= kFps - 1 && m.refused == 0;
-      std::printf("%-22s %7d %4dx%-4d %14.2f %12.1f %14.2f %7.2f %s\n", name.c_str(), n, ww, wh,
-                  m.cpuPerStream * 1000, m.slowestFps, ffmpeg * 1000, ffmpeg > 0 ? m.cpuPerStream / ffmpeg : 0.0,
-                  realTime ? "yes" : "no");
+      std::printf("%-22s %7d %4dx%-4d %14.2f %12.1f %14.2f %7.2f %s\n", name.c_str(), n, ww, wh, m.cpuPerStream * 1000,
+                  m.slowestFps, ffmpeg * 1000, ffmpeg > 0 ? m.cpuPerStream / ffmpeg : 0.0, realTime ? "yes" : "no");
       std::fflush(stdout);
     }
   }

@@ -35,12 +35,12 @@ struct StreamLink {
 
   CIDevice* const owner;
   OVNET_HANDLE handle = nullptr;  // the library client, null when not connected
-  int32_t view = 0;       // 1 while the library renders this link into a window
-  int32_t recording = 0;  // the record start's result while a recording runs
-  int32_t audio = 0;      // the audio start's result while sound is on
-  int32_t talk = 0;       // the talk start's result while talk is on
-  int32_t ptz = 0;        // 1 when the last PTZ command sent while this was the view link was 18
-  const int32_t index;    // 0 first stream, 1 second stream
+  int32_t view = 0;               // 1 while the library renders this link into a window
+  int32_t recording = 0;          // the record start's result while a recording runs
+  int32_t audio = 0;              // the audio start's result while sound is on
+  int32_t talk = 0;               // the talk start's result while talk is on
+  int32_t ptz = 0;                // 1 when the last PTZ command sent while this was the view link was 18
+  const int32_t index;            // 0 first stream, 1 second stream
 };
 
 // Device states of GetState.

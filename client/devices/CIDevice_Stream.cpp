@@ -84,9 +84,7 @@ StreamLink* CIDevice::LinkOfMode(int32_t mode) {
   return nullptr;
 }
 
-OVNET_HANDLE CIDevice::FirstClient() const {
-  return links_[0].handle ? links_[0].handle : links_[1].handle;
-}
+OVNET_HANDLE CIDevice::FirstClient() const { return links_[0].handle ? links_[0].handle : links_[1].handle; }
 
 int CIDevice::Connect(int link) {
   if (link != 0 && link != 1) return 0;
@@ -118,8 +116,8 @@ int CIDevice::Connect(int link) {
     FillField(user, GetUser());
     FillField(password, GetPassword());
     FillField(deviceHost, GetHost());
-    l.handle = Vidlink().ClientStart_Trans(&info, deviceHost, GetRtspPort(), GetChannelNum() + 4 * link,
-                                           user, password, 1);
+    l.handle =
+        Vidlink().ClientStart_Trans(&info, deviceHost, GetRtspPort(), GetChannelNum() + 4 * link, user, password, 1);
   }
   return l.handle ? 1 : 0;
 }
@@ -270,8 +268,7 @@ int32_t CIDevice::StartRecord(const std::string& path, int32_t seconds) {
 
 int CIDevice::StopRecord() {
   if (!recordLink_ || !recordLink_->handle) return 0;
-  if (!Vidlink().ClientStopRecord(recordLink_->handle))
-    WriteLog("StopRecord failed ! device:%s", GetName().c_str());
+  if (!Vidlink().ClientStopRecord(recordLink_->handle)) WriteLog("StopRecord failed ! device:%s", GetName().c_str());
   recordLink_->recording = 0;
   if (viewLink_ && viewLink_->handle) {
     SendViewState(kViewRecordStopped);

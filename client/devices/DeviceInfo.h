@@ -26,9 +26,9 @@ struct DeviceInfo {
   int32_t ChannelNum = 0;    // stream path number; the second stream is ChannelNum + 4
   int32_t ChannelCount = 0;  // video server: at most 4
   int32_t ParentRegionID = 0;
-  int32_t HostType = 1;      // 1 IPv4 address text, 2 domain name
+  int32_t HostType = 1;  // 1 IPv4 address text, 2 domain name
   std::string Host;
-  int32_t Protocol = 1;      // library transport: 0 RTP over UDP, 1 interleaved TCP, 2 UDP push
+  int32_t Protocol = 1;  // library transport: 0 RTP over UDP, 1 interleaved TCP, 2 UDP push
   int32_t HttpPort = 80;
   int32_t RtspPort = 554;
   std::string Name;
@@ -38,7 +38,7 @@ struct DeviceInfo {
   int32_t PlayStreamMode = 0;  // link of live view: 0 first, 1 second stream
   int32_t RecStreamMode = 0;   // link of recording
   int32_t BackgroundRecord = 0;
-  int32_t RecScheduleID = 0;   // 0 none
+  int32_t RecScheduleID = 0;                       // 0 none
   std::array<int32_t, kTriggerSlots> TriggerID{};  // per alarm kind; 0 none
   int32_t ParentGroupID = 0;
   int32_t GroupSeq = -1;

@@ -21,9 +21,9 @@ constexpr char kModule[] = "devices";
 
 // Which statements a column takes part in.
 enum ColumnUse : unsigned {
-  kInsert = 1,         // insert of a new device
-  kUpdate = 2,         // update of a device's row by ID
-  kServerShared = 4,   // update of a video server's channel rows by ParentID
+  kInsert = 1,        // insert of a new device
+  kUpdate = 2,        // update of a device's row by ID
+  kServerShared = 4,  // update of a video server's channel rows by ParentID
 };
 
 // One column of table Device: how it is written from a device's getter and
@@ -35,16 +35,16 @@ struct DeviceColumn {
   void (*read)(DeviceInfo&, const db::FieldValue&);
 };
 
-#define VIMRA_INT_COLUMN(column, use, getter, field)                            \
-  DeviceColumn {                                                                \
-    column, use, [](const CIDevice& d) -> db::SqlParam { return d.getter; },    \
-        [](DeviceInfo& info, const db::FieldValue& v) {                         \
+#define VIMRA_INT_COLUMN(column, use, getter, field)                                                         \
+  DeviceColumn {                                                                                             \
+    column, use, [](const CIDevice& d) -> db::SqlParam { return d.getter; },                                 \
+        [](DeviceInfo& info, const db::FieldValue& v) {                                                      \
           if (!v.IsNull()) info.field = static_cast<std::remove_cvref_t<decltype(info.field)>>(v.AsInt32()); \
-        }                                                                       \
+        }                                                                                                    \
   }
-#define VIMRA_TEXT_COLUMN(column, use, getter, field)                           \
-  DeviceColumn {                                                                \
-    column, use, [](const CIDevice& d) -> db::SqlParam { return d.getter; },    \
+#define VIMRA_TEXT_COLUMN(column, use, getter, field)                                       \
+  DeviceColumn {                                                                            \
+    column, use, [](const CIDevice& d) -> db::SqlParam { return d.getter; },                \
         [](DeviceInfo& info, const db::FieldValue& v) { info.field = db::GetFieldText(v); } \
   }
 
@@ -57,8 +57,7 @@ const DeviceColumn kColumns[] = {
     VIMRA_INT_COLUMN("ChannelNum", kInsert | kUpdate, GetChannelNum(), ChannelNum),
     VIMRA_INT_COLUMN("ChannelCount", kInsert, GetChannelCount(), ChannelCount),
     VIMRA_INT_COLUMN("HostType", kInsert | kUpdate, GetHostType(), HostType),
-    VIMRA_INT_COLUMN("TransSvrHostType", kInsert | kUpdate | kServerShared, GetTransSvrHostType(),
-                     TransSvrHostType),
+    VIMRA_INT_COLUMN("TransSvrHostType", kInsert | kUpdate | kServerShared, GetTransSvrHostType(), TransSvrHostType),
     VIMRA_INT_COLUMN("Protocol", kUpdate, GetProtocol(), Protocol),
     VIMRA_INT_COLUMN("RecScheduleID", kUpdate, GetRecScheduleID(), RecScheduleID),
     VIMRA_INT_COLUMN("TriggerID_md", kUpdate, GetTriggerID(kAlarmKindMotion), TriggerID[kAlarmKindMotion]),
@@ -111,8 +110,7 @@ int InsertRow(const CIDevice& device) {
   ColumnList list = ColumnsFor(kInsert, device);
   std::string marks;
   for (size_t i = 0; i < list.values.size(); ++i) marks += i ? ", ?" : "?";
-  return db::ExecSql(db::SystemDb(), "INSERT INTO [Device] (" + list.names + ") VALUES (" + marks + ")",
-                     list.values);
+  return db::ExecSql(db::SystemDb(), "INSERT INTO [Device] (" + list.names + ") VALUES (" + marks + ")", list.values);
 }
 
 // Runs `body` inside one transaction of the system database: all of its
@@ -231,8 +229,8 @@ void DeviceStore::UpdateDevice(CIDevice* device) {
   // changed, else only the stream whose mode changed.
   int live = 0;
   int record = 0;
-  const uint32_t directBits = change::kHost | change::kRtspPort | change::kUser | change::kPassword |
-                              change::kProtocol | change::kChannelNum;
+  const uint32_t directBits =
+      change::kHost | change::kRtspPort | change::kUser | change::kPassword | change::kProtocol | change::kChannelNum;
   const uint32_t relayBits = change::kRelayHost | change::kRelayPort | change::kRelayChannel;
   const uint32_t connectionBits = device->GetTransType() == 0 ? directBits : relayBits;
   if ((mask & change::kTransType) || (mask & connectionBits)) {
@@ -340,8 +338,7 @@ void DeviceStore::ClearTriggerRefs(int32_t triggerId) {
       // the device may never be saved again.
       if (kind <= kAlarmKindInput &&
           !db::ExecSql(db::SystemDb(),
-                       std::string("UPDATE [Device] SET [") + kStoredColumn[kind] + "] = 0 WHERE [ID] = ?",
-                       {id}))
+                       std::string("UPDATE [Device] SET [") + kStoredColumn[kind] + "] = 0 WHERE [ID] = ?", {id}))
         VTRACE_WARN(kModule, "device %u: trigger reference not cleared in its row", id);
     }
   }

@@ -23,8 +23,8 @@
 
 namespace vimra {
 
-inline constexpr int kScheduleDays = 7;    // from Sunday
-inline constexpr int kScheduleCells = 100; // 0..95 the quarter hours, 96..99 unused
+inline constexpr int kScheduleDays = 7;     // from Sunday
+inline constexpr int kScheduleCells = 100;  // 0..95 the quarter hours, 96..99 unused
 inline constexpr int32_t kCellRecord = 3;
 inline constexpr size_t kScheduleNameChars = 31;
 inline constexpr size_t kTriggerNameChars = 31;

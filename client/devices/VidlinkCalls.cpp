@@ -5,13 +5,13 @@ namespace vimra {
 namespace {
 
 const VidlinkCalls kLibrary{
-    &OVNET_ClientStart,         &OVNET_ClientStart_Trans,    &OVNET_ClientStop,
-    &OVNET_ClientStartView,     &OVNET_ClientStopView,       &OVNET_ClientSetWnd,
-    &OVNET_ClientStartRecord,   &OVNET_ClientStopRecord,     &OVNET_ClientStartAlarmRecord,
+    &OVNET_ClientStart,          &OVNET_ClientStart_Trans,   &OVNET_ClientStop,
+    &OVNET_ClientStartView,      &OVNET_ClientStopView,      &OVNET_ClientSetWnd,
+    &OVNET_ClientStartRecord,    &OVNET_ClientStopRecord,    &OVNET_ClientStartAlarmRecord,
     &OVNET_ClientCapturePicture, &OVNET_ClientPlayAudio,     &OVNET_ClientStopAudio,
-    &OVNET_ClientStartTalk,     &OVNET_ClientStopTalk,       &OVNET_GetClientParam,
-    &OVNET_ClientPTZCtrl,       &OVNET_ClientSetVideoParam,  &OVNET_ClientGetVideoParam,
-    &OVNET_ClientRefreshWnd,    &OVNET_ClientStartAlarmOut,  &OVNET_ClientStopAlarmOut,
+    &OVNET_ClientStartTalk,      &OVNET_ClientStopTalk,      &OVNET_GetClientParam,
+    &OVNET_ClientPTZCtrl,        &OVNET_ClientSetVideoParam, &OVNET_ClientGetVideoParam,
+    &OVNET_ClientRefreshWnd,     &OVNET_ClientStartAlarmOut, &OVNET_ClientStopAlarmOut,
     &OVNET_GetClientState,
 };
 

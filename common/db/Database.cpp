@@ -61,8 +61,7 @@ sqlite3_stmt* Prepare(sqlite3* db, std::string_view sql, const SqlParams& params
     }
   }
   if (sqlite3_bind_parameter_count(stmt) != static_cast<int>(params.size())) {
-    VTRACE_WARN(kMod, "refused: %d placeholders, %zu parameters", sqlite3_bind_parameter_count(stmt),
-                params.size());
+    VTRACE_WARN(kMod, "refused: %d placeholders, %zu parameters", sqlite3_bind_parameter_count(stmt), params.size());
     sqlite3_finalize(stmt);
     return nullptr;
   }
@@ -245,8 +244,7 @@ int ExecSql(Connection& connection, std::string_view sql, const SqlParams& param
   sqlite3_stmt* stmt = Prepare(connection.handle(), sql, params);
   if (!stmt) return 0;
   int rc;
-  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-  }
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {}
   if (rc != SQLITE_DONE) VTRACE_WARN(kMod, "statement failed: %s", sqlite3_errmsg(connection.handle()));
   sqlite3_finalize(stmt);
   return rc == SQLITE_DONE ? 1 : 0;

@@ -29,8 +29,7 @@ class SqlParam {
 
   SqlParam(std::nullptr_t) {}
   template <typename T>
-    requires std::is_integral_v<T>
-  SqlParam(T v) : kind_(Kind::Integer), int_(static_cast<int64_t>(v)) {}
+  requires std::is_integral_v<T> SqlParam(T v) : kind_(Kind::Integer), int_(static_cast<int64_t>(v)) {}
   SqlParam(double v) : kind_(Kind::Real), real_(v) {}
   SqlParam(const char* v) : kind_(v ? Kind::Text : Kind::Null), text_(v ? v : "") {}
   SqlParam(std::string v) : kind_(Kind::Text), text_(std::move(v)) {}

@@ -18,9 +18,9 @@ namespace vimra::lang {
 namespace {
 
 constexpr char kMod[] = "lang";
-constexpr size_t kMaxText = 1023;       // characters of a language file value
-constexpr size_t kMaxBuiltin = 1022;    // characters of a built-in text
-constexpr size_t kMaxPath = 259;        // characters of the language file's path
+constexpr size_t kMaxText = 1023;     // characters of a language file value
+constexpr size_t kMaxBuiltin = 1022;  // characters of a built-in text
+constexpr size_t kMaxPath = 259;      // characters of the language file's path
 constexpr size_t kMaxFontFace = 31;
 constexpr char kSelected[] = "Selected Language";
 constexpr char kIdToFile[] = "Language ID to File";
@@ -30,7 +30,7 @@ struct State {
   int id = 0;
   std::string file;  // empty: none
   std::optional<LanguageFont> font;
-  std::string toolIni;  // empty: the client
+  std::string toolIni;                   // empty: the client
   const BuiltinString* table = nullptr;  // null: the client's table
   size_t tableCount = 0;
 };
@@ -99,20 +99,32 @@ bool ArgumentKinds(const std::string& fmt, std::string& kinds) {
     char c = fmt[i];
     char kind;
     if (std::string_view("diouxXc").find(c) != std::string_view::npos) {
-      if (c == 'c' && len == "l") kind = 'w';
-      else if (len.empty() || len == "h" || len == "hh") kind = 'i';
-      else if (len == "l") kind = 'l';
-      else if (len == "ll" || len == "q") kind = 'L';
-      else if (len == "j" || len == "z" || len == "t") kind = len[0];
-      else return false;
+      if (c == 'c' && len == "l")
+        kind = 'w';
+      else if (len.empty() || len == "h" || len == "hh")
+        kind = 'i';
+      else if (len == "l")
+        kind = 'l';
+      else if (len == "ll" || len == "q")
+        kind = 'L';
+      else if (len == "j" || len == "z" || len == "t")
+        kind = len[0];
+      else
+        return false;
     } else if (std::string_view("eEfFgGaA").find(c) != std::string_view::npos) {
-      if (len.empty() || len == "l") kind = 'd';
-      else if (len == "L") kind = 'D';
-      else return false;
+      if (len.empty() || len == "l")
+        kind = 'd';
+      else if (len == "L")
+        kind = 'D';
+      else
+        return false;
     } else if (c == 's') {
-      if (len.empty()) kind = 's';
-      else if (len == "l") kind = 'S';
-      else return false;
+      if (len.empty())
+        kind = 's';
+      else if (len == "l")
+        kind = 'S';
+      else
+        return false;
     } else if (c == 'p' && len.empty()) {
       kind = 'p';
     } else {

@@ -180,8 +180,7 @@ void WriteLog(const char* fmt, ...) {
   std::string path = GetLogDir() + name;
 
   char entry[2048 + 64];
-  int m = std::snprintf(entry, sizeof entry, "Time:%d:%d:%d\nMessage:%s\n", now.hour, now.minute, now.second,
-                        message);
+  int m = std::snprintf(entry, sizeof entry, "Time:%d:%d:%d\nMessage:%s\n", now.hour, now.minute, now.second, message);
   if (m < 0) return;
   size_t entryLen = std::min<size_t>(static_cast<size_t>(m), kMax);
 
@@ -212,9 +211,12 @@ int DeleteDirectory(const std::string& folder) {
       std::string full = folder + "/" + e->d_name;
       struct stat st {};
       if (lstat(full.c_str(), &st) != 0) continue;
-      if (S_ISDIR(st.st_mode)) DeleteDirectory(full);
-      else if (S_ISREG(st.st_mode)) DeleteFileUnlessLocked(full);
-      else unlink(full.c_str());
+      if (S_ISDIR(st.st_mode))
+        DeleteDirectory(full);
+      else if (S_ISREG(st.st_mode))
+        DeleteFileUnlessLocked(full);
+      else
+        unlink(full.c_str());
     }
     closedir(d);
   }
@@ -241,8 +243,8 @@ void SetAutoRun(const std::string& name, const std::vector<std::string>& args) {
   if (!MakeDirs(path.substr(0, path.find_last_of('/')))) return;
   std::string exec = QuoteExecArg(exe);
   for (const auto& a : args) exec += " " + QuoteExecArg(a);
-  std::string text = "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + exec +
-                     "\nX-GNOME-Autostart-enabled=true\n";
+  std::string text =
+      "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + exec + "\nX-GNOME-Autostart-enabled=true\n";
   std::string tmp = path + ".tmp~";
   FILE* f = std::fopen(tmp.c_str(), "wb");
   if (!f) return;

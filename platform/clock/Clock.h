@@ -22,13 +22,13 @@ inline uint32_t TickSince(uint32_t then) { return TickMs() - then; }
 void SetTickOffsetForTest(uint32_t offset);
 
 struct LocalTime {
-  int year = 1970;   // e.g. 2026
-  int month = 1;     // 1..12
-  int day = 1;       // 1..31
-  int hour = 0;      // 0..23
-  int minute = 0;    // 0..59
-  int second = 0;    // 0..59
-  int weekday = 4;   // 0 = Sunday
+  int year = 1970;  // e.g. 2026
+  int month = 1;    // 1..12
+  int day = 1;      // 1..31
+  int hour = 0;     // 0..23
+  int minute = 0;   // 0..59
+  int second = 0;   // 0..59
+  int weekday = 4;  // 0 = Sunday
   int millisecond = 0;
 };
 

@@ -36,33 +36,24 @@ constexpr int kMaxSide = 16384;
 
 int BytesPerPixel(SurfaceKind kind) {
   switch (kind) {
-    case kSurfaceRGB32:
-      return 4;
-    case kSurfaceRGB24:
-      return 3;
+    case kSurfaceRGB32: return 4;
+    case kSurfaceRGB24: return 3;
     case kSurfaceRGB565:
-    case kSurfaceRGB555:
-      return 2;
-    default:
-      return 1;  // YV12 luma
+    case kSurfaceRGB555: return 2;
+    default: return 1;  // YV12 luma
   }
 }
 
 AVPixelFormat PixelFormat(SurfaceKind kind, bool asSource) {
   switch (kind) {
-    case kSurfaceYV12:
-      return AV_PIX_FMT_YUV420P;
+    case kSurfaceYV12: return AV_PIX_FMT_YUV420P;
     case kSurfaceRGB32:
       // The X byte of a source is ignored; a destination gets 255 there.
       return asSource ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_BGRA;
-    case kSurfaceRGB24:
-      return AV_PIX_FMT_BGR24;
-    case kSurfaceRGB565:
-      return AV_PIX_FMT_RGB565LE;
-    case kSurfaceRGB555:
-      return AV_PIX_FMT_RGB555LE;
-    default:
-      return AV_PIX_FMT_NONE;
+    case kSurfaceRGB24: return AV_PIX_FMT_BGR24;
+    case kSurfaceRGB565: return AV_PIX_FMT_RGB565LE;
+    case kSurfaceRGB555: return AV_PIX_FMT_RGB555LE;
+    default: return AV_PIX_FMT_NONE;
   }
 }
 
@@ -100,8 +91,8 @@ struct DrawSurface::Impl {
   uint64_t generation = 0;
   bool locked = false;
   std::unique_ptr<SurfaceDC> dc;
-  SwsContext* sws = nullptr;      // for blits into this surface
-  std::vector<uint8_t> scratch;   // primary: the converted picture for the window
+  SwsContext* sws = nullptr;     // for blits into this surface
+  std::vector<uint8_t> scratch;  // primary: the converted picture for the window
   // Stretching YV12 into RGB: the YV12 picture at the destination size.
   SwsContext* swsYuv = nullptr;
   std::vector<uint8_t> yuvScratch;
@@ -168,8 +159,8 @@ bool Scale(SwsContext** cache, const Planes& src, AVPixelFormat srcFormat, int s
            AVPixelFormat dstFormat, int dstW, int dstH) {
   // From RGB into 16-bit RGB, libswscale's other filters ask for a chroma
   // mode it lacks for those formats (and say so on every new context).
-  const bool rgbTo16 = srcFormat != AV_PIX_FMT_YUV420P &&
-                       (dstFormat == AV_PIX_FMT_RGB565LE || dstFormat == AV_PIX_FMT_RGB555LE);
+  const bool rgbTo16 =
+      srcFormat != AV_PIX_FMT_YUV420P && (dstFormat == AV_PIX_FMT_RGB565LE || dstFormat == AV_PIX_FMT_RGB555LE);
   *cache = sws_getCachedContext(*cache, srcW, srcH, srcFormat, dstW, dstH, dstFormat,
                                 rgbTo16 ? SWS_FAST_BILINEAR : SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!*cache) return false;
@@ -180,7 +171,8 @@ bool Scale(SwsContext** cache, const Planes& src, AVPixelFormat srcFormat, int s
 void CopyRows(const Planes& src, const Planes& dst, SurfaceKind kind, int width, int height) {
   if (kind == kSurfaceYV12) {
     for (int y = 0; y < height; ++y)
-      std::memcpy(dst.data[0] + static_cast<size_t>(y) * dst.stride[0], src.data[0] + static_cast<size_t>(y) * src.stride[0], width);
+      std::memcpy(dst.data[0] + static_cast<size_t>(y) * dst.stride[0],
+                  src.data[0] + static_cast<size_t>(y) * src.stride[0], width);
     const int cw = (width + 1) / 2;
     const int ch = (height + 1) / 2;
     for (int plane = 1; plane < 3; ++plane)
@@ -224,9 +216,7 @@ int DrawSurface::Height() const {
   return GetWindowClientSize(window_, &w, &h) ? h : 0;
 }
 
-bool DrawSurface::IsLost() const {
-  return d_->generation != g_lossGeneration.load() || (!IsPrimary() && !d_->mem);
-}
+bool DrawSurface::IsLost() const { return d_->generation != g_lossGeneration.load() || (!IsPrimary() && !d_->mem); }
 
 int DrawSurface::Lock(SurfaceLock* lock) {
   if (!lock) return kDDInvalid;
@@ -317,8 +307,8 @@ int DrawSurface::Blt(const DDRect& dstRect, DrawSurface* src, const DDRect& srcR
       Planes to;
       to.data[0] = d_->scratch.data();
       to.stride[0] = stride;
-      if (!Scale(&d_->sws, from, PixelFormat(src->kind_, true), srcRect.Width(), srcRect.Height(), to,
-                 AV_PIX_FMT_BGRA, dw, dh))
+      if (!Scale(&d_->sws, from, PixelFormat(src->kind_, true), srcRect.Width(), srcRect.Height(), to, AV_PIX_FMT_BGRA,
+                 dw, dh))
         return kDDUnsupported;
       picture = d_->scratch.data();
     }
@@ -347,8 +337,8 @@ int DrawSurface::Blt(const DDRect& dstRect, DrawSurface* src, const DDRect& srcR
     mid.data[2] = mid.data[1] + chromaBytes;
     mid.stride[0] = stride;
     mid.stride[1] = mid.stride[2] = chromaStride;
-    return Scale(&d_->swsYuv, from, AV_PIX_FMT_YUV420P, srcRect.Width(), srcRect.Height(), mid, AV_PIX_FMT_YUV420P,
-                 dw, dh) &&
+    return Scale(&d_->swsYuv, from, AV_PIX_FMT_YUV420P, srcRect.Width(), srcRect.Height(), mid, AV_PIX_FMT_YUV420P, dw,
+                 dh) &&
                    Scale(&d_->sws, mid, AV_PIX_FMT_YUV420P, dw, dh, to, PixelFormat(kind_, false), dw, dh)
                ? kDDOk
                : kDDUnsupported;
@@ -457,7 +447,8 @@ int DirectDraw::ScanLine() const {
   constexpr int64_t kFrameUs = 1000000 / 60;
   constexpr int kLines = 1125;
   const int64_t us =
-      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count();
   return static_cast<int>((us % kFrameUs) * kLines / kFrameUs);
 }
 

@@ -55,13 +55,13 @@ enum SurfaceKind : int {
 
 enum DDResult : int {
   kDDOk = 0,
-  kDDSurfaceLost = 1,   // restore the surface (Restore) and draw again
-  kDDWrongMode = 2,     // the display mode changed: create everything again
-  kDDInvalid = 3,       // bad arguments or rectangles
-  kDDUnsupported = 4,   // not for this kind of surface, or refused (test switch)
+  kDDSurfaceLost = 1,  // restore the surface (Restore) and draw again
+  kDDWrongMode = 2,    // the display mode changed: create everything again
+  kDDInvalid = 3,      // bad arguments or rectangles
+  kDDUnsupported = 4,  // not for this kind of surface, or refused (test switch)
   kDDOutOfMemory = 5,
-  kDDBusy = 6,          // the surface is locked or its device context is out
-  kDDNoWindow = 7       // the primary's window is gone
+  kDDBusy = 6,     // the surface is locked or its device context is out
+  kDDNoWindow = 7  // the primary's window is gone
 };
 
 enum class SurfaceMemory { Any, Video, System };
@@ -234,10 +234,10 @@ struct SurfaceRequest {
 };
 
 struct DDrawTestSwitches {
-  bool failCreate = false;          // DirectDraw::Create fails
-  bool noStretch = false;           // Caps().stretch is false
-  bool noFourCC = false;            // Caps().fourccBlit is false
-  bool anyInSystemMemory = false;   // SurfaceMemory::Any resolves to System
+  bool failCreate = false;                  // DirectDraw::Create fails
+  bool noStretch = false;                   // Caps().stretch is false
+  bool noFourCC = false;                    // Caps().fourccBlit is false
+  bool anyInSystemMemory = false;           // SurfaceMemory::Any resolves to System
   SurfaceKind displayKind = kSurfaceRGB32;  // 2..5
   // Surface creation fails with kDDUnsupported when this answers true.
   std::function<bool(const SurfaceRequest&)> refuseSurface;

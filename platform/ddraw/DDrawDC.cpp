@@ -38,16 +38,11 @@ QColor FromColorref(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >>
 
 QImage::Format ImageFormat(SurfaceKind kind) {
   switch (kind) {
-    case kSurfaceRGB32:
-      return QImage::Format_RGB32;
-    case kSurfaceRGB24:
-      return QImage::Format_BGR888;
-    case kSurfaceRGB565:
-      return QImage::Format_RGB16;
-    case kSurfaceRGB555:
-      return QImage::Format_RGB555;
-    default:
-      return QImage::Format_Invalid;
+    case kSurfaceRGB32: return QImage::Format_RGB32;
+    case kSurfaceRGB24: return QImage::Format_BGR888;
+    case kSurfaceRGB565: return QImage::Format_RGB16;
+    case kSurfaceRGB555: return QImage::Format_RGB555;
+    default: return QImage::Format_Invalid;
   }
 }
 
@@ -85,7 +80,8 @@ class QtSurfaceDC : public SurfaceDC {
     const int right = std::clamp(r.right, 0, Width());
     const int top = std::clamp(r.top, 0, Height());
     const int bottom = std::clamp(r.bottom, 0, Height());
-    if (right > left && bottom > top) Paint().fillRect(QRect(left, top, right - left, bottom - top), FromColorref(colorref));
+    if (right > left && bottom > top)
+      Paint().fillRect(QRect(left, top, right - left, bottom - top), FromColorref(colorref));
   }
 
   bool TextOut(int x, int y, const std::string& utf8) override {

@@ -45,10 +45,10 @@ using HiMJPEGHandle = HiMJPEGDecoder*;
 
 // Results of HiMJPEGDecFrame.
 enum HiDecResult : int {
-  kHiDecOk = 0,           // a picture is in the output record
-  kHiDecNoPicture = -1,   // the data held no complete picture
-  kHiDecBadArgs = -2,     // null handle, data or output record
-  kHiDecError = -3        // the picture could not be decoded (corrupt data)
+  kHiDecOk = 0,          // a picture is in the output record
+  kHiDecNoPicture = -1,  // the data held no complete picture
+  kHiDecBadArgs = -2,    // null handle, data or output record
+  kHiDecError = -3       // the picture could not be decoded (corrupt data)
 };
 
 // Null when libavcodec has no MJPEG decoder or memory runs out.
@@ -58,8 +58,8 @@ HiMJPEGHandle HiMJPEGDecCreate(const HiMJPEGDecAttr* attr);
 // and the flags are not used (callers pass 0). kHiDecOk with the picture in
 // *out, else a HiDecResult; bad data never harms the decoder, the next
 // picture decodes normally.
-int HiMJPEGDecFrame(HiMJPEGHandle handle, const uint8_t* data, uint32_t length, uint32_t reserved1,
-                    uint32_t reserved2, HiDecPicture* out, uint32_t flags);
+int HiMJPEGDecFrame(HiMJPEGHandle handle, const uint8_t* data, uint32_t length, uint32_t reserved1, uint32_t reserved2,
+                    HiDecPicture* out, uint32_t flags);
 
 // Null is allowed.
 void HiMJPEGDecDestroy(HiMJPEGHandle handle);

@@ -10,8 +10,10 @@ namespace vimra {
 JThread::~JThread() {
   // Normally the owner joined already; joining here keeps a forgotten thread
   // from running on while its members are destroyed under it.
-  if (thread_.joinable() && !IsCurrentThread()) thread_.join();
-  else if (thread_.joinable()) thread_.detach();
+  if (thread_.joinable() && !IsCurrentThread())
+    thread_.join();
+  else if (thread_.joinable())
+    thread_.detach();
 }
 
 int JThread::Start(const char* name) {

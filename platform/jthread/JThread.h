@@ -53,8 +53,14 @@ class JMutex {
  public:
   int Init() { return 0; }
   bool IsInitialized() const { return true; }
-  int Lock() { m_.lock(); return 0; }
-  int Unlock() { m_.unlock(); return 0; }
+  int Lock() {
+    m_.lock();
+    return 0;
+  }
+  int Unlock() {
+    m_.unlock();
+    return 0;
+  }
   void lock() { m_.lock(); }
   void unlock() { m_.unlock(); }
   bool try_lock() { return m_.try_lock(); }

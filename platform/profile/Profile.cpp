@@ -64,8 +64,7 @@ std::optional<std::string> KeyOf(const std::string& line) {
 
 std::string ValueOf(const std::string& line) {
   std::string v = Trim(line.substr(line.find('=') + 1));
-  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-    v = v.substr(1, v.size() - 2);
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
   return v;
 }
 
@@ -227,8 +226,8 @@ std::string ResolveFileNoCase(const std::string& path) {
   return slash == std::string::npos ? found : path.substr(0, slash + 1) + found;
 }
 
-uint32_t GetPrivateProfileString(const char* section, const char* key, const char* def, char* out,
-                                 uint32_t size, const char* file) {
+uint32_t GetPrivateProfileString(const char* section, const char* key, const char* def, char* out, uint32_t size,
+                                 const char* file) {
   if (!file || !out || size == 0) return 0;
   std::lock_guard<std::recursive_mutex> lock(g_profileMutex);
   IniFile f = Load(ResolveFileNoCase(file));
@@ -260,8 +259,7 @@ int GetPrivateProfileInt(const char* section, const char* key, int def, const ch
   return static_cast<int>(n);
 }
 
-bool WritePrivateProfileString(const char* section, const char* key, const char* value,
-                               const char* file) {
+bool WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file) {
   if (!file || !section) return false;
   std::lock_guard<std::recursive_mutex> lock(g_profileMutex);
   std::string path = ResolveFileNoCase(file);
@@ -288,8 +286,10 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
   }
   auto k = FindKey(f, *range, key);
   if (k) {
-    if (value) f.lines[*k] = line;
-    else f.lines.erase(f.lines.begin() + static_cast<long>(*k));
+    if (value)
+      f.lines[*k] = line;
+    else
+      f.lines.erase(f.lines.begin() + static_cast<long>(*k));
     return Save(path, f);
   }
   if (!value) return true;

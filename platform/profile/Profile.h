@@ -23,8 +23,8 @@ namespace vimra {
 // section == nullptr lists the section names, key == nullptr the keys of the
 // section, each terminated by '\0' and the list by a further '\0'; a list cut
 // to fit returns size - 2.
-uint32_t GetPrivateProfileString(const char* section, const char* key, const char* def, char* out,
-                                 uint32_t size, const char* file);
+uint32_t GetPrivateProfileString(const char* section, const char* key, const char* def, char* out, uint32_t size,
+                                 const char* file);
 
 // The value's leading decimal integer ("-12abc" gives -12, "abc" gives 0);
 // `def` when the key is missing. Values beyond the int range are clamped.
@@ -33,12 +33,11 @@ int GetPrivateProfileInt(const char* section, const char* key, int def, const ch
 // Sets [section] key = value, creating the file and section as needed.
 // value == nullptr deletes the key, key == nullptr deletes the whole section.
 // Returns false when the file cannot be written.
-bool WritePrivateProfileString(const char* section, const char* key, const char* value,
-                               const char* file);
+bool WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file);
 
 // Convenience forms for new code.
-std::string ProfileString(const std::string& file, const std::string& section,
-                          const std::string& key, const std::string& def = std::string());
+std::string ProfileString(const std::string& file, const std::string& section, const std::string& key,
+                          const std::string& def = std::string());
 std::vector<std::string> ProfileSectionNames(const std::string& file);
 std::vector<std::string> ProfileKeys(const std::string& file, const std::string& section);
 

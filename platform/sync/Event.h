@@ -50,8 +50,8 @@ class Event {
   const bool manual_;
   mutable std::mutex mutex_;
   std::condition_variable cv_;
-  bool set_;                       // guarded by mutex_
-  std::vector<Waiter*> waiters_;   // guarded by mutex_: WaitForAny callers
+  bool set_;                      // guarded by mutex_
+  std::vector<Waiter*> waiters_;  // guarded by mutex_: WaitForAny callers
 };
 
 // Waits until one of the events is signalled. Returns the index of the first

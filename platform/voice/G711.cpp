@@ -73,8 +73,8 @@ uint8_t G711LinearToAlaw(int16_t sample) {
 }
 
 uint8_t G711LinearToUlaw(int16_t sample) {
-  constexpr int kBias = 33;     // in the 14-bit scale
-  constexpr int kClip = 8159;   // largest magnitude before the bias
+  constexpr int kBias = 33;    // in the 14-bit scale
+  constexpr int kClip = 8159;  // largest magnitude before the bias
   int v = sample >> 2;
   uint8_t sign = 0x00;
   if (v < 0) {

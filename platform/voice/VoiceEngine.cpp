@@ -36,18 +36,12 @@ bool IsVoiceCodec(int codec) { return VoiceCodeBits(codec) != 0; }
 int VoiceCodeBits(int codec) {
   switch (codec) {
     case kAudioG711A:
-    case kAudioG711U:
-      return 8;
-    case kAudioG726_16:
-      return 2;
-    case kAudioG726_24:
-      return 3;
-    case kAudioG726_32:
-      return 4;
-    case kAudioG726_40:
-      return 5;
-    default:
-      return 0;
+    case kAudioG711U: return 8;
+    case kAudioG726_16: return 2;
+    case kAudioG726_24: return 3;
+    case kAudioG726_32: return 4;
+    case kAudioG726_40: return 5;
+    default: return 0;
   }
 }
 
@@ -86,8 +80,8 @@ int HI_VOICE_DecReset(VoiceDecState* state, int codec) {
   return state ? ResetState(*state->d_, codec, false) : kVoiceBadCodec;
 }
 
-int HI_VOICE_DecodeFrame(VoiceDecState* state, const uint8_t* frame, int frameBytes, int16_t* pcm,
-                         int maxSamples, int* samples) {
+int HI_VOICE_DecodeFrame(VoiceDecState* state, const uint8_t* frame, int frameBytes, int16_t* pcm, int maxSamples,
+                         int* samples) {
   if (samples) *samples = 0;
   if (!state || state->d_->codec == 0) return kVoiceBadCodec;
   if (!frame || frameBytes < kVoiceFrameHeaderSize || !HasVoiceFrameMarker(frame)) return kVoiceBadFrame;
@@ -119,8 +113,8 @@ int HI_VOICE_EncReset(VoiceEncState* state, int codec) {
   return state ? ResetState(*state->d_, codec, true) : kVoiceBadCodec;
 }
 
-int HI_VOICE_EncodeFrame(VoiceEncState* state, const int16_t* pcm, int samples, uint8_t* frame,
-                         int frameCapacity, int* frameBytes) {
+int HI_VOICE_EncodeFrame(VoiceEncState* state, const int16_t* pcm, int samples, uint8_t* frame, int frameCapacity,
+                         int* frameBytes) {
   if (frameBytes) *frameBytes = 0;
   if (!state || state->d_->codec == 0) return kVoiceBadCodec;
   VoiceEncState::Impl& d = *state->d_;

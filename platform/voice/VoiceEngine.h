@@ -104,8 +104,8 @@ int HI_VOICE_DecReset(VoiceDecState* state, int codec);
 // success (a frame with W = 0 gives 0 samples), else a VoiceResult; a frame
 // whose marker is not 00 01, whose W is negative or larger than the bytes
 // held is refused without touching the state.
-int HI_VOICE_DecodeFrame(VoiceDecState* state, const uint8_t* frame, int frameBytes, int16_t* pcm,
-                         int maxSamples, int* samples);
+int HI_VOICE_DecodeFrame(VoiceDecState* state, const uint8_t* frame, int frameBytes, int16_t* pcm, int maxSamples,
+                         int* samples);
 
 // (Re)starts the state for the codec. 0 or a VoiceResult.
 int HI_VOICE_EncReset(VoiceEncState* state, int codec);
@@ -114,8 +114,8 @@ int HI_VOICE_EncReset(VoiceEncState* state, int codec);
 // most `frameCapacity` bytes; its length goes to `*frameBytes`. The coded
 // data must come to a whole, even number of bytes (160 samples, 20 ms, fits
 // every codec); otherwise kVoiceBadFrame.
-int HI_VOICE_EncodeFrame(VoiceEncState* state, const int16_t* pcm, int samples, uint8_t* frame,
-                         int frameCapacity, int* frameBytes);
+int HI_VOICE_EncodeFrame(VoiceEncState* state, const int16_t* pcm, int samples, uint8_t* frame, int frameCapacity,
+                         int* frameBytes);
 
 // G.711 sample coding, exposed for the tables' tests and for callers that
 // code plain G.711 bytes.

@@ -340,12 +340,9 @@ std::unique_ptr<WaveIn> WaveIn::Open(const WaveFormat& format, WaveCallback call
 int WaveIn::DeviceCount() {
   const Choice choice = InputChoice();
   switch (choice.kind) {
-    case Kind::Null:
-      return 0;
-    case Kind::File:
-      return 1;
-    default:
-      return PortAudioInputCount();
+    case Kind::Null: return 0;
+    case Kind::File: return 1;
+    default: return PortAudioInputCount();
   }
 }
 

@@ -82,9 +82,9 @@ struct WaveBlock {
 };
 
 enum class WaveMsg {
-  Done,   // output: the block has been played (or returned by Reset)
-  Data,   // input: the block has been filled (Reset returns blocks with recorded 0)
-  Close   // the device is closed; the last message
+  Done,  // output: the block has been played (or returned by Reset)
+  Data,  // input: the block has been filled (Reset returns blocks with recorded 0)
+  Close  // the device is closed; the last message
 };
 using WaveCallback = std::function<void(WaveMsg msg, WaveBlock* block)>;
 
@@ -166,8 +166,7 @@ WaveCounters GetWaveCounters();
 
 // WAV files of 16-bit (or 8-bit) PCM, read and written field by field.
 // ReadWavFile accepts any chunk order and skips unknown chunks.
-bool ReadWavFile(const std::string& path, WaveFormat* format, std::vector<uint8_t>* data,
-                 std::string* error = nullptr);
+bool ReadWavFile(const std::string& path, WaveFormat* format, std::vector<uint8_t>* data, std::string* error = nullptr);
 bool WriteWavFile(const std::string& path, const WaveFormat& format, const uint8_t* data, size_t bytes);
 
 }  // namespace vimra

@@ -242,8 +242,7 @@ bool WriteWavFile(const std::string& path, const WaveFormat& format, const uint8
   return std::fclose(f) == 0 && ok;
 }
 
-std::unique_ptr<WaveBackend> OpenFileOutput(const std::string& path, const WaveFormat& format, bool fast,
-                                            int* result) {
+std::unique_ptr<WaveBackend> OpenFileOutput(const std::string& path, const WaveFormat& format, bool fast, int* result) {
   if (path.empty()) {
     *result = kWaveNoDevice;
     return nullptr;
@@ -253,8 +252,7 @@ std::unique_ptr<WaveBackend> OpenFileOutput(const std::string& path, const WaveF
   return std::make_unique<FileOutput>(std::move(appender), format, fast);
 }
 
-std::unique_ptr<WaveBackend> OpenFileInput(const std::string& path, const WaveFormat& format, bool fast,
-                                           int* result) {
+std::unique_ptr<WaveBackend> OpenFileInput(const std::string& path, const WaveFormat& format, bool fast, int* result) {
   WaveFormat fileFormat;
   std::vector<uint8_t> data;
   std::string error;

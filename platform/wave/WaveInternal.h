@@ -56,8 +56,8 @@ class WaveBackend {
 // The queue, the messages and the thread of one open device.
 class WaveDevice {
  public:
-  WaveDevice(bool output, const WaveFormat& format, std::unique_ptr<WaveBackend> backend,
-             WaveCallback callback, const WaveTestSwitches& switches);
+  WaveDevice(bool output, const WaveFormat& format, std::unique_ptr<WaveBackend> backend, WaveCallback callback,
+             const WaveTestSwitches& switches);
   ~WaveDevice();
 
   int Prepare(WaveBlock* block);
@@ -97,12 +97,12 @@ class WaveDevice {
   // --- guarded by mu_
   mutable std::mutex mu_;
   std::condition_variable cv_;
-  std::deque<WaveBlock*> queue_;                       // blocks in play/fill order
+  std::deque<WaveBlock*> queue_;                         // blocks in play/fill order
   std::deque<std::pair<WaveMsg, WaveBlock*>> messages_;  // waiting for the callback
-  WaveBlock* busy_ = nullptr;  // the block the back-end works on (queue_ front)
-  bool resetting_ = false;     // a Reset waits for the back-end to let go
-  bool started_ = false;       // input: Start was called
-  bool ended_ = false;         // input: the source has no more captures
+  WaveBlock* busy_ = nullptr;                            // the block the back-end works on (queue_ front)
+  bool resetting_ = false;                               // a Reset waits for the back-end to let go
+  bool started_ = false;                                 // input: Start was called
+  bool ended_ = false;                                   // input: the source has no more captures
   bool closing_ = false;
   bool closed_ = false;
   int captures_ = 0;
@@ -112,10 +112,8 @@ class WaveDevice {
 std::unique_ptr<WaveBackend> OpenPortAudioOutput(const WaveFormat& format, int* result);
 std::unique_ptr<WaveBackend> OpenPortAudioInput(const WaveFormat& format, int* result);
 int PortAudioInputCount();
-std::unique_ptr<WaveBackend> OpenFileOutput(const std::string& path, const WaveFormat& format, bool fast,
-                                            int* result);
-std::unique_ptr<WaveBackend> OpenFileInput(const std::string& path, const WaveFormat& format, bool fast,
-                                           int* result);
+std::unique_ptr<WaveBackend> OpenFileOutput(const std::string& path, const WaveFormat& format, bool fast, int* result);
+std::unique_ptr<WaveBackend> OpenFileInput(const std::string& path, const WaveFormat& format, bool fast, int* result);
 
 void CountBlockPlayed();
 void CountCapture();

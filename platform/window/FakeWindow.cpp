@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstring>
 
-
 namespace vimra {
 
 std::shared_ptr<FakeWindow> FakeWindow::Create(int width, int height) {

@@ -125,9 +125,9 @@ TEST_F(DbTest, OpenConnectionNeedsTheFileAndThePassword) {
 TEST_F(DbTest, FieldTextOfNullIntegerRealAndText) {
   ASSERT_EQ(OpenSystemDb(), 1);
   Recordset rs;
-  ASSERT_EQ(OpenRecordset(rs, SystemDb(),
-                          "SELECT NULL AS [n], -42 AS [i], 2.5 AS [r], 'Gate' AS [t], 4294967295 AS [big]"),
-            1);
+  ASSERT_EQ(
+      OpenRecordset(rs, SystemDb(), "SELECT NULL AS [n], -42 AS [i], 2.5 AS [r], 'Gate' AS [t], 4294967295 AS [big]"),
+      1);
   ASSERT_FALSE(rs.IsEOF());
   EXPECT_EQ(GetFieldText(rs.Field("n")), "");
   EXPECT_TRUE(rs.Field("n").IsNull());
@@ -146,9 +146,10 @@ TEST_F(DbTest, FieldTextOfNullIntegerRealAndText) {
 TEST_F(DbTest, ValuesWithQuotesRoundTripAsParameters) {
   ASSERT_EQ(OpenSystemDb(), 1);
   const std::string nasty = "O'Brien \"gate\"; DROP TABLE [LOG]; -- 门口";
-  ASSERT_EQ(ExecSql(SystemDb(), "INSERT INTO [LOG] ([DATE], [TIME], [USER], [OPERATE], [DETAIL]) VALUES (?, ?, ?, ?, ?)",
-                    {"2024-02-29", "23:59:59", nasty, "Add ", nullptr}),
-            1);
+  ASSERT_EQ(
+      ExecSql(SystemDb(), "INSERT INTO [LOG] ([DATE], [TIME], [USER], [OPERATE], [DETAIL]) VALUES (?, ?, ?, ?, ?)",
+              {"2024-02-29", "23:59:59", nasty, "Add ", nullptr}),
+      1);
   Recordset rs;
   ASSERT_EQ(OpenRecordset(rs, SystemDb(), "SELECT * FROM [LOG] WHERE [USER] = ?", {nasty}), 1);
   ASSERT_EQ(rs.RecordCount(), 1u);
@@ -201,19 +202,44 @@ TEST_F(DbTest, FirstRunCreatesEveryTableWithItsRows) {
   const std::map<std::string, std::vector<std::string>> system = {
       {"USER", {"ID", "USERNAME", "PASSWORD", "RIGHT", "OPERATE"}},
       {"LOG", {"ID", "DATE", "TIME", "USER", "OPERATE", "DETAIL"}},
-      {"LocalCfg", {"FirstRun", "AutoRun", "StartWarden", "LockTime", "ReconnectCount", "AlarmLogReserved",
-                    "OpLogReserved", "RecPacket", "RecProc_Full", "RecSaveOfDay", "AlarmRecSaveOfDay", "PicPath",
-                    "RecDrive", "DriveReserved", "VolumeSize", "DelPro"}},
-      {"Device", {"ID", "Type", "ParentID", "ChannelNum", "ChannelCount", "HostType", "TransSvrHostType", "Protocol",
-                  "RecScheduleID", "TriggerID_md", "TriggerID_input", "ParentGroupID", "GroupSeq", "ParentRegionID",
-                  "HttpPort", "RtspPort", "PlayStreamMode", "RecStreamMode", "BackgroundRecord", "TransType",
-                  "TransSvrPort", "Name", "Host", "Describe", "User", "Password", "TransSvrHost"}},
+      {"LocalCfg",
+       {"FirstRun", "AutoRun", "StartWarden", "LockTime", "ReconnectCount", "AlarmLogReserved", "OpLogReserved",
+        "RecPacket", "RecProc_Full", "RecSaveOfDay", "AlarmRecSaveOfDay", "PicPath", "RecDrive", "DriveReserved",
+        "VolumeSize", "DelPro"}},
+      {"Device",
+       {"ID",
+        "Type",
+        "ParentID",
+        "ChannelNum",
+        "ChannelCount",
+        "HostType",
+        "TransSvrHostType",
+        "Protocol",
+        "RecScheduleID",
+        "TriggerID_md",
+        "TriggerID_input",
+        "ParentGroupID",
+        "GroupSeq",
+        "ParentRegionID",
+        "HttpPort",
+        "RtspPort",
+        "PlayStreamMode",
+        "RecStreamMode",
+        "BackgroundRecord",
+        "TransType",
+        "TransSvrPort",
+        "Name",
+        "Host",
+        "Describe",
+        "User",
+        "Password",
+        "TransSvrHost"}},
       {"Schedule", {"ID", "Name", "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"}},
       {"Trigger", {"ID", "TriggerProc", "SoundType", "RingTime", "RecSpan", "SoundFile", "Name"}},
       {"GroupInfo", {"ID", "GroupName", "Layout", "Is_Patrol", "PatrolDelay"}},
       {"EMapInfo", {"ID", "ParentID", "OrgName", "GiveName"}},
-      {"EMapElementInfo", {"IconType", "ParentMapID", "LinkObjID", "TextRGB", "Is_ShowName", "CX", "CY", "IocnName",
-                           "Describe"}},
+      {"EMapElementInfo",
+       {"IconType", "ParentMapID", "LinkObjID", "TextRGB", "Is_ShowName", "CX", "CY", "IocnName", "Describe"}},
       {"Castline", {"ListenIP", "RTSPPort", "TransPerChannel"}},
       {"Depot", {"ListenIP", "ListenPort"}},
   };
@@ -289,7 +315,8 @@ TEST_F(DbTest, CompactionKeepsTheRows) {
               1);
   }
   ASSERT_EQ(ExecAlarmSql("DELETE FROM [ALARM] WHERE [ID] > ?", {10}), 1);
-  struct stat before {}, after {};
+  struct stat before {
+  }, after{};
   ASSERT_EQ(stat(AlarmDbPath().c_str(), &before), 0);
   EXPECT_EQ(CompactAlarmDb(1), 1);
   ASSERT_EQ(stat(AlarmDbPath().c_str(), &after), 0);

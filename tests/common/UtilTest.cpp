@@ -35,7 +35,8 @@ TEST(Util, Base64OfOneTwoAndThreeBytes) {
   struct Case {
     const char* in;
     const char* out;
-  } cases[] = {{"M", "TQ=="}, {"Ma", "TWE="}, {"Man", "TWFu"}, {"Many", "TWFueQ=="}, {"admin:12345", "YWRtaW46MTIzNDU="}};
+  } cases[] = {
+      {"M", "TQ=="}, {"Ma", "TWE="}, {"Man", "TWFu"}, {"Many", "TWFueQ=="}, {"admin:12345", "YWRtaW46MTIzNDU="}};
   for (const auto& c : cases) {
     char dst[32] = {};
     Base64Encode(dst, reinterpret_cast<const uint8_t*>(c.in), std::strlen(c.in));
@@ -48,9 +49,9 @@ TEST(Util, InvalidNameCharacters) {
     const char* name;
     char found;
   } cases[] = {
-      {"front door #2", '#'}, {"Camera 12", 0}, {"", 0}, {"a/b", '/'}, {"a?b:c", '?'}, {"back\\slash", '\\'},
-      {"50%", '%'}, {"it's", '\''}, {"a*b", '*'}, {"<x>", '<'}, {"x>", '>'}, {"a|b", '|'}, {"say \"hi\"", '"'},
-      {"门口 摄像机", 0},
+      {"front door #2", '#'}, {"Camera 12", 0},   {"", 0},      {"a/b", '/'}, {"a?b:c", '?'}, {"back\\slash", '\\'},
+      {"50%", '%'},           {"it's", '\''},     {"a*b", '*'}, {"<x>", '<'}, {"x>", '>'},    {"a|b", '|'},
+      {"say \"hi\"", '"'},    {"门口 摄像机", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(FindInvalidNameChar(c.name), c.found) << c.name;
   EXPECT_EQ(FindInvalidNameChar(nullptr), 0);

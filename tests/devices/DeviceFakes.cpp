@@ -12,9 +12,7 @@ char g_handleSpace[1024];
 
 FakeVidlink& F() { return *g_current; }
 
-void Record(const char* name, OVNET_HANDLE h, intptr_t arg = 0) {
-  F().calls.push_back({name, F().ClientOf(h), arg});
-}
+void Record(const char* name, OVNET_HANDLE h, intptr_t arg = 0) { F().calls.push_back({name, F().ClientOf(h), arg}); }
 
 // Records a call on a client and answers it: the library's answer when
 // forwarding, else the result set for the name.
@@ -32,11 +30,11 @@ OVNET_HANDLE Start(const OVNET_ClientInfo* info) {
   return h;
 }
 
-OVNET_HANDLE StartTrans(const OVNET_ClientInfo* info, const char* host, int32_t port, int32_t channel,
-                        const char* user, const char* password, int32_t useRelay) {
+OVNET_HANDLE StartTrans(const OVNET_ClientInfo* info, const char* host, int32_t port, int32_t channel, const char* user,
+                        const char* password, int32_t useRelay) {
   F().starts.push_back(*info);
   F().transStarts.push_back({host, user, password, port, channel, useRelay});
-  OVNET_HANDLE h = F().forward   ? OVNET_ClientStart_Trans(info, host, port, channel, user, password, useRelay)
+  OVNET_HANDLE h = F().forward      ? OVNET_ClientStart_Trans(info, host, port, channel, user, password, useRelay)
                    : F().failStarts ? nullptr
                                     : F().NewHandle();
   Record("ClientStart_Trans", h);
@@ -88,9 +86,11 @@ int32_t State(OVNET_HANDLE h) {
 }
 
 const VidlinkCalls kFakeCalls{
-    &Start,     &StartTrans, &Stop,      &StartView,   &StopView,    &SetWnd,   &StartRecord, &StopRecord,
-    &StartAlarmRecord, &Capture, &PlayAudio, &StopAudio, &StartTalk, &StopTalk, &ClientParam, &Ptz,
-    &SetVideo,  &GetVideo,   &Refresh,   &AlarmOutOn,  &AlarmOutOff, &State,
+    &Start,       &StartTrans,  &Stop,       &StartView,        &StopView,
+    &SetWnd,      &StartRecord, &StopRecord, &StartAlarmRecord, &Capture,
+    &PlayAudio,   &StopAudio,   &StartTalk,  &StopTalk,         &ClientParam,
+    &Ptz,         &SetVideo,    &GetVideo,   &Refresh,          &AlarmOutOn,
+    &AlarmOutOff, &State,
 };
 
 }  // namespace

@@ -60,8 +60,8 @@ class FakeVidlink {
  public:
   struct Call {
     std::string name;
-    int client;      // fake client number (1, 2, ...), 0 for a null handle, -1 for a library handle
-    intptr_t arg;    // the window, command or first value, when the call has one
+    int client;    // fake client number (1, 2, ...), 0 for a null handle, -1 for a library handle
+    intptr_t arg;  // the window, command or first value, when the call has one
   };
   struct TransArgs {
     std::string deviceHost, user, password;

@@ -38,24 +38,60 @@ TEST(DeviceModel, SettersStoreAndMarkByTheirRules) {
     std::function<bool(const CIDevice&)> holds;
   };
   const Case cases[] = {
-      {"SetType 4 is ignored", [](CIDevice& d) { d.SetType(4); return -1; }, 0,
-       [](const CIDevice& d) { return d.GetType() == 3; }},
-      {"SetType to the same type still marks", [](CIDevice& d) { d.SetType(3); return -1; }, 0x1,
-       [](const CIDevice& d) { return d.GetType() == 3; }},
-      {"SetID 0 is ignored", [](CIDevice& d) { d.SetID(0); return -1; }, 0,
-       [](const CIDevice& d) { return d.GetID() == 40u; }},
-      {"SetID to the same ID still marks", [](CIDevice& d) { d.SetID(40); return -1; }, 0x1,
-       [](const CIDevice& d) { return d.GetID() == 40u; }},
-      {"SetHostType 3 is ignored", [](CIDevice& d) { d.SetHostType(3); return -1; }, 0,
-       [](const CIDevice& d) { return d.GetHostType() == 1; }},
-      {"SetHostType 2", [](CIDevice& d) { d.SetHostType(2); return -1; }, 0x2,
-       [](const CIDevice& d) { return d.GetHostType() == 2; }},
-      {"SetTransSvrHostType 0 is ignored", [](CIDevice& d) { d.SetTransSvrHostType(0); return -1; }, 0,
-       [](const CIDevice& d) { return d.GetTransSvrHostType() == 1; }},
-      {"DeriveHttpPort 554 marks even when 80 already", [](CIDevice& d) { d.DeriveHttpPort(554); return -1; },
+      {"SetType 4 is ignored",
+       [](CIDevice& d) {
+         d.SetType(4);
+         return -1;
+       },
+       0, [](const CIDevice& d) { return d.GetType() == 3; }},
+      {"SetType to the same type still marks",
+       [](CIDevice& d) {
+         d.SetType(3);
+         return -1;
+       },
+       0x1, [](const CIDevice& d) { return d.GetType() == 3; }},
+      {"SetID 0 is ignored",
+       [](CIDevice& d) {
+         d.SetID(0);
+         return -1;
+       },
+       0, [](const CIDevice& d) { return d.GetID() == 40u; }},
+      {"SetID to the same ID still marks",
+       [](CIDevice& d) {
+         d.SetID(40);
+         return -1;
+       },
+       0x1, [](const CIDevice& d) { return d.GetID() == 40u; }},
+      {"SetHostType 3 is ignored",
+       [](CIDevice& d) {
+         d.SetHostType(3);
+         return -1;
+       },
+       0, [](const CIDevice& d) { return d.GetHostType() == 1; }},
+      {"SetHostType 2",
+       [](CIDevice& d) {
+         d.SetHostType(2);
+         return -1;
+       },
+       0x2, [](const CIDevice& d) { return d.GetHostType() == 2; }},
+      {"SetTransSvrHostType 0 is ignored",
+       [](CIDevice& d) {
+         d.SetTransSvrHostType(0);
+         return -1;
+       },
+       0, [](const CIDevice& d) { return d.GetTransSvrHostType() == 1; }},
+      {"DeriveHttpPort 554 marks even when 80 already",
+       [](CIDevice& d) {
+         d.DeriveHttpPort(554);
+         return -1;
+       },
        0x8, [](const CIDevice& d) { return d.GetHttpPort() == 80; }},
-      {"DeriveHttpPort 8554", [](CIDevice& d) { d.DeriveHttpPort(8554); return -1; }, 0x8,
-       [](const CIDevice& d) { return d.GetHttpPort() == 6554; }},
+      {"DeriveHttpPort 8554",
+       [](CIDevice& d) {
+         d.DeriveHttpPort(8554);
+         return -1;
+       },
+       0x8, [](const CIDevice& d) { return d.GetHttpPort() == 6554; }},
       {"DeriveHttpPort 8554 twice marks the first time only",
        [](CIDevice& d) {
          d.DeriveHttpPort(8554);
@@ -76,25 +112,90 @@ TEST(DeviceModel, SettersStoreAndMarkByTheirRules) {
        [](const CIDevice& d) { return d.GetTriggerID(1) == 5; }},
       {"SetTriggerID unchanged", [](CIDevice& d) { return d.SetTriggerID(1, 0); }, 0,
        [](const CIDevice& d) { return d.GetTriggerID(1) == 0; }},
-      {"SetName null is ignored", [](CIDevice& d) { d.SetName(nullptr); return -1; }, 0,
-       [](const CIDevice& d) { return d.GetName() == "Gate"; }},
-      {"SetName unchanged", [](CIDevice& d) { d.SetName("Gate"); return -1; }, 0, nullptr},
-      {"SetName", [](CIDevice& d) { d.SetName("Yard"); return -1; }, 0x4,
-       [](const CIDevice& d) { return d.GetName() == "Yard"; }},
+      {"SetName null is ignored",
+       [](CIDevice& d) {
+         d.SetName(nullptr);
+         return -1;
+       },
+       0, [](const CIDevice& d) { return d.GetName() == "Gate"; }},
+      {"SetName unchanged",
+       [](CIDevice& d) {
+         d.SetName("Gate");
+         return -1;
+       },
+       0, nullptr},
+      {"SetName",
+       [](CIDevice& d) {
+         d.SetName("Yard");
+         return -1;
+       },
+       0x4, [](const CIDevice& d) { return d.GetName() == "Yard"; }},
       {"SetDescription marks the general bit",
-       [](CIDevice& d) { d.SetDescription("north"); return -1; }, 0x1,
-       [](const CIDevice& d) { return d.GetDescribe() == "north"; }},
-      {"SetDescribe", [](CIDevice& d) { d.SetDescribe("north"); return -1; }, 0x20, nullptr},
-      {"SetPassword", [](CIDevice& d) { d.SetPassword("x"); return -1; }, 0x80, nullptr},
-      {"SetPlayStreamMode", [](CIDevice& d) { d.SetPlayStreamMode(1); return -1; }, 0x100, nullptr},
-      {"SetRecStreamMode", [](CIDevice& d) { d.SetRecStreamMode(1); return -1; }, 0x200, nullptr},
-      {"SetProtocol", [](CIDevice& d) { d.SetProtocol(0); return -1; }, 0x400, nullptr},
-      {"SetTransSvrHost", [](CIDevice& d) { d.SetTransSvrHost("relay"); return -1; }, 0x4000, nullptr},
-      {"SetTransType", [](CIDevice& d) { d.SetTransType(1); return -1; }, 0x10000, nullptr},
-      {"SetRelayChannel", [](CIDevice& d) { d.SetRelayChannel(2); return -1; }, 0x20000, nullptr},
-      {"SetGroupSeq", [](CIDevice& d) { d.SetGroupSeq(0); return -1; }, 0x80000, nullptr},
-      {"SetViewTag has no bit", [](CIDevice& d) { d.SetViewTag(3); return -1; }, 0,
-       [](const CIDevice& d) { return d.GetViewTag() == 3; }},
+       [](CIDevice& d) {
+         d.SetDescription("north");
+         return -1;
+       },
+       0x1, [](const CIDevice& d) { return d.GetDescribe() == "north"; }},
+      {"SetDescribe",
+       [](CIDevice& d) {
+         d.SetDescribe("north");
+         return -1;
+       },
+       0x20, nullptr},
+      {"SetPassword",
+       [](CIDevice& d) {
+         d.SetPassword("x");
+         return -1;
+       },
+       0x80, nullptr},
+      {"SetPlayStreamMode",
+       [](CIDevice& d) {
+         d.SetPlayStreamMode(1);
+         return -1;
+       },
+       0x100, nullptr},
+      {"SetRecStreamMode",
+       [](CIDevice& d) {
+         d.SetRecStreamMode(1);
+         return -1;
+       },
+       0x200, nullptr},
+      {"SetProtocol",
+       [](CIDevice& d) {
+         d.SetProtocol(0);
+         return -1;
+       },
+       0x400, nullptr},
+      {"SetTransSvrHost",
+       [](CIDevice& d) {
+         d.SetTransSvrHost("relay");
+         return -1;
+       },
+       0x4000, nullptr},
+      {"SetTransType",
+       [](CIDevice& d) {
+         d.SetTransType(1);
+         return -1;
+       },
+       0x10000, nullptr},
+      {"SetRelayChannel",
+       [](CIDevice& d) {
+         d.SetRelayChannel(2);
+         return -1;
+       },
+       0x20000, nullptr},
+      {"SetGroupSeq",
+       [](CIDevice& d) {
+         d.SetGroupSeq(0);
+         return -1;
+       },
+       0x80000, nullptr},
+      {"SetViewTag has no bit",
+       [](CIDevice& d) {
+         d.SetViewTag(3);
+         return -1;
+       },
+       0, [](const CIDevice& d) { return d.GetViewTag() == 3; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -104,12 +205,8 @@ TEST(DeviceModel, SettersStoreAndMarkByTheirRules) {
     CIPCamera device(info);
     const int result = c.act(device);
     EXPECT_EQ(device.GetChangeMask(), c.mask);
-    if (c.holds) {
-      EXPECT_TRUE(c.holds(device));
-    }
-    if (result != -1) {
-      EXPECT_EQ(result, std::string(c.what).find("refused") != std::string::npos ? 0 : 1);
-    }
+    if (c.holds) { EXPECT_TRUE(c.holds(device)); }
+    if (result != -1) { EXPECT_EQ(result, std::string(c.what).find("refused") != std::string::npos ? 0 : 1); }
   }
 }
 

@@ -287,10 +287,12 @@ TEST_F(StoreTest, UpdateReconnectsWhatTheChangesNeed) {
       {"relay on", 0, [](CIDevice& d) { d.SetTransType(1); }, 1, 1},
       {"live stream mode", 0, [](CIDevice& d) { d.SetPlayStreamMode(1); }, 1, 0},
       {"record stream mode", 0, [](CIDevice& d) { d.SetRecStreamMode(1); }, 0, 1},
-      {"both stream modes", 1, [](CIDevice& d) {
+      {"both stream modes", 1,
+       [](CIDevice& d) {
          d.SetPlayStreamMode(1);
          d.SetRecStreamMode(1);
-       }, 1, 1},
+       },
+       1, 1},
       {"description", 0, [](CIDevice& d) { d.SetDescribe("x"); }, 0, 0},
   };
   store_->LoadDevices();
@@ -306,8 +308,8 @@ TEST_F(StoreTest, UpdateReconnectsWhatTheChangesNeed) {
     frame_.calls.clear();
     c.edit(*camera);
     store_->UpdateDevice(camera);
-    const std::string reconnect = "ReconnectDevice 10 live " + std::to_string(c.live) + " record " +
-                                  std::to_string(c.record);
+    const std::string reconnect =
+        "ReconnectDevice 10 live " + std::to_string(c.live) + " record " + std::to_string(c.record);
     EXPECT_EQ(frame_.Count(reconnect), 1) << testing::PrintToString(frame_.calls);
     EXPECT_EQ(frame_.Count("ListUpdateDevice 10 -1 -1"), 1);
     EXPECT_EQ(frame_.Count("TreeRenameDevice"), c.what == std::string("name only") ? 1 : 0);
@@ -323,9 +325,9 @@ TEST_F(StoreTest, RenameReachesEveryViewOfTheDevice) {
   camera->SetChangeMask(0);
   camera->SetName("Yard");
   store_->UpdateDevice(camera);
-  EXPECT_EQ(frame_.calls, (std::vector<std::string>{"ListUpdateDevice 10 -1 -1", "TreeRenameDevice 10",
-                                                    "SetPopupTitle 10 Yard", "RenameGroupMember 10 member 770",
-                                                    "ReconnectDevice 10 live 0 record 0"}));
+  EXPECT_EQ(frame_.calls,
+            (std::vector<std::string>{"ListUpdateDevice 10 -1 -1", "TreeRenameDevice 10", "SetPopupTitle 10 Yard",
+                                      "RenameGroupMember 10 member 770", "ReconnectDevice 10 live 0 record 0"}));
   EXPECT_EQ(Column(10, "Name"), "Yard");
   EXPECT_EQ(frame_.log.back().detail, "Modify IP Camera Yard");
 }

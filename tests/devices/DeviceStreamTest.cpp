@@ -86,8 +86,8 @@ TEST_F(StreamTest, ConnectFillsTheStartRecord) {
       {"direct, second link", 0, 1, "admin", "12345", "10.0.0.5", 0, 6, "10.0.0.5:8554", "admin", "12345"},
       {"direct, first link", 0, 0, "admin", "12345", "10.0.0.5", 0, 2, "10.0.0.5:8554", "admin", "12345"},
       {"user of 40 characters", 0, 0, longText, "12345", "10.0.0.5", 0, 2, "10.0.0.5:8554", "", "12345"},
-      {"password of 65 characters", 0, 0, "admin", std::string(65, 'p'), "10.0.0.5", 0, 2, "10.0.0.5:8554",
-       "admin", ""},
+      {"password of 65 characters", 0, 0, "admin", std::string(65, 'p'), "10.0.0.5", 0, 2, "10.0.0.5:8554", "admin",
+       ""},
       {"host that does not fit", 0, 0, "admin", "12345", std::string(160, 'h'), 0, 2, "", "admin", "12345"},
       {"relayed, second link", 1, 1, "viewer", "secret", "192.168.7.20", 1, 5, "relay.example:9554", "", ""},
   };
@@ -194,12 +194,8 @@ TEST_F(StreamTest, StopViewKeepsWhatRecords) {
     info.PlayStreamMode = c.playMode;
     info.RecStreamMode = c.recMode;
     CIPCamera device(info);
-    if (c.startView) {
-      ASSERT_EQ(device.StartView(window_->Handle(), 9), 1);
-    }
-    if (c.record) {
-      ASSERT_NE(device.StartRecord("/rec/a.h264", 1800), 0);
-    }
+    if (c.startView) { ASSERT_EQ(device.StartView(window_->Handle(), 9), 1); }
+    if (c.record) { ASSERT_NE(device.StartRecord("/rec/a.h264", 1800), 0); }
     frame_.viewStates.clear();
     EXPECT_EQ(device.StopView(), 1);
     EXPECT_EQ(static_cast<int>(lib.CallsOf("ClientStop").size()), c.stopsExpected);
@@ -215,9 +211,7 @@ TEST_F(StreamTest, StopRecordKeepsTheClientOnlyWhileAViewIsOpen) {
     SCOPED_TRACE(viewing ? "viewing" : "not viewing");
     FakeVidlink lib;
     CIPCamera device(Camera());
-    if (viewing) {
-      ASSERT_EQ(device.StartView(window_->Handle(), 9), 1);
-    }
+    if (viewing) { ASSERT_EQ(device.StartView(window_->Handle(), 9), 1); }
     ASSERT_EQ(device.StartRecord("/rec/a.h264", 0), 1);
     frame_.viewStates.clear();
     EXPECT_EQ(device.StopRecord(), 1);
@@ -438,9 +432,10 @@ TEST_F(LiveTest, RelayedDeviceAsksTheRelayAndPlays) {
   EXPECT_STREQ(lib.starts[0].host, ("127.0.0.1:" + std::to_string(sim_.Port())).c_str());
   EXPECT_STREQ(lib.starts[0].user, "");
   EXPECT_TRUE(WaitForMessage(*window_, DeviceStatusMessage(50), DeviceStatusWParam(1, 0), 1, 5000));
-  EXPECT_TRUE(sim_.WaitForRequest("SYSTEM QUERY KEY\nhost:192.168.7.20\nchannel:6\nrtsp port:554\nuser:viewer\n"
-                                  "psw:secret\nEND\n",
-                                  1, 1000));
+  EXPECT_TRUE(
+      sim_.WaitForRequest("SYSTEM QUERY KEY\nhost:192.168.7.20\nchannel:6\nrtsp port:554\nuser:viewer\n"
+                          "psw:secret\nEND\n",
+                          1, 1000));
   EXPECT_TRUE(HasRequest(sim_, "DESCRIBE rtsp://127.0.0.1:" + std::to_string(sim_.Port()) + "/3 "));
 }
 

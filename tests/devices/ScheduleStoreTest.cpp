@@ -31,8 +31,8 @@ class ScheduleTest : public ::testing::Test {
   }
   static std::string Text(const std::string& table, int32_t id, const std::string& column) {
     db::Recordset rs;
-    if (!db::OpenRecordset(rs, db::SystemDb(),
-                           "SELECT [" + column + "] AS [v] FROM [" + table + "] WHERE [ID] = ?", {id}) ||
+    if (!db::OpenRecordset(rs, db::SystemDb(), "SELECT [" + column + "] AS [v] FROM [" + table + "] WHERE [ID] = ?",
+                           {id}) ||
         rs.IsEOF())
       return "<none>";
     return rs.Text("v");
@@ -50,30 +50,33 @@ class ScheduleTest : public ::testing::Test {
   COV_SentinelApp app_;
 };
 
-std::string Digits(const std::string& head, char fill = '0') {
-  return head + std::string(100 - head.size(), fill);
-}
+std::string Digits(const std::string& head, char fill = '0') { return head + std::string(100 - head.size(), fill); }
 
 }  // namespace
 
 TEST_F(ScheduleTest, DayTextsLoadOneCellPerCharacter) {
   const struct {
     const char* what;
-    std::string text;   // Sunday's text
+    std::string text;                            // Sunday's text
     std::vector<std::pair<int, int32_t>> cells;  // (cell, value) that must hold
-    std::string saved;  // what a save writes back
+    std::string saved;                           // what a save writes back
   } cases[] = {
       {"marks 00:00 to 01:00", Digits("3333"), {{0, 3}, {3, 3}, {4, 0}, {99, 0}}, Digits("3333")},
       {"short text", "33", {{0, 3}, {1, 3}, {2, 0}, {95, 0}}, Digits("33")},
       {"empty text", "", {{0, 0}, {99, 0}}, Digits("")},
       {"long text", std::string(150, '3'), {{0, 3}, {99, 3}}, std::string(100, '3')},
-      {"non-digits", "A3" + std::string("\xC3\xA9"), {{0, 17}, {1, 3}, {2, 0xE9 - 48}, {3, 0}},
+      {"non-digits",
+       "A3" + std::string("\xC3\xA9"),
+       {{0, 17}, {1, 3}, {2, 0xE9 - 48}, {3, 0}},
        "A3\xC3\xA9" + std::string(97, '0')},
-      {"cells past the grid", Digits(std::string(96, '0') + "3303"), {{95, 0}, {96, 3}, {98, 0}, {99, 3}},
+      {"cells past the grid",
+       Digits(std::string(96, '0') + "3303"),
+       {{95, 0}, {96, 3}, {98, 0}, {99, 3}},
        Digits(std::string(96, '0') + "3303")},
   };
   int32_t id = 100;
-  for (const auto& c : cases) Sql("INSERT INTO [Schedule] ([ID], [Name], [Sunday]) VALUES (?, ?, ?)", {id++, c.what, c.text});
+  for (const auto& c : cases)
+    Sql("INSERT INTO [Schedule] ([ID], [Name], [Sunday]) VALUES (?, ?, ?)", {id++, c.what, c.text});
   Sql("INSERT INTO [Schedule] ([ID], [Name], [Sunday]) VALUES (99, NULL, NULL)");
   ScheduleStore store(frame_, app_);
   store.LoadSchedules();
@@ -233,9 +236,9 @@ TEST_F(ScheduleTest, RecordScheduleFollowsTheLocalQuarterHour) {
     int32_t schedule;
     bool records;
   } cases[] = {
-      {saturday + 23 * 3600 + 59 * 60, 12, true},    // cell 95 of day 6
-      {saturday + 23 * 3600 + 44 * 60, 12, false},   // cell 94
-      {saturday + 86400, 12, true},                  // Sunday 00:00, cell 0 of day 0
+      {saturday + 23 * 3600 + 59 * 60, 12, true},   // cell 95 of day 6
+      {saturday + 23 * 3600 + 44 * 60, 12, false},  // cell 94
+      {saturday + 86400, 12, true},                 // Sunday 00:00, cell 0 of day 0
       {saturday + 86400 + 15 * 60, 12, false},
       {wednesday + 12 * 3600 + 14 * 60, 12, true},   // cell 48
       {wednesday + 12 * 3600 + 15 * 60, 12, false},  // cell 49

@@ -23,9 +23,9 @@ bool Connection::Fill() {
   for (;;) {
     int timeoutMs = -1;
     if (const int64_t deadline = deadlineNs_.load()) {
-      const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                              std::chrono::steady_clock::now().time_since_epoch())
-                              .count();
+      const int64_t now =
+          std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+              .count();
       if (now >= deadline) return false;
       timeoutMs = static_cast<int>((deadline - now) / 1000000 + 1);
     }
@@ -76,9 +76,7 @@ int Connection::PeekByte() {
 }
 
 void Connection::DrainUntilClosed() {
-  do {
-    buffer_.clear();
-  } while (Fill());
+  do { buffer_.clear(); } while (Fill());
 }
 
 bool Connection::Write(const void* data, size_t len) {

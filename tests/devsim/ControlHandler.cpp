@@ -90,8 +90,7 @@ class SettingsCommand : public ControlCommand {
 
  protected:
   // Fills the reply (status in column 2 unless changed) under the lock.
-  virtual void Answer(const McRequest& r, long long op, long long channel, ChannelState& c,
-                      McReply& reply) = 0;
+  virtual void Answer(const McRequest& r, long long op, long long channel, ChannelState& c, McReply& reply) = 0;
 
  private:
   std::shared_ptr<DeviceState> state_;
@@ -178,8 +177,8 @@ class AliveCommand : public ControlCommand {
     const long long channel = r.Number(0, 1);
     const bool accepted = sim.IsSessionPlaying(session);
     SendMcReply(conn, o, McReply{"CMD:ALIVE MCTP/1.0 CS", {{1, channel, accepted ? 1 : 0}}, false, 2});
-    const bool registered = accepted && (o.controlFault == ControlFault::kNone ||
-                                         o.controlFault == ControlFault::kSplitReply);
+    const bool registered =
+        accepted && (o.controlFault == ControlFault::kNone || o.controlFault == ControlFault::kSplitReply);
     if (registered) RunChannel(conn, sim, o, channel);
   }
 
@@ -285,8 +284,8 @@ void ControlHandler::Serve(Connection& conn, DevSim& sim) {
 std::string MotionEvent(int channel, const std::vector<MotionRegion>& regions) {
   std::string text = "CMD:MD MCTP/1.0 CS\n";
   for (const MotionRegion& m : regions) {
-    text += "@" + std::to_string(channel) + "@1@" + std::to_string(m.region) + "@" + std::to_string(m.left) +
-            "@" + std::to_string(m.top) + "@" + std::to_string(m.right) + "@" + std::to_string(m.bottom) + "@0\n";
+    text += "@" + std::to_string(channel) + "@1@" + std::to_string(m.region) + "@" + std::to_string(m.left) + "@" +
+            std::to_string(m.top) + "@" + std::to_string(m.right) + "@" + std::to_string(m.bottom) + "@0\n";
   }
   return text + "END\n";
 }

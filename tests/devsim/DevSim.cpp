@@ -109,16 +109,17 @@ void DevSim::LogRequest(const std::string& text) {
 bool DevSim::WaitForRequest(const std::string& needle, int count, int timeoutMs) const {
   std::unique_lock<std::mutex> lock(mutex_);
   return logChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-    return std::count_if(requests_.begin(), requests_.end(), [&](const std::string& r) {
-             return r.find(needle) != std::string::npos;
-           }) >= count;
+    return std::count_if(requests_.begin(), requests_.end(),
+                         [&](const std::string& r) { return r.find(needle) != std::string::npos; }) >= count;
   });
 }
 
 void DevSim::SetSessionPlaying(const std::string& sessionId, bool playing) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (playing) playingSessions_.insert(sessionId);
-  else playingSessions_.erase(sessionId);
+  if (playing)
+    playingSessions_.insert(sessionId);
+  else
+    playingSessions_.erase(sessionId);
 }
 
 bool DevSim::IsSessionPlaying(const std::string& sessionId) const {

@@ -76,9 +76,9 @@ struct DevSimOptions {
   bool wrongPassword = false;  // refuse every login as a wrong password
 
   // Misbehaviour.
-  bool refuse = false;        // close each new connection at once
-  bool silent = false;        // read requests, never answer
-  int dropAfterPlayMs = -1;   // close an RTSP connection this long after PLAY
+  bool refuse = false;       // close each new connection at once
+  bool silent = false;       // read requests, never answer
+  int dropAfterPlayMs = -1;  // close an RTSP connection this long after PLAY
 
   // The stream as described to clients.
   std::vector<PictureSize> sizes{PictureSize{}};  // RTSP connection n takes sizes[n % count]
@@ -97,14 +97,14 @@ struct DevSimOptions {
   std::vector<EventWrite> events;
   // Media, once a streamer factory is set (MediaStreamerFactory) or a
   // Pusher runs.
-  std::string mediaDir;     // the samples; empty: tests/data
-  int jpegType = 1;         // RTP/JPEG type of the JPEG sample: 0, 1, 64 or 65
-  bool fast = false;        // four times real time
-  int firstSequence = 0;    // the first RTP sequence number
+  std::string mediaDir;   // the samples; empty: tests/data
+  int jpegType = 1;       // RTP/JPEG type of the JPEG sample: 0, 1, 64 or 65
+  bool fast = false;      // four times real time
+  int firstSequence = 0;  // the first RTP sequence number
   // RTP over UDP misbehaving, video packets only (0: off).
-  int dropEvery = 0;        // every Nth packet is lost until asked for again
-  int duplicateEvery = 0;   // every Nth packet is sent twice
-  int reorderEvery = 0;     // every Nth packet is sent after the one behind it
+  int dropEvery = 0;       // every Nth packet is lost until asked for again
+  int duplicateEvery = 0;  // every Nth packet is sent twice
+  int reorderEvery = 0;    // every Nth packet is sent after the one behind it
   // The raw UDP push stream starts a new stream id at each pass of the sample.
   bool pushNewStreamIdEachLoop = false;
   // The devsim program pushes to this "HOST:PORT" when given, from pushFrom.
@@ -129,13 +129,13 @@ struct DevSimOptions {
 
 // What the simulator heard on its talk connections.
 struct TalkReport {
-  int connections = 0;      // accepted talk connections
-  int ended = 0;            // of which have ended (their WAV is written)
-  int packets = 0;          // talk packets decoded
-  int badPackets = 0;       // packets whose length word or frame did not add up
+  int connections = 0;           // accepted talk connections
+  int ended = 0;                 // of which have ended (their WAV is written)
+  int packets = 0;               // talk packets decoded
+  int badPackets = 0;            // packets whose length word or frame did not add up
   uint32_t firstLengthWord = 0;  // of the first packet of the last connection
-  int codec = 0;            // the codec of the last connection
-  std::vector<int16_t> audio;  // decoded audio of the last connection
+  int codec = 0;                 // the codec of the last connection
+  std::vector<int16_t> audio;    // decoded audio of the last connection
 };
 
 // Handles the connections whose first line it accepts.
@@ -150,11 +150,11 @@ class ProtocolHandler {
 // One track of an RTSP session as SETUP described it.
 struct RtspTrack {
   int trackId = 0;
-  int clientRtpPort = 0;   // RTP over UDP
+  int clientRtpPort = 0;  // RTP over UDP
   int clientRtcpPort = 0;
-  int rtpChannel = -1;     // interleaved
+  int rtpChannel = -1;  // interleaved
   int rtcpChannel = -1;
-  int serverFd = -1;       // RTP over UDP: the simulator's socket (server_port), owned by the session
+  int serverFd = -1;  // RTP over UDP: the simulator's socket (server_port), owned by the session
 };
 
 // What a PLAY starts streaming.
@@ -251,7 +251,6 @@ class DevSim {
 
 // The command line of the devsim program; false with a message on a bad
 // argument.
-bool ParseDevSimArgs(int argc, char** argv, DevSimOptions* options, uint16_t* port,
-                     std::string* error);
+bool ParseDevSimArgs(int argc, char** argv, DevSimOptions* options, uint16_t* port, std::string* error);
 
 }  // namespace vimra::devsim

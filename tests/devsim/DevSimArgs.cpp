@@ -35,12 +35,30 @@ bool ParseDevSimArgs(int argc, char** argv, DevSimOptions* o, uint16_t* port, st
   bool sizesGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--no-auth") { o->requireAuth = false; continue; }
-    if (arg == "--wrong-password") { o->wrongPassword = true; continue; }
-    if (arg == "--refuse") { o->refuse = true; continue; }
-    if (arg == "--silent") { o->silent = true; continue; }
-    if (arg == "--fast") { o->fast = true; continue; }
-    if (arg == "--push-new-id") { o->pushNewStreamIdEachLoop = true; continue; }
+    if (arg == "--no-auth") {
+      o->requireAuth = false;
+      continue;
+    }
+    if (arg == "--wrong-password") {
+      o->wrongPassword = true;
+      continue;
+    }
+    if (arg == "--refuse") {
+      o->refuse = true;
+      continue;
+    }
+    if (arg == "--silent") {
+      o->silent = true;
+      continue;
+    }
+    if (arg == "--fast") {
+      o->fast = true;
+      continue;
+    }
+    if (arg == "--push-new-id") {
+      o->pushNewStreamIdEachLoop = true;
+      continue;
+    }
 
     if (i + 1 >= argc) {
       *error = "unknown argument or missing value: " + arg;
@@ -69,10 +87,14 @@ bool ParseDevSimArgs(int argc, char** argv, DevSimOptions* o, uint16_t* port, st
     } else if (arg == "--kbps") {
       ok = ToInt(value, 0, 1000000, &o->kbps);
     } else if (arg == "--banner") {
-      if (value == "none") o->banner = Banner::kNone;
-      else if (value == "versioned") o->banner = Banner::kVersioned;
-      else if (value == "older") o->banner = Banner::kOlder;
-      else ok = false;
+      if (value == "none")
+        o->banner = Banner::kNone;
+      else if (value == "versioned")
+        o->banner = Banner::kVersioned;
+      else if (value == "older")
+        o->banner = Banner::kOlder;
+      else
+        ok = false;
     } else if (arg == "--video") {
       o->video = value;
       ok = value == "H264" || value == "JPEG";
@@ -82,9 +104,9 @@ bool ParseDevSimArgs(int argc, char** argv, DevSimOptions* o, uint16_t* port, st
       o->relayReply = Unescape(value);
     } else if (arg == "--control-fault") {
       static const std::pair<const char*, ControlFault> kFaults[] = {
-          {"none", ControlFault::kNone},         {"lines", ControlFault::kWrongLineCount},
-          {"status", ControlFault::kBadStatus},  {"close", ControlFault::kAcceptThenClose},
-          {"silent", ControlFault::kSilent},     {"split", ControlFault::kSplitReply}};
+          {"none", ControlFault::kNone},        {"lines", ControlFault::kWrongLineCount},
+          {"status", ControlFault::kBadStatus}, {"close", ControlFault::kAcceptThenClose},
+          {"silent", ControlFault::kSilent},    {"split", ControlFault::kSplitReply}};
       ok = false;
       for (const auto& [name, fault] : kFaults) {
         if (value == name) {
@@ -95,10 +117,14 @@ bool ParseDevSimArgs(int argc, char** argv, DevSimOptions* o, uint16_t* port, st
     } else if (arg == "--talk-reply") {
       ok = std::sscanf(value.c_str(), "%d,%d", &o->talkSendsAudio, &o->talkAccept) == 2;
     } else if (arg == "--talk-fault") {
-      if (value == "none") o->talkFault = TalkFault::kNone;
-      else if (value == "lines") o->talkFault = TalkFault::kThreeLines;
-      else if (value == "close") o->talkFault = TalkFault::kClose;
-      else ok = false;
+      if (value == "none")
+        o->talkFault = TalkFault::kNone;
+      else if (value == "lines")
+        o->talkFault = TalkFault::kThreeLines;
+      else if (value == "close")
+        o->talkFault = TalkFault::kClose;
+      else
+        ok = false;
     } else if (arg == "--talk-voice") {
       o->talkVoice = value;
     } else if (arg == "--talk-out") {

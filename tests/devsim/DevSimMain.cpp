@@ -50,8 +50,7 @@ int main(int argc, char** argv) {
     const int pushPort = std::atoi(options.pushTarget.c_str() + colon + 1);
     if (pushPort <= 0 || pushPort > 65535 ||
         !pusher.StartStream(options, options.pushTarget.substr(0, colon), static_cast<uint16_t>(pushPort))) {
-      std::fprintf(stderr, "devsim: cannot push to %s from %s\n", options.pushTarget.c_str(),
-                   options.pushFrom.c_str());
+      std::fprintf(stderr, "devsim: cannot push to %s from %s\n", options.pushTarget.c_str(), options.pushFrom.c_str());
       return 1;
     }
   }

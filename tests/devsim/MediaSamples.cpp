@@ -18,12 +18,9 @@ bool ReadAll(const std::string& path, std::string* out) {
 }
 
 uint8_t Byte(const std::string& s, size_t i) { return static_cast<uint8_t>(s[i]); }
-uint16_t Be16(const std::string& s, size_t i) {
-  return static_cast<uint16_t>((Byte(s, i) << 8) | Byte(s, i + 1));
-}
+uint16_t Be16(const std::string& s, size_t i) { return static_cast<uint16_t>((Byte(s, i) << 8) | Byte(s, i + 1)); }
 uint32_t Le32(const std::string& s, size_t i) {
-  return Byte(s, i) | (Byte(s, i + 1) << 8) | (Byte(s, i + 2) << 16) |
-         (static_cast<uint32_t>(Byte(s, i + 3)) << 24);
+  return Byte(s, i) | (Byte(s, i + 1) << 8) | (Byte(s, i + 2) << 16) | (static_cast<uint32_t>(Byte(s, i + 3)) << 24);
 }
 
 // Takes one JPEG frame apart from `pos` (at its SOI); `*next` becomes the
@@ -164,9 +161,12 @@ bool ReadAudioSample(const std::string& mediaDir, const std::string& name, Audio
     const char* file;  // null: coded here from the PCM sample
   };
   static const Kind kKinds[] = {
-      {"PCMA", 8, kAudioG711A, "audio_8k.alaw"},      {"PCMU", 0, kAudioG711U, "audio_8k.mulaw"},
-      {"G726-16", 97, kAudioG726_16, nullptr},        {"G726-24", 97, kAudioG726_24, nullptr},
-      {"G726-32", 97, kAudioG726_32, "audio_8k_g726_32.g726"}, {"G726-40", 97, kAudioG726_40, nullptr},
+      {"PCMA", 8, kAudioG711A, "audio_8k.alaw"},
+      {"PCMU", 0, kAudioG711U, "audio_8k.mulaw"},
+      {"G726-16", 97, kAudioG726_16, nullptr},
+      {"G726-24", 97, kAudioG726_24, nullptr},
+      {"G726-32", 97, kAudioG726_32, "audio_8k_g726_32.g726"},
+      {"G726-40", 97, kAudioG726_40, nullptr},
   };
   for (const Kind& k : kKinds) {
     if (name != k.name) continue;

@@ -25,12 +25,12 @@ std::string AnnexB(const AccessUnit& unit);
 struct JpegFrame {
   int width = 0;
   int height = 0;
-  uint8_t type = 0;              // 0 (4:2:2) or 1 (4:2:0), plus 64 with restart markers
+  uint8_t type = 0;  // 0 (4:2:2) or 1 (4:2:0), plus 64 with restart markers
   uint16_t restartInterval = 0;
-  std::string lumaTable;         // 64 bytes, as the DQT segment holds them
+  std::string lumaTable;  // 64 bytes, as the DQT segment holds them
   std::string chromaTable;
-  std::string scan;              // everything after the SOS segment, EOI included
-  std::string file;              // the whole frame as the sample holds it
+  std::string scan;  // everything after the SOS segment, EOI included
+  std::string file;  // the whole frame as the sample holds it
 };
 // False when the file holds no frame, or a frame that RTP/JPEG cannot
 // carry (not baseline, not three components, sampling other than 4:2:2 or

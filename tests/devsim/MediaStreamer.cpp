@@ -71,8 +71,8 @@ class MediaStreamer : public Streamer, private PacedSender {
     const uint32_t timestamp = static_cast<uint32_t>(frameIndex_ * 90000 / std::max(1, options_.frameRate));
     ++frameIndex_;
     for (size_t i = 0; i < payloads.size(); ++i) {
-      const std::string packet = RtpPacket(videoPayloadType_, i + 1 == payloads.size(), videoSequence_++,
-                                           timestamp, kVideoSsrc, payloads[i]);
+      const std::string packet =
+          RtpPacket(videoPayloadType_, i + 1 == payloads.size(), videoSequence_++, timestamp, kVideoSsrc, payloads[i]);
       if (!SendVideoPacket(packet)) return false;
     }
     return true;
@@ -81,9 +81,8 @@ class MediaStreamer : public Streamer, private PacedSender {
   bool SendAudio() override {
     const size_t step = static_cast<size_t>(sound_.bytesPer20Ms);
     if (audioOffset_ + step > sound_.coded.size()) audioOffset_ = 0;
-    const std::string packet =
-        RtpPacket(static_cast<uint8_t>(sound_.payloadType), false, audioSequence_++, audioTimestamp_,
-                  kAudioSsrc, sound_.coded.substr(audioOffset_, step));
+    const std::string packet = RtpPacket(static_cast<uint8_t>(sound_.payloadType), false, audioSequence_++,
+                                         audioTimestamp_, kAudioSsrc, sound_.coded.substr(audioOffset_, step));
     audioOffset_ += step;
     audioTimestamp_ += 160;
     return Deliver(*audio_, packet);
@@ -91,8 +90,8 @@ class MediaStreamer : public Streamer, private PacedSender {
 
   // The misbehaviour switches apply to RTP over UDP only.
   bool SendVideoPacket(const std::string& packet) {
-    const uint16_t sequence = static_cast<uint16_t>((static_cast<uint8_t>(packet[2]) << 8) |
-                                                    static_cast<uint8_t>(packet[3]));
+    const uint16_t sequence =
+        static_cast<uint16_t>((static_cast<uint8_t>(packet[2]) << 8) | static_cast<uint8_t>(packet[3]));
     if (!play_.interleaved) {
       history_[sequence] = packet;
       order_.push_back(sequence);
@@ -132,8 +131,8 @@ class MediaStreamer : public Streamer, private PacedSender {
     to.sin_port = htons(static_cast<uint16_t>(track.clientRtpPort));
     to.sin_addr = reinterpret_cast<const sockaddr_in*>(&play_.client)->sin_addr;
     // A lost datagram is what UDP allows; only a dead socket ends the stream.
-    sendto(track.serverFd, packet.data(), packet.size(), MSG_NOSIGNAL,
-           reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    sendto(track.serverFd, packet.data(), packet.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to),
+           sizeof to);
     return track.serverFd >= 0;
   }
 

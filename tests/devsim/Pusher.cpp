@@ -139,8 +139,8 @@ bool Pusher::Open() {
 bool Pusher::Send(const std::string& datagram, const std::string& toHost, uint16_t toPort) {
   sockaddr_in to{};
   if (!Open() || !ToAddress(toHost, toPort, &to)) return false;
-  const ssize_t n = sendto(fd_, datagram.data(), datagram.size(), MSG_NOSIGNAL,
-                           reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  const ssize_t n =
+      sendto(fd_, datagram.data(), datagram.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to), sizeof to);
   // Nobody listening yet is no reason to stop pushing.
   return n == static_cast<ssize_t>(datagram.size()) || errno == ECONNREFUSED;
 }

@@ -20,10 +20,10 @@ namespace vimra::devsim {
 struct PushDatagram {
   uint32_t streamId = 1;
   uint32_t sequence = 1;
-  uint8_t kind = 0;          // 0 video, 1 audio
+  uint8_t kind = 0;  // 0 video, 1 audio
   uint8_t payloadType = 96;
-  uint8_t frameType = 1;     // 7: key frame
-  uint8_t position = 0;      // 0 whole, 1 first, 2 middle, 3 last fragment
+  uint8_t frameType = 1;  // 7: key frame
+  uint8_t position = 0;   // 0 whole, 1 first, 2 middle, 3 last fragment
   uint8_t banner = 1;
   uint8_t audioCodec = 2;
   uint32_t width = 704;

@@ -13,8 +13,10 @@ void RelayQueryHandler::Serve(Connection& conn, DevSim& sim) {
   if (!conn.ReadUntil("END\n", &query, 4096)) return;
   sim.LogRequest(query);
   const DevSimOptions o = sim.Options();
-  if (o.silent) conn.DrainUntilClosed();
-  else conn.Write(o.relayReply);
+  if (o.silent)
+    conn.DrainUntilClosed();
+  else
+    conn.Write(o.relayReply);
 }
 
 }  // namespace vimra::devsim

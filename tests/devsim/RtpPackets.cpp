@@ -68,8 +68,8 @@ std::vector<std::string> JpegPayloads(const JpegFrame& frame, size_t maxPayload)
   return out;
 }
 
-std::string RtpPacket(uint8_t payloadType, bool marker, uint16_t sequence, uint32_t timestamp,
-                      uint32_t ssrc, const std::string& payload) {
+std::string RtpPacket(uint8_t payloadType, bool marker, uint16_t sequence, uint32_t timestamp, uint32_t ssrc,
+                      const std::string& payload) {
   std::string p;
   p += static_cast<char>(0x80);
   p += static_cast<char>((marker ? 0x80 : 0) | (payloadType & 0x7F));

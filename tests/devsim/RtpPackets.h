@@ -20,7 +20,7 @@ inline constexpr size_t kMaxRtpPayload = 1200;
 std::vector<std::string> H264Payloads(const AccessUnit& unit, size_t maxPayload = kMaxRtpPayload);
 std::vector<std::string> JpegPayloads(const JpegFrame& frame, size_t maxPayload = kMaxRtpPayload);
 
-std::string RtpPacket(uint8_t payloadType, bool marker, uint16_t sequence, uint32_t timestamp,
-                      uint32_t ssrc, const std::string& payload);
+std::string RtpPacket(uint8_t payloadType, bool marker, uint16_t sequence, uint32_t timestamp, uint32_t ssrc,
+                      const std::string& payload);
 
 }  // namespace vimra::devsim

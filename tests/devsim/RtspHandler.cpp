@@ -77,9 +77,7 @@ std::string DigestParam(const std::string& header, const std::string& name) {
 }
 
 std::string Md5Hex(const std::string& text) {
-  return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Md5)
-      .toHex()
-      .toStdString();
+  return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Md5).toHex().toStdString();
 }
 
 bool LoginAccepted(const Request& r, const DevSimOptions& o) {
@@ -100,8 +98,7 @@ std::string BannerLine(const DevSimOptions& o, const PictureSize& size) {
   if (o.banner == Banner::kNone) return std::string();
   char line[160];
   std::snprintf(line, sizeof line, "Server: LumiVarenta Rtsp Server %s%d*%d*%d*%d\r\n",
-                o.banner == Banner::kVersioned ? "V200R001 " : "", size.width, size.height,
-                o.frameRate, o.kbps);
+                o.banner == Banner::kVersioned ? "V200R001 " : "", size.width, size.height, o.frameRate, o.kbps);
   return line;
 }
 
@@ -162,8 +159,8 @@ class Session {
   }
 
  private:
-  bool Reply(const Request& r, const DevSimOptions& o, const char* status,
-             const std::string& headers = std::string(), const std::string& body = std::string()) {
+  bool Reply(const Request& r, const DevSimOptions& o, const char* status, const std::string& headers = std::string(),
+             const std::string& body = std::string()) {
     std::string text = std::string("RTSP/1.0 ") + status + "\r\nCSeq: " + r.Header("cseq") + "\r\n";
     text += BannerLine(o, size_);
     text += headers;
@@ -186,9 +183,7 @@ class Session {
       if (!LoginAccepted(r, o)) return Unauthorized(r, o);
       std::string base = r.uri;
       if (base.empty() || base.back() != '/') base += '/';
-      return Reply(r, o, "200 OK",
-                   "Content-Base: " + base + "\r\nContent-Type: application/sdp\r\n",
-                   MakeSdp(o, id_));
+      return Reply(r, o, "200 OK", "Content-Base: " + base + "\r\nContent-Type: application/sdp\r\n", MakeSdp(o, id_));
     }
     if (r.method == "SETUP") {
       if (!LoginAccepted(r, o)) return Unauthorized(r, o);
@@ -208,8 +203,8 @@ class Session {
         const int serverPort = BindServerPort(&track.serverFd);
         if (serverPort == 0) return Reply(r, o, "500 Internal Server Error");
         reply = "Transport: RTP/AVP;unicast;client_port=" + std::to_string(track.clientRtpPort) + "-" +
-                std::to_string(track.clientRtcpPort) + ";server_port=" + std::to_string(serverPort) +
-                "-" + std::to_string(serverPort + 1) + "\r\n";
+                std::to_string(track.clientRtcpPort) + ";server_port=" + std::to_string(serverPort) + "-" +
+                std::to_string(serverPort + 1) + "\r\n";
       } else {
         return Reply(r, o, "461 Unsupported Transport");
       }
@@ -226,8 +221,7 @@ class Session {
         return false;
       }
       if (o.dropAfterPlayMs >= 0) {
-        conn_.SetDeadline(std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(o.dropAfterPlayMs));
+        conn_.SetDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(o.dropAfterPlayMs));
       }
       if (sim_.Streamers() && !streamer_) {
         RtspPlay play;
@@ -292,8 +286,7 @@ class Session {
 bool RtspHandler::Accepts(const std::string& firstLine) const {
   const std::string line = Trim(firstLine);
   const std::string version = " RTSP/1.0";
-  return line.size() > version.size() &&
-         line.compare(line.size() - version.size(), version.size(), version) == 0;
+  return line.size() > version.size() && line.compare(line.size() - version.size(), version.size(), version) == 0;
 }
 
 void RtspHandler::Serve(Connection& conn, DevSim& sim) {
@@ -307,7 +300,8 @@ std::string DigestOf(const std::string& user, const std::string& realm, const st
 }
 
 std::string MakeSdp(const DevSimOptions& o, const std::string& sessionId) {
-  std::string sdp = "v=0\r\no=- " + sessionId + " 1 IN IP4 127.0.0.1\r\ns=LumiVarenta\r\n"
+  std::string sdp = "v=0\r\no=- " + sessionId +
+                    " 1 IN IP4 127.0.0.1\r\ns=LumiVarenta\r\n"
                     "c=IN IP4 0.0.0.0\r\nt=0 0\r\n";
   if (o.video == "JPEG") {
     sdp += "m=video 0 RTP/AVP 26\r\na=rtpmap:26 JPEG/90000\r\n";
@@ -315,10 +309,14 @@ std::string MakeSdp(const DevSimOptions& o, const std::string& sessionId) {
     sdp += "m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=fmtp:96 packetization-mode=1\r\n";
   }
   sdp += "a=control:trackID=1\r\n";
-  if (o.audio == "PCMU") sdp += "m=audio 0 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n";
-  else if (o.audio == "PCMA") sdp += "m=audio 0 RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\n";
-  else if (o.audio.rfind("G726-", 0) == 0) sdp += "m=audio 0 RTP/AVP 97\r\na=rtpmap:97 " + o.audio + "/8000\r\n";
-  else return sdp;
+  if (o.audio == "PCMU")
+    sdp += "m=audio 0 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n";
+  else if (o.audio == "PCMA")
+    sdp += "m=audio 0 RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\n";
+  else if (o.audio.rfind("G726-", 0) == 0)
+    sdp += "m=audio 0 RTP/AVP 97\r\na=rtpmap:97 " + o.audio + "/8000\r\n";
+  else
+    return sdp;
   sdp += "a=control:trackID=2\r\n";
   return sdp;
 }

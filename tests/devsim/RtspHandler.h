@@ -22,8 +22,7 @@ std::string MakeSdp(const DevSimOptions& options, const std::string& sessionId);
 
 // MD5 hex of RFC 2617 without qop, computed with Qt's hash (independent of
 // the client library's own MD5).
-std::string DigestOf(const std::string& user, const std::string& realm,
-                     const std::string& password, const std::string& nonce,
-                     const std::string& method, const std::string& uri);
+std::string DigestOf(const std::string& user, const std::string& realm, const std::string& password,
+                     const std::string& nonce, const std::string& method, const std::string& uri);
 
 }  // namespace vimra::devsim

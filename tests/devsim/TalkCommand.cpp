@@ -97,8 +97,8 @@ class TalkCommand : public ControlCommand {
     const long long mode = r.Number(0, 1);
     const int codec = mode == 2 ? kAudioG711U : mode == 16 ? kAudioG726_32 : 0;
     const int accept = codec ? o.talkAccept : 0;
-    std::string reply = "CMD:TALK MCTP/1.0 CS\n@" + std::to_string(o.talkSendsAudio) + "@" +
-                        std::to_string(accept) + "@\n";
+    std::string reply =
+        "CMD:TALK MCTP/1.0 CS\n@" + std::to_string(o.talkSendsAudio) + "@" + std::to_string(accept) + "@\n";
     if (o.talkFault == TalkFault::kThreeLines) reply += "END\n";
     if (!conn.Write(reply) || accept != 1) return;
 

@@ -35,9 +35,7 @@ void Fill(DrawSurface* s, int r, int g, int b) {
         case kSurfaceRGB32:
           row[4 * x] = b, row[4 * x + 1] = g, row[4 * x + 2] = r, row[4 * x + 3] = 0;  // X left 0 on purpose
           break;
-        case kSurfaceRGB24:
-          row[3 * x] = b, row[3 * x + 1] = g, row[3 * x + 2] = r;
-          break;
+        case kSurfaceRGB24: row[3 * x] = b, row[3 * x + 1] = g, row[3 * x + 2] = r; break;
         case kSurfaceRGB565: {
           const uint16_t v = static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
           row[2 * x] = v & 0xFF, row[2 * x + 1] = v >> 8;
@@ -48,8 +46,7 @@ void Fill(DrawSurface* s, int r, int g, int b) {
           row[2 * x] = v & 0xFF, row[2 * x + 1] = v >> 8;
           break;
         }
-        default:
-          break;
+        default: break;
       }
     }
   }
@@ -129,9 +126,7 @@ TEST(DDraw, SurfacesHaveTheirKindsLayoutAndLocks) {
 // Every frame kind, stretched into the back surface of every display kind
 // and shown in the window, keeps its colour.
 TEST(DDraw, BlitsConvertAndStretchEveryKindIntoTheWindow) {
-  const struct {
-    int r, g, b;
-  } colours[] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}, {200, 120, 40}};
+  const struct { int r, g, b; } colours[] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}, {200, 120, 40}};
   for (SurfaceKind display : {kSurfaceRGB32, kSurfaceRGB24, kSurfaceRGB565, kSurfaceRGB555}) {
     Switches sw({.displayKind = display, .refuseSurface = nullptr});
     auto dd = DirectDraw::Create();
@@ -158,7 +153,9 @@ TEST(DDraw, BlitsConvertAndStretchEveryKindIntoTheWindow) {
         ASSERT_EQ(w, 200);
         ASSERT_EQ(h, 150);
         // 5-bit channels and the YUV round trip cost a few steps.
-        const int tolerance = display >= kSurfaceRGB565 || frameKind >= kSurfaceRGB565 ? 12 : frameKind == kSurfaceYV12 ? 9 : 0;
+        const int tolerance = display >= kSurfaceRGB565 || frameKind >= kSurfaceRGB565 ? 12
+                              : frameKind == kSurfaceYV12                              ? 9
+                                                                                       : 0;
         ExpectColour(window->LastPixel(0, 0), c.r, c.g, c.b, tolerance);
         ExpectColour(window->LastPixel(199, 149), c.r, c.g, c.b, tolerance);
         ExpectColour(window->LastPixel(100, 75), c.r, c.g, c.b, tolerance);
@@ -172,10 +169,10 @@ TEST(DDraw, BlitsCheckTheirRectanglesAndSurfaces) {
   auto a = dd->CreateSurface(64, 48, kSurfaceRGB32, SurfaceMemory::Any);
   auto b = dd->CreateSurface(32, 24, kSurfaceYV12, SurfaceMemory::Any);
   ASSERT_TRUE(a && b);
-  EXPECT_EQ(a->Blt({0, 0, 64, 48}, b.get(), {0, 0, 33, 24}), kDDInvalid);   // past the source
-  EXPECT_EQ(a->Blt({0, 0, 65, 48}, b.get(), {0, 0, 32, 24}), kDDInvalid);   // past the destination
+  EXPECT_EQ(a->Blt({0, 0, 64, 48}, b.get(), {0, 0, 33, 24}), kDDInvalid);    // past the source
+  EXPECT_EQ(a->Blt({0, 0, 65, 48}, b.get(), {0, 0, 32, 24}), kDDInvalid);    // past the destination
   EXPECT_EQ(a->Blt({10, 10, 10, 20}, b.get(), {0, 0, 32, 24}), kDDInvalid);  // empty
-  EXPECT_EQ(a->Blt({0, 0, 64, 48}, a.get(), {0, 0, 64, 48}), kDDInvalid);   // itself
+  EXPECT_EQ(a->Blt({0, 0, 64, 48}, a.get(), {0, 0, 64, 48}), kDDInvalid);    // itself
   EXPECT_EQ(a->Blt({0, 0, 64, 48}, nullptr, {0, 0, 64, 48}), kDDInvalid);
   SurfaceLock lock;
   ASSERT_EQ(b->Lock(&lock), kDDOk);
@@ -316,7 +313,7 @@ TEST_F(DeviceContextTest, DrawsFramesAndTextIntoTheSurface) {
     SurfaceLock lock;
     EXPECT_EQ(back->Lock(&lock), kDDBusy);
     EXPECT_EQ(dc->Width(), 120);
-    dc->FrameRect({10, 10, 50, 40}, 255);  // pure red in COLORREF order
+    dc->FrameRect({10, 10, 50, 40}, 255);                        // pure red in COLORREF order
     dc->FrameRect({-5000000, -7, 2000000000, 90000}, 0xFFFFFF);  // off the surface on every side
     EXPECT_EQ(dc->SetBkMode(kDCTransparent), kDCOpaque);
     EXPECT_EQ(dc->SetTextColor(0x00FF00), 0u);
@@ -342,8 +339,8 @@ TEST_F(DeviceContextTest, DrawsFramesAndTextIntoTheSurface) {
         const int64_t px = window->LastPixel(x, y);
         white += bright(px, 0) && bright(px, 8) && bright(px, 16);
       }
-    EXPECT_GT(green, 10);  // the text is there
-    EXPECT_GT(white, 10);  // with its opaque background
+    EXPECT_GT(green, 10);                                 // the text is there
+    EXPECT_GT(white, 10);                                 // with its opaque background
     ExpectColour(window->LastPixel(65, 75), 0, 0, 0, 0);  // transparent text leaves the rest
   }
 }

@@ -93,7 +93,8 @@ TEST(VoiceEngine, DecodesTheSamplesLikeLibavcodec) {
   const struct {
     int codec;
     const char* file;
-  } cases[] = {{kAudioG711A, "audio_8k.alaw"}, {kAudioG711U, "audio_8k.mulaw"}, {kAudioG726_32, "audio_8k_g726_32.g726"}};
+  } cases[] = {
+      {kAudioG711A, "audio_8k.alaw"}, {kAudioG711U, "audio_8k.mulaw"}, {kAudioG726_32, "audio_8k_g726_32.g726"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string path = DataFile(c.file);
@@ -156,7 +157,7 @@ TEST(VoiceEngine, RoundTripKeepsTheSpeech) {
   const struct {
     int codec;
     double minSnr;
-  } cases[] = {{kAudioG711A, 34}, {kAudioG711U, 34}, {kAudioG726_16, 14},
+  } cases[] = {{kAudioG711A, 34},   {kAudioG711U, 34},   {kAudioG726_16, 14},
                {kAudioG726_24, 21}, {kAudioG726_32, 27}, {kAudioG726_40, 30}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.codec);

@@ -129,9 +129,7 @@ TEST(Wave, OpenGivesTheDeviceTheEnvironmentNames) {
       EXPECT_EQ(result, kWaveNoDevice);
     }
     auto mic = WaveIn::Open({}, nullptr, &result);
-    if (!mic) {
-      EXPECT_EQ(result, kWaveNoDevice);
-    }
+    if (!mic) { EXPECT_EQ(result, kWaveNoDevice); }
   }
 }
 
@@ -276,9 +274,7 @@ TEST(Wave, FileInputSpeaksTheWavInRealTime) {
   ASSERT_EQ(mic->Close(), kWaveOk);
   EXPECT_TRUE(heard == pcm);
   for (const auto& m : collector.Messages())
-    if (m.first == WaveMsg::Data && m.second->recorded == 0) {
-      EXPECT_TRUE(m.second->IsDone());
-    }
+    if (m.first == WaveMsg::Data && m.second->recorded == 0) { EXPECT_TRUE(m.second->IsDone()); }
 }
 
 TEST(Wave, CaptureLimitSilencesTheMicrophone) {
@@ -326,7 +322,8 @@ TEST(Wave, ReadsWavFilesFieldByField) {
       {"not RIFF", "RIFX" + le32(0) + "WAVE" + fmt, false, 0},
       {"short", "RIFF", false, 0},
       {"short format", "RIFF" + le32(0) + "WAVE" + "fmt " + le32(16) + le16(1), false, 0},
-      {"not PCM", "RIFF" + le32(0) + "WAVE" + "fmt " + le32(16) + le16(3) + fmt.substr(10) + "data" + le32(0), false, 0},
+      {"not PCM", "RIFF" + le32(0) + "WAVE" + "fmt " + le32(16) + le16(3) + fmt.substr(10) + "data" + le32(0), false,
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

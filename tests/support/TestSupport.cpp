@@ -40,8 +40,10 @@ TempHome::TempHome() {
 }
 
 TempHome::~TempHome() {
-  if (hadPrevious_) setenv("VIMRA_HOME", previous_.c_str(), 1);
-  else unsetenv("VIMRA_HOME");
+  if (hadPrevious_)
+    setenv("VIMRA_HOME", previous_.c_str(), 1);
+  else
+    unsetenv("VIMRA_HOME");
 }
 
 std::string ReadFile(const std::string& path) {
@@ -68,13 +70,17 @@ ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
     previous_ = p;
     hadPrevious_ = true;
   }
-  if (value) setenv(name, value, 1);
-  else unsetenv(name);
+  if (value)
+    setenv(name, value, 1);
+  else
+    unsetenv(name);
 }
 
 ScopedEnv::~ScopedEnv() {
-  if (hadPrevious_) setenv(name_.c_str(), previous_.c_str(), 1);
-  else unsetenv(name_.c_str());
+  if (hadPrevious_)
+    setenv(name_.c_str(), previous_.c_str(), 1);
+  else
+    unsetenv(name_.c_str());
 }
 
 int RunProgram(const std::vector<std::string>& argv, std::string* output) {
@@ -106,8 +112,7 @@ int RunProgram(const std::vector<std::string>& argv, std::string* output) {
   }
   close(fds[0]);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   if (output) *output = std::move(out);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -49,16 +49,16 @@ inline std::vector<int16_t> WavSamples(const std::string& path) {
 }
 
 struct Match {
-  size_t offset = 0;     // where `got` starts in `reference`
-  size_t compared = 0;   // samples compared
+  size_t offset = 0;    // where `got` starts in `reference`
+  size_t compared = 0;  // samples compared
   double snrDb = -100;
 };
 
 // Finds where `got` lies in `reference` (at a multiple of `step` samples,
 // searching the first `maxOffset`) and returns the signal-to-noise ratio
 // there, over at most `length` samples.
-inline Match BestMatch(const std::vector<int16_t>& reference, const std::vector<int16_t>& got,
-                       size_t step, size_t maxOffset, size_t length) {
+inline Match BestMatch(const std::vector<int16_t>& reference, const std::vector<int16_t>& got, size_t step,
+                       size_t maxOffset, size_t length) {
   Match best;
   for (size_t offset = 0; offset <= maxOffset && offset < reference.size(); offset += step) {
     const size_t n = std::min({length, got.size(), reference.size() - offset});

@@ -50,8 +50,7 @@ class NotifyLog {
       std::vector<int32_t> states;
       for (auto& e : events_)
         if (e.first == OVNET_EVT_STATE) states.push_back(e.second);
-      return states.size() >= prefix.size() &&
-             std::equal(prefix.begin(), prefix.end(), states.begin());
+      return states.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), states.begin());
     });
   }
   size_t Count() const {
@@ -70,8 +69,8 @@ class NotifyLog {
   bool WaitForClass(int32_t cls, size_t count, int timeoutMs) const {
     std::unique_lock<std::mutex> lock(mutex_);
     return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-      return static_cast<size_t>(std::count_if(events_.begin(), events_.end(),
-                                               [&](auto& e) { return e.first == cls; })) >= count;
+      return static_cast<size_t>(
+                 std::count_if(events_.begin(), events_.end(), [&](auto& e) { return e.first == cls; })) >= count;
     });
   }
   // Every (class, value) pair, in order.
@@ -91,8 +90,8 @@ class NotifyLog {
 class PlayCapture {
  public:
   vimra::devsim::StreamerFactory Factory() {
-    return [this](const vimra::devsim::RtspPlay& play, vimra::devsim::Connection&)
-               -> std::unique_ptr<vimra::devsim::Streamer> {
+    return [this](const vimra::devsim::RtspPlay& play,
+                  vimra::devsim::Connection&) -> std::unique_ptr<vimra::devsim::Streamer> {
       std::lock_guard<std::mutex> lock(mutex_);
       play_ = play;
       seen_ = true;
@@ -102,8 +101,7 @@ class PlayCapture {
   }
   bool Wait(vimra::devsim::RtspPlay* out, int timeoutMs) {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return seen_; }))
-      return false;
+    if (!cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return seen_; })) return false;
     *out = play_;
     return true;
   }
@@ -126,9 +124,8 @@ inline void StartLibrary(int32_t connectSeconds = 5, int32_t attempts = 1, int32
   OVNET_SetWaitTime(connectSeconds, attempts, waitSeconds);
 }
 
-inline OVNET_ClientInfo MakeInfo(int16_t transport, uint16_t port, NotifyLog* log,
-                                 const char* user = "admin", const char* password = "12345",
-                                 int32_t channel = 1) {
+inline OVNET_ClientInfo MakeInfo(int16_t transport, uint16_t port, NotifyLog* log, const char* user = "admin",
+                                 const char* password = "12345", int32_t channel = 1) {
   OVNET_ClientInfo info;
   std::memset(&info, 0, sizeof info);
   info.transport = transport;
@@ -315,8 +312,7 @@ inline uint16_t FreeUdpPort() {
 }
 
 inline int64_t MsSince(std::chrono::steady_clock::time_point t) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t)
-      .count();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count();
 }
 
 }  // namespace vimra::test

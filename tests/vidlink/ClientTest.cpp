@@ -102,9 +102,7 @@ TEST(Client, PlaysOverUdpAndTcpWithAndWithoutDigest) {
     EXPECT_LT(MsSince(start), 2000);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(client.log.Count(), before);  // a stop ends without notifications
-    if (c.transport == 1) {
-      EXPECT_TRUE(sim.WaitForRequest("TEARDOWN", 1, 2000));
-    }
+    if (c.transport == 1) { EXPECT_TRUE(sim.WaitForRequest("TEARDOWN", 1, 2000)); }
   }
 }
 
@@ -281,8 +279,7 @@ TEST(Client, RelayedStartAsksTheRelayForTheChannel) {
     StartLibrary(5, 1, 1);
     NotifyLog log;
     OVNET_ClientInfo info = MakeInfo(1, sim.Port(), &log);
-    OVNET_HANDLE h =
-        OVNET_ClientStart_Trans(&info, "192.168.7.20", 554, 2, "viewer", "secret", 1);
+    OVNET_HANDLE h = OVNET_ClientStart_Trans(&info, "192.168.7.20", 554, 2, "viewer", "secret", 1);
     ASSERT_NE(h, nullptr);
     EXPECT_TRUE(log.WaitForStates(c.states, 6000));
     EXPECT_EQ(FindRequest(sim, "SYSTEM QUERY KEY"),
@@ -310,9 +307,7 @@ TEST(Client, QueryServerChannel) {
     options.relayReply = c.reply;
     DevSim sim(options);
     ASSERT_TRUE(sim.Start());
-    EXPECT_EQ(OVNET_QueryServerChannel("127.0.0.1", sim.Port(), "10.1.1.1", 554, 1, "u", "p"),
-              c.result)
-        << c.reply;
+    EXPECT_EQ(OVNET_QueryServerChannel("127.0.0.1", sim.Port(), "10.1.1.1", 554, 1, "u", "p"), c.result) << c.reply;
   }
 
   DevSimOptions silent;
@@ -324,9 +319,7 @@ TEST(Client, QueryServerChannel) {
   DevSim sim;
   ASSERT_TRUE(sim.Start());
   // A value with a line feed would add lines to the query: refused unsent.
-  EXPECT_EQ(OVNET_QueryServerChannel("127.0.0.1", sim.Port(), "10.1.1.1", 554, 1, "u\nchannel:9",
-                                     "p"),
-            -4);
+  EXPECT_EQ(OVNET_QueryServerChannel("127.0.0.1", sim.Port(), "10.1.1.1", 554, 1, "u\nchannel:9", "p"), -4);
   EXPECT_TRUE(sim.Requests().empty());
 
   // Nobody listening: the connect fails.

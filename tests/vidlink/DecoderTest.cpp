@@ -71,8 +71,7 @@ TEST(Decoders, H264GivesTheSamePlanesAsFfmpeg) {
     ASSERT_NE(first.owner, nullptr);
     const std::string kept = Packed(first);
     EXPECT_TRUE(kept == raw.substr(0, kept.size()));
-    EXPECT_TRUE(ours == raw) << "our planes differ from ffmpeg's (" << ours.size() << " / " << raw.size()
-                             << " bytes)";
+    EXPECT_TRUE(ours == raw) << "our planes differ from ffmpeg's (" << ours.size() << " / " << raw.size() << " bytes)";
   }
 }
 
@@ -83,8 +82,7 @@ TEST(Decoders, H264RefusesGarbageAndGoesOnAtTheNextKeyFrame) {
   const std::string junk = Padded(std::string("\0\0\0\x01\x65garbage-that-is-no-slice", 29));
   decoder.Send(reinterpret_cast<const uint8_t*>(junk.data()), 29);
   DecodedPicture p;
-  while (decoder.Receive(&p)) {
-  }
+  while (decoder.Receive(&p)) {}
   decoder.Flush();
   const std::string key = Padded(frames[0]);
   ASSERT_TRUE(decoder.Send(reinterpret_cast<const uint8_t*>(key.data()), static_cast<int32_t>(frames[0].size())));

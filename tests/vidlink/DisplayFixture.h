@@ -47,8 +47,8 @@ inline std::string FfmpegPicture(const std::string& name, int index, int w, int 
   std::string out;
   const std::string filter =
       "select=eq(n\\," + std::to_string(index) + "),scale=" + std::to_string(w) + ":" + std::to_string(h);
-  RunProgram({"ffmpeg", "-hide_banner", "-loglevel", "error", "-i", DataFile(name), "-vf", filter, "-frames:v",
-              "1", "-f", "rawvideo", "-pix_fmt", "bgr0", "-"},
+  RunProgram({"ffmpeg", "-hide_banner", "-loglevel", "error", "-i", DataFile(name), "-vf", filter, "-frames:v", "1",
+              "-f", "rawvideo", "-pix_fmt", "bgr0", "-"},
              &out);
   return out;
 }

@@ -95,7 +95,8 @@ TEST(Display, RestoreFrameGateWaitsUntilTheQueueIsFullAgain) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.sample << " R " << c.restore);
     std::vector<std::string> frames = SampleFrames(c.sample);
-    while (frames.size() < static_cast<size_t>(c.waitsFor) + 2) frames.insert(frames.end(), frames.begin(), frames.end());
+    while (frames.size() < static_cast<size_t>(c.waitsFor) + 2)
+      frames.insert(frames.end(), frames.begin(), frames.end());
     DisplayRig rig(c.payloadType);
     rig.ctx->restoreFrame = c.restore;
     ASSERT_TRUE(rig.Start());

@@ -31,8 +31,7 @@ class DevSimProcess {
     posix_spawn_file_actions_addclose(&actions, out[0]);
     const std::string command = std::string("exec '" VIMRA_DEVSIM_PATH "' --port 0 ") + args;
     const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-    if (posix_spawn(&pid_, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ) != 0)
-      pid_ = -1;
+    if (posix_spawn(&pid_, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     // "devsim listening on 127.0.0.1:PORT"
@@ -57,7 +56,6 @@ class DevSimProcess {
   int port_ = 0;
 };
 
-
 }  // namespace
 
 TEST(Ffprobe, AcceptsTheSimulatorsDescriptionTracksAndMedia) {
@@ -78,10 +76,9 @@ TEST(Ffprobe, AcceptsTheSimulatorsDescriptionTracksAndMedia) {
     ASSERT_GT(sim.Port(), 0);
     // ffprobe reads the description, sets both tracks up, plays, and takes
     // the picture size from the media it receives.
-    const std::string out =
-        RunCommand(std::string("timeout 30 ffprobe -v error -rtsp_transport ") + c.transport +
-                   " -timeout 5000000 -show_streams -of compact 'rtsp://admin:12345@127.0.0.1:" +
-                   std::to_string(sim.Port()) + "/1' 2>&1");
+    const std::string out = RunCommand(std::string("timeout 30 ffprobe -v error -rtsp_transport ") + c.transport +
+                                       " -timeout 5000000 -show_streams -of compact 'rtsp://admin:12345@127.0.0.1:" +
+                                       std::to_string(sim.Port()) + "/1' 2>&1");
     EXPECT_NE(out.find(std::string("stream|index=0|") + c.video), std::string::npos) << out;
     EXPECT_NE(out.find(std::string("stream|index=1|") + c.audio), std::string::npos) << out;
     EXPECT_NE(out.find(c.size), std::string::npos) << out;

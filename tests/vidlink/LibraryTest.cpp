@@ -31,24 +31,61 @@ using namespace vimra::vidlink;
 namespace {
 
 const char* const kExports[] = {
-    "OVNET_Startup", "OVNET_Cleanup", "OVNET_SetWaitTime", "OVNET_SetDrawCallback",
-    "OVNET_SetAVCallback", "OVNET_Log", "OVNET_ClientShowcallback", "OVNET_ClientStart",
-    "OVNET_ClientStart_Trans", "OVNET_OpenFile", "OVNET_ClientStop", "OVNET_CloseFile",
-    "OVNET_ClientStartView", "OVNET_ClientStopView", "OVNET_ClientSetWnd",
-    "OVNET_ClientRefreshWnd", "OVNET_VideoEnhanceMode", "OVNET_ClientRotate180",
-    "OVNET_ClientVerticalFlip", "OVNET_SetVertBlank", "OVNET_SetRestoreFrame",
-    "OVNET_ClientShowMDRegion", "OVNET_GetClientState", "OVNET_GetClientParam",
-    "OVNET_GetBitStreamInfo", "OVNET_ClientStartRecord", "OVNET_ClientStopRecord",
-    "OVNET_ClientStartAlarmRecord", "OVNET_ClientStopAlarmRecord", "OVNET_ClientCapturePicture",
-    "OVNET_ClientPlayAudio", "OVNET_ClientStopAudio", "OVNET_ClientStartTalk",
-    "OVNET_ClientStopTalk", "OVNET_ClientStartAlarmOut", "OVNET_ClientStopAlarmOut",
-    "OVNET_ClientStopAlarm", "OVNET_ClientStartMD", "OVNET_ClientStopMD", "OVNET_ClientSaveMDInfo",
-    "OVNET_ClientGetMDInfo", "OVNET_ClientPTZCtrl", "OVNET_ClientGetVideoParam",
-    "OVNET_ClientSetVideoParam", "OVNET_QueryServerChannel", "OVNET_ReplaySeek",
-    "OVNET_ReplayCurTime", "OVNET_ReplayTotalTime", "OVNET_SpeedSlow", "OVNET_SpeedNormal",
-    "OVNET_SpeedFast", "OVNET_ReplayStepByStep", "OVNET_ReplayContinue", "OVNET_ReplayPause",
+    "OVNET_Startup",
+    "OVNET_Cleanup",
+    "OVNET_SetWaitTime",
+    "OVNET_SetDrawCallback",
+    "OVNET_SetAVCallback",
+    "OVNET_Log",
+    "OVNET_ClientShowcallback",
+    "OVNET_ClientStart",
+    "OVNET_ClientStart_Trans",
+    "OVNET_OpenFile",
+    "OVNET_ClientStop",
+    "OVNET_CloseFile",
+    "OVNET_ClientStartView",
+    "OVNET_ClientStopView",
+    "OVNET_ClientSetWnd",
+    "OVNET_ClientRefreshWnd",
+    "OVNET_VideoEnhanceMode",
+    "OVNET_ClientRotate180",
+    "OVNET_ClientVerticalFlip",
+    "OVNET_SetVertBlank",
+    "OVNET_SetRestoreFrame",
+    "OVNET_ClientShowMDRegion",
+    "OVNET_GetClientState",
+    "OVNET_GetClientParam",
+    "OVNET_GetBitStreamInfo",
+    "OVNET_ClientStartRecord",
+    "OVNET_ClientStopRecord",
+    "OVNET_ClientStartAlarmRecord",
+    "OVNET_ClientStopAlarmRecord",
+    "OVNET_ClientCapturePicture",
+    "OVNET_ClientPlayAudio",
+    "OVNET_ClientStopAudio",
+    "OVNET_ClientStartTalk",
+    "OVNET_ClientStopTalk",
+    "OVNET_ClientStartAlarmOut",
+    "OVNET_ClientStopAlarmOut",
+    "OVNET_ClientStopAlarm",
+    "OVNET_ClientStartMD",
+    "OVNET_ClientStopMD",
+    "OVNET_ClientSaveMDInfo",
+    "OVNET_ClientGetMDInfo",
+    "OVNET_ClientPTZCtrl",
+    "OVNET_ClientGetVideoParam",
+    "OVNET_ClientSetVideoParam",
+    "OVNET_QueryServerChannel",
+    "OVNET_ReplaySeek",
+    "OVNET_ReplayCurTime",
+    "OVNET_ReplayTotalTime",
+    "OVNET_SpeedSlow",
+    "OVNET_SpeedNormal",
+    "OVNET_SpeedFast",
+    "OVNET_ReplayStepByStep",
+    "OVNET_ReplayContinue",
+    "OVNET_ReplayPause",
 };
-
 
 }  // namespace
 
@@ -68,8 +105,7 @@ TEST(Library, SharedLibraryExportsExactlyTheInterface) {
   EXPECT_EQ(names, expected);
   // The header declares each of them.
   const std::string header = ReadFile(VIMRA_VIDLINK_HEADER);
-  for (const char* name : kExports)
-    EXPECT_NE(header.find(std::string(" ") + name + "("), std::string::npos) << name;
+  for (const char* name : kExports) EXPECT_NE(header.find(std::string(" ") + name + "("), std::string::npos) << name;
 }
 
 TEST(Library, WaitTimesReplaceOutOfRangeValues) {
@@ -108,8 +144,18 @@ TEST(Library, NullHandlesGiveTheFailureValues) {
       {"SetVertBlank", [] { return reinterpret_cast<intptr_t>(OVNET_SetVertBlank(nullptr, 1)); }, 0},
       {"SetRestoreFrame", [] { return reinterpret_cast<intptr_t>(OVNET_SetRestoreFrame(nullptr, 1)); }, 0},
       {"ClientShowMDRegion", [] { return OVNET_ClientShowMDRegion(nullptr, 1); }, 0},
-      {"GetClientParam", [] { OVNET_ClientParam p; return OVNET_GetClientParam(nullptr, &p); }, 0},
-      {"GetBitStreamInfo", [] { int32_t a, b; return OVNET_GetBitStreamInfo(nullptr, &a, &b); }, 0},
+      {"GetClientParam",
+       [] {
+         OVNET_ClientParam p;
+         return OVNET_GetClientParam(nullptr, &p);
+       },
+       0},
+      {"GetBitStreamInfo",
+       [] {
+         int32_t a, b;
+         return OVNET_GetBitStreamInfo(nullptr, &a, &b);
+       },
+       0},
       {"ClientStartRecord", [] { return OVNET_ClientStartRecord(nullptr, "/tmp/x", 1); }, 0},
       {"ClientStopRecord", [] { return OVNET_ClientStopRecord(nullptr); }, 0},
       {"ClientStartAlarmRecord", [] { return OVNET_ClientStartAlarmRecord(nullptr, "/tmp/x", 1); }, 0},
@@ -123,10 +169,25 @@ TEST(Library, NullHandlesGiveTheFailureValues) {
       {"ClientStopAlarm", [] { return OVNET_ClientStopAlarm(nullptr, 1); }, 0},
       {"ClientStartMD", [] { return OVNET_ClientStartMD(nullptr); }, 0},
       {"ClientStopMD", [] { return OVNET_ClientStopMD(nullptr); }, 0},
-      {"ClientSaveMDInfo", [] { OVNET_MDInfo i{}; return OVNET_ClientSaveMDInfo(nullptr, &i); }, 0},
-      {"ClientGetMDInfo", [] { OVNET_MDInfo i{}; return OVNET_ClientGetMDInfo(nullptr, &i); }, 0},
+      {"ClientSaveMDInfo",
+       [] {
+         OVNET_MDInfo i{};
+         return OVNET_ClientSaveMDInfo(nullptr, &i);
+       },
+       0},
+      {"ClientGetMDInfo",
+       [] {
+         OVNET_MDInfo i{};
+         return OVNET_ClientGetMDInfo(nullptr, &i);
+       },
+       0},
       {"ClientPTZCtrl", [] { return OVNET_ClientPTZCtrl(nullptr, 1, 1); }, 0},
-      {"ClientGetVideoParam", [] { uint8_t a, b, c; return OVNET_ClientGetVideoParam(nullptr, &a, &b, &c); }, 0},
+      {"ClientGetVideoParam",
+       [] {
+         uint8_t a, b, c;
+         return OVNET_ClientGetVideoParam(nullptr, &a, &b, &c);
+       },
+       0},
       {"ClientSetVideoParam", [] { return OVNET_ClientSetVideoParam(nullptr, 1, 2, 3, 0); }, 0},
       {"ReplaySeek", [] { return OVNET_ReplaySeek(nullptr, 1); }, 0},
       {"ReplayCurTime", [] { return OVNET_ReplayCurTime(nullptr); }, 0},
@@ -168,8 +229,7 @@ TEST(Library, StartRefusesBadRecords) {
 
   OVNET_ClientInfo info = MakeInfo(1, 554, &log);
   EXPECT_EQ(OVNET_ClientStart_Trans(&info, "10.0.0.1\nchannel:5", 554, 1, "u", "p", 1), nullptr);
-  EXPECT_EQ(OVNET_ClientStart_Trans(&info, "10.0.0.1", 554, 1, std::string(32, 'u').c_str(), "p", 1),
-            nullptr);
+  EXPECT_EQ(OVNET_ClientStart_Trans(&info, "10.0.0.1", 554, 1, std::string(32, 'u').c_str(), "p", 1), nullptr);
   EXPECT_EQ(OVNET_ClientStart_Trans(&info, "10.0.0.1", 554, 1, "u", nullptr, 1), nullptr);
   EXPECT_EQ(log.Count(), 0u);
 }
@@ -237,7 +297,8 @@ TEST(Library, NotificationsGoToTheCallbackOrAreDroppedOrPosted) {
   OVNET_Startup(0, 0, &RecordNotification, 0);
   Notify(&ctx, OVNET_EVT_MOTION, 9);
   EXPECT_EQ(log.Count(), 1u);
-  OVNET_Startup(0, 0, [](OVNET_HANDLE, int32_t, int32_t, uintptr_t) -> int { throw 1; }, 0);
+  OVNET_Startup(
+      0, 0, [](OVNET_HANDLE, int32_t, int32_t, uintptr_t) -> int { throw 1; }, 0);
   Notify(&ctx, OVNET_EVT_STATE, 0);
 
   // Without a callback and without a window: dropped.

@@ -19,8 +19,7 @@ namespace {
 
 const std::string kStartCode("\0\0\0\1", 4);
 
-PushDatagram Video(uint32_t sequence, const std::string& payload, uint8_t position = 0,
-                   uint32_t streamId = 1) {
+PushDatagram Video(uint32_t sequence, const std::string& payload, uint8_t position = 0, uint32_t streamId = 1) {
   PushDatagram d;
   d.sequence = sequence;
   d.payload = payload;
@@ -54,19 +53,28 @@ TEST(Push, OrdersAndJoinsDatagramsOfTheConfiguredHost) {
     std::vector<int32_t> states;
   } cases[] = {
       // The pusher sends from a port of its own, not the client's: accepted.
-      {"5, 7, 6 from the host on another port", "127.0.0.1",
+      {"5, 7, 6 from the host on another port",
+       "127.0.0.1",
        {Key(4, "K"), Video(5, "5"), Video(7, "7"), Video(6, "6")},
-       {Frame("K"), Frame("5"), Frame("6"), Frame("7")}, {0}},
+       {Frame("K"), Frame("5"), Frame("6"), Frame("7")},
+       {0}},
       {"another host", "127.0.0.2", {Key(4, "K"), Video(5, "5")}, {}, {}},
-      {"fragments", "127.0.0.1",
+      {"fragments",
+       "127.0.0.1",
        {Key(10, "K"), Video(11, "ab", 1), Video(12, "cd", 2), Video(13, "ef", 3), Video(14, "g")},
-       {Frame("K"), Frame("abcdef"), Frame("g")}, {0}},
-      {"a repeated number", "127.0.0.1", {Key(4, "K"), Video(5, "5"), Video(5, "x"), Video(4, "y")},
-       {Frame("K"), Frame("5")}, {0}},
+       {Frame("K"), Frame("abcdef"), Frame("g")},
+       {0}},
+      {"a repeated number",
+       "127.0.0.1",
+       {Key(4, "K"), Video(5, "5"), Video(5, "x"), Video(4, "y")},
+       {Frame("K"), Frame("5")},
+       {0}},
       {"nothing before a key frame", "127.0.0.1", {Video(3, "3"), Key(4, "K")}, {Frame("K")}, {0}},
-      {"a new stream waits for its key frame", "127.0.0.1",
+      {"a new stream waits for its key frame",
+       "127.0.0.1",
        {Key(4, "K"), Video(5, "5"), Video(6, "6", 0, 2), Key(40, "L", 2), Video(41, "8", 0, 2)},
-       {Frame("K"), Frame("5"), Frame("L"), Frame("8")}, {0, 0}},
+       {Frame("K"), Frame("5"), Frame("L"), Frame("8")},
+       {0, 0}},
       {"picture size out of range", "127.0.0.1", {wide, narrow}, {}, {}},
       {"payload length that disagrees", "127.0.0.1", {badLength, Key(5, "K")}, {Frame("K")}, {0}},
   };

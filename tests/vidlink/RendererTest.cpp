@@ -144,8 +144,11 @@ TEST(Renderer, EverySurfaceKindShowsTheRightColours) {
     SurfaceKind display;
     uint8_t enhance;
     int tolerance;  // 16-bit surfaces keep 5 or 6 bits
-  } cases[] = {{kSurfaceRGB32, 0, 6},  {kSurfaceRGB32, 1, 6},  {kSurfaceRGB24, 1, 6},
-               {kSurfaceRGB565, 1, 14}, {kSurfaceRGB555, 1, 14}};
+  } cases[] = {{kSurfaceRGB32, 0, 6},
+               {kSurfaceRGB32, 1, 6},
+               {kSurfaceRGB24, 1, 6},
+               {kSurfaceRGB565, 1, 14},
+               {kSurfaceRGB555, 1, 14}};
   for (const auto& c : cases) {
     for (bool flip : {false, true}) {
       SCOPED_TRACE(testing::Message() << "display kind " << c.display << " mode " << int(c.enhance) << " flip "
@@ -163,8 +166,7 @@ TEST(Renderer, EverySurfaceKindShowsTheRightColours) {
         const Rgb top = flip ? colours.second : colours.first;
         const Rgb bottom = flip ? colours.first : colours.second;
         EXPECT_TRUE(Near(rig.window->LastPixel(160, 30), top, c.tolerance)) << Hex(rig.window->LastPixel(160, 30));
-        EXPECT_TRUE(Near(rig.window->LastPixel(160, 210), bottom, c.tolerance))
-            << Hex(rig.window->LastPixel(160, 210));
+        EXPECT_TRUE(Near(rig.window->LastPixel(160, 210), bottom, c.tolerance)) << Hex(rig.window->LastPixel(160, 210));
         EXPECT_TRUE(Near(rig.window->LastPixel(0, 0), top, c.tolerance));
         EXPECT_TRUE(Near(rig.window->LastPixel(319, 239), bottom, c.tolerance));
       }
@@ -280,7 +282,7 @@ TEST(Renderer, VerticalBlankWaitsOnlyWithTheScanLineInsideTheBand) {
     int32_t value;
     int scanLine;
     bool waits;
-  } cases[] = {{0, 200, false}, {1, 1200, true},  {4, 100, false}, {4, 101, true},
+  } cases[] = {{0, 200, false}, {1, 1200, true}, {4, 100, false}, {4, 101, true},
                {4, 299, true},  {4, 300, false}, {4, 1100, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "value " << c.value << " line " << c.scanLine);

@@ -252,8 +252,8 @@ TEST(JpegHeader, RebuildsTheBaselineHeader) {
     EXPECT_EQ(s.substr(sof, 5), std::string("\xFF\xC0\x00\x11\x08", 5));
     EXPECT_EQ(vimra::GetBe16(h + sof + 5), c.height);
     EXPECT_EQ(vimra::GetBe16(h + sof + 7), c.width);
-    EXPECT_EQ(s.substr(sof + 9, 10),
-              std::string("\x03\x00", 2) + static_cast<char>(c.sampling) + std::string("\x00\x01\x11\x01\x02\x11\x01", 7));
+    EXPECT_EQ(s.substr(sof + 9, 10), std::string("\x03\x00", 2) + static_cast<char>(c.sampling) +
+                                         std::string("\x00\x01\x11\x01\x02\x11\x01", 7));
     EXPECT_EQ(s.substr(s.size() - 14), std::string("\xFF\xDA\x00\x0C\x03\x00\x00\x01\x11\x02\x11\x00\x3F\x00", 14));
   }
 }

@@ -13,16 +13,13 @@ using namespace vimra::vidlink;
 namespace {
 
 std::string QtMd5(const std::string& s) {
-  return QCryptographicHash::hash(QByteArray::fromStdString(s), QCryptographicHash::Md5)
-      .toHex()
-      .toStdString();
+  return QCryptographicHash::hash(QByteArray::fromStdString(s), QCryptographicHash::Md5).toHex().toStdString();
 }
 
 }  // namespace
 
 TEST(RtspText, DigestResponseMatchesAnIndependentMd5) {
-  EXPECT_EQ(DigestResponse("admin", "LumiVarenta", "12345", "a1b2c3", "DESCRIBE",
-                           "rtsp://127.0.0.1:554/1"),
+  EXPECT_EQ(DigestResponse("admin", "LumiVarenta", "12345", "a1b2c3", "DESCRIBE", "rtsp://127.0.0.1:554/1"),
             "c9d6b7483d72ba958a5e185be653ca19");
   const struct {
     const char* user;
@@ -34,15 +31,13 @@ TEST(RtspText, DigestResponseMatchesAnIndependentMd5) {
   } cases[] = {
       {"admin", "LumiVarenta", "12345", "a1b2c3", "SETUP", "rtsp://127.0.0.1:554/1"},
       {"", "", "", "", "PLAY", ""},
-      {"u", "r", "p\xc3\xa4", "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef",
-       "TEARDOWN", "rtsp://10.0.0.1:40000/16"},
+      {"u", "r", "p\xc3\xa4", "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef", "TEARDOWN",
+       "rtsp://10.0.0.1:40000/16"},
   };
   for (const auto& c : cases) {
-    const std::string expected =
-        QtMd5(QtMd5(std::string(c.user) + ":" + c.realm + ":" + c.password) + ":" + c.nonce + ":" +
-              QtMd5(std::string(c.method) + ":" + c.uri));
-    EXPECT_EQ(DigestResponse(c.user, c.realm, c.password, c.nonce, c.method, c.uri), expected)
-        << c.method;
+    const std::string expected = QtMd5(QtMd5(std::string(c.user) + ":" + c.realm + ":" + c.password) + ":" + c.nonce +
+                                       ":" + QtMd5(std::string(c.method) + ":" + c.uri));
+    EXPECT_EQ(DigestResponse(c.user, c.realm, c.password, c.nonce, c.method, c.uri), expected) << c.method;
   }
 }
 
@@ -54,14 +49,13 @@ TEST(RtspText, Banners) {
     bool olderNumbers;
     int width = 0, height = 0, fps = 0, kbps = 0;
   } cases[] = {
-      {"RTSP/1.0 200 OK\r\nServer: LumiVarenta Rtsp Server V200R001 720*576*25*2048\r\n\r\n",
-       true, true, false, 720, 576, 25, 2048},
-      {"RTSP/1.0 200 OK\r\nServer: LumiVarenta Rtsp Server 352*288*15*512\r\n\r\n", false, false,
-       true, 352, 288, 15, 512},
+      {"RTSP/1.0 200 OK\r\nServer: LumiVarenta Rtsp Server V200R001 720*576*25*2048\r\n\r\n", true, true, false, 720,
+       576, 25, 2048},
+      {"RTSP/1.0 200 OK\r\nServer: LumiVarenta Rtsp Server 352*288*15*512\r\n\r\n", false, false, true, 352, 288, 15,
+       512},
       // The banner without numbers, or ending the reply: seen, nothing read
       // beyond what was received.
-      {"RTSP/1.0 401 Unauthorized\r\nServer: LumiVarenta Rtsp Server V200R001\r\n\r\n", true,
-       false, false},
+      {"RTSP/1.0 401 Unauthorized\r\nServer: LumiVarenta Rtsp Server V200R001\r\n\r\n", true, false, false},
       {"RTSP/1.0 200 OK\r\nServer: LumiVarenta Rtsp Server V200R001", true, false, false},
       // Sizes from the network outside 16..4096 are not taken.
       {"x\r\nServer: LumiVarenta Rtsp Server V200R001 9999*576*25*2048\r\n", true, false, false},
@@ -98,18 +92,14 @@ TEST(RtspText, DigestChallenges) {
        "nonce=\"a1b2c3\"\r\n\r\n",
        Challenge::kDigest, "LumiVarenta", "a1b2c3"},
       {"RTSP/1.0 401 Unauthorized\r\nCSeq: 1\r\n\r\n", Challenge::kMalformed},
-      {"RTSP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"x\"\r\n\r\n",
-       Challenge::kNoDigest},
-      {"RTSP/1.0 401 Unauthorized\r\nWWW-Authenticate: Digest nonce=\"n\"\r\n\r\n",
-       Challenge::kMalformed},
-      {"RTSP/1.0 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"r\"\r\n\r\n",
-       Challenge::kMalformed},
+      {"RTSP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"x\"\r\n\r\n", Challenge::kNoDigest},
+      {"RTSP/1.0 401 Unauthorized\r\nWWW-Authenticate: Digest nonce=\"n\"\r\n\r\n", Challenge::kMalformed},
+      {"RTSP/1.0 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"r\"\r\n\r\n", Challenge::kMalformed},
       // The header ending the reply: the offset past it stays inside.
       {"RTSP/1.0 401 Unauthorized\r\nWWW-Authenticate:", Challenge::kNoDigest},
       {"RTSP/1.0 401 Unauthorized\r\nWWW-Authenticate: Digest", Challenge::kMalformed},
       // Realm and nonce are cut to 64 characters.
-      {"401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"" + longRealm + "\", nonce=\"" +
-           longRealm + "\"\r\n",
+      {"401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"" + longRealm + "\", nonce=\"" + longRealm + "\"\r\n",
        Challenge::kDigest, longRealm.substr(0, 64), longRealm.substr(0, 64)},
   };
   for (const auto& c : cases) {

@@ -170,8 +170,7 @@ TEST(Sound, ClientPlaysTheDevicesSoundOnlyWhileAudioIsOn) {
   TempDir dir;
   ScopedEnv out("VIMRA_AUDIO", ("file:" + dir.file("out.wav")).c_str());
   Switches fast({.fast = true});
-  const std::string reference =
-      FfmpegPcm({"-f", "mulaw", "-ar", "8000", "-ac", "1", "-i", DataFile("audio_8k.mulaw")});
+  const std::string reference = FfmpegPcm({"-f", "mulaw", "-ar", "8000", "-ac", "1", "-i", DataFile("audio_8k.mulaw")});
   ASSERT_EQ(reference.size(), 64000u);
   vimra::devsim::DevSimOptions options;
   options.fast = true;

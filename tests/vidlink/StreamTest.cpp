@@ -41,8 +41,7 @@ std::vector<std::string> SampleAccessUnits() {
 }
 
 // The first `count` frames must be the sample's, looping.
-void ExpectSampleFrames(const std::vector<std::string>& frames, const std::vector<std::string>& sample,
-                        size_t count) {
+void ExpectSampleFrames(const std::vector<std::string>& frames, const std::vector<std::string>& sample, size_t count) {
   ASSERT_GE(frames.size(), count);
   for (size_t i = 0; i < count; ++i)
     ASSERT_EQ(frames[i], sample[i % sample.size()]) << "frame " << i << " of " << frames.size();
@@ -209,8 +208,7 @@ TEST(Stream, AudioDecodesAsFfmpegDecodesTheSample) {
       {"PCMA", 0, {"-f", "alaw", "-ar", "8000", "-ac", "1", "-i", DataFile("audio_8k.alaw")}},
       {"PCMU", 1, {"-f", "mulaw", "-ar", "8000", "-ac", "1", "-i", DataFile("audio_8k.mulaw")}},
       {"PCMA", 1, {"-f", "alaw", "-ar", "8000", "-ac", "1", "-i", DataFile("audio_8k.alaw")}},
-      {"G726-32", 1,
-       {"-f", "g726le", "-code_size", "4", "-ar", "8000", "-i", DataFile("audio_8k_g726_32.g726")}},
+      {"G726-32", 1, {"-f", "g726le", "-code_size", "4", "-ar", "8000", "-i", DataFile("audio_8k_g726_32.g726")}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.audio << " transport " << c.transport);

@@ -101,9 +101,7 @@ TEST(Talk, ReplyParsing) {
   for (const Case& c : cases) {
     bool sends = false;
     EXPECT_EQ(ParseTalkReply(c.reply, &sends), c.ok) << c.reply;
-    if (c.ok) {
-      EXPECT_EQ(sends, c.sendsAudio) << c.reply;
-    }
+    if (c.ok) { EXPECT_EQ(sends, c.sendsAudio) << c.reply; }
   }
 }
 
@@ -190,10 +188,8 @@ TEST(Talk, ReplyDecidesWhatRunsAndFailuresAreRetried) {
     bool listens;
   };
   const Case cases[] = {
-      {"0,1", 0, 1, TalkFault::kNone, true, false},
-      {"1,1", 1, 1, TalkFault::kNone, true, true},
-      {"1,0", 1, 0, TalkFault::kNone, false, false},
-      {"three lines", 1, 1, TalkFault::kThreeLines, false, false},
+      {"0,1", 0, 1, TalkFault::kNone, true, false},     {"1,1", 1, 1, TalkFault::kNone, true, true},
+      {"1,0", 1, 0, TalkFault::kNone, false, false},    {"three lines", 1, 1, TalkFault::kThreeLines, false, false},
       {"close", 1, 1, TalkFault::kClose, false, false},
   };
   for (const Case& c : cases) {
@@ -234,10 +230,8 @@ TEST(Talk, ConnectsAgainWhenTheConnectionEnds) {
     std::optional<int> badWords;
   };
   const Case cases[] = {
-      {"closed, listening", 1, true, {}},
-      {"closed, only talking", 0, true, {}},
-      {"2000 words", 1, false, 2000},
-      {"-1 words", 1, false, -1},
+      {"closed, listening", 1, true, {}}, {"closed, only talking", 0, true, {}},
+      {"2000 words", 1, false, 2000},     {"-1 words", 1, false, -1},
       {"0 words", 1, false, 0},
   };
   for (const Case& c : cases) {
@@ -284,7 +278,9 @@ TEST(Talk, MissingSoundDevicesEndTheTalkThread) {
   };
   const Case cases[] = {
       {"null", nullptr, {"waveOutOpen failed! error code: 1\n", "recvthread run failed!error:"}},
-      {nullptr, "null", {" waveInOpen failed! error:", "WaveIn Start failed! error:", " CSendThread Run failed!error:"}},
+      {nullptr,
+       "null",
+       {" waveInOpen failed! error:", "WaveIn Start failed! error:", " CSendThread Run failed!error:"}},
   };
   for (const Case& c : cases) {
     TalkRig rig;

@@ -103,9 +103,7 @@ OVNET_HANDLE StartPipeline(std::unique_ptr<ClientContext> owner, int32_t audioCo
   return ctx;
 }
 
-std::unique_ptr<CAVSource> CreateFileSource(ClientContext* ctx) {
-  return std::make_unique<CAVSource_File>(ctx);
-}
+std::unique_ptr<CAVSource> CreateFileSource(ClientContext* ctx) { return std::make_unique<CAVSource_File>(ctx); }
 
 // The relay fields of OVNET_ClientStart_Trans.
 struct RelayArgs {
@@ -119,8 +117,7 @@ struct RelayArgs {
 
 OVNET_HANDLE StartLiveClient(const OVNET_ClientInfo* info, const RelayArgs* relay) {
   if (!info) return nullptr;
-  if (info->transport < OVNET_TRANSPORT_RTSP_UDP || info->transport > OVNET_TRANSPORT_UDP_PUSH)
-    return nullptr;
+  if (info->transport < OVNET_TRANSPORT_RTSP_UDP || info->transport > OVNET_TRANSPORT_UDP_PUSH) return nullptr;
 
   std::unique_ptr<ClientContext> owner(new (std::nothrow) ClientContext);
   if (!owner) return nullptr;
@@ -130,15 +127,13 @@ OVNET_HANDLE StartLiveClient(const OVNET_ClientInfo* info, const RelayArgs* rela
   ctx->info.user[sizeof ctx->info.user - 1] = '\0';
   ctx->info.password[sizeof ctx->info.password - 1] = '\0';
   // These go into RTSP request lines and quoted Digest values.
-  if (!IsSafeHeaderText(ctx->info.host) || !IsSafeHeaderText(ctx->info.user) ||
-      !IsSafeHeaderText(ctx->info.password))
+  if (!IsSafeHeaderText(ctx->info.host) || !IsSafeHeaderText(ctx->info.user) || !IsSafeHeaderText(ctx->info.password))
     return nullptr;
   if (!SplitHostField(ctx->info.host, ctx->host, &ctx->port)) return nullptr;
 
   if (relay) {
     // And these into the lines of the relay query.
-    if (!IsSafeHeaderText(relay->deviceHost) || !IsSafeHeaderText(relay->user) ||
-        !IsSafeHeaderText(relay->password))
+    if (!IsSafeHeaderText(relay->deviceHost) || !IsSafeHeaderText(relay->user) || !IsSafeHeaderText(relay->password))
       return nullptr;
     if (!CopyText(ctx->deviceHost, relay->deviceHost) || !CopyText(ctx->deviceUser, relay->user) ||
         !CopyText(ctx->devicePassword, relay->password))
@@ -220,13 +215,10 @@ OVNET_API void OVNET_Log(const char*, ...) {}
 
 OVNET_API int32_t OVNET_ClientShowcallback(uintptr_t, uintptr_t, uintptr_t) { return 1; }
 
-OVNET_API OVNET_HANDLE OVNET_ClientStart(const OVNET_ClientInfo* info) {
-  return StartLiveClient(info, nullptr);
-}
+OVNET_API OVNET_HANDLE OVNET_ClientStart(const OVNET_ClientInfo* info) { return StartLiveClient(info, nullptr); }
 
-OVNET_API OVNET_HANDLE OVNET_ClientStart_Trans(const OVNET_ClientInfo* info, const char* deviceHost,
-                                               int32_t devicePort, int32_t deviceChannel,
-                                               const char* user, const char* password,
+OVNET_API OVNET_HANDLE OVNET_ClientStart_Trans(const OVNET_ClientInfo* info, const char* deviceHost, int32_t devicePort,
+                                               int32_t deviceChannel, const char* user, const char* password,
                                                int32_t useRelay) {
   const RelayArgs relay{deviceHost, devicePort, deviceChannel, user, password, useRelay};
   return StartLiveClient(info, &relay);
@@ -369,8 +361,7 @@ OVNET_API int32_t OVNET_ClientStartAlarmRecord(OVNET_HANDLE h, const char* path,
   ClientContext* ctx = Ctx(h);
   if (!ctx->source) return 0;
   if (ctx->source->IsAlarmRecording()) {
-    const uint64_t limit =
-        static_cast<uint64_t>(TickSince(ctx->alarmRecordStartTick)) + SecondsToMs(seconds);
+    const uint64_t limit = static_cast<uint64_t>(TickSince(ctx->alarmRecordStartTick)) + SecondsToMs(seconds);
     ctx->alarmRecordLimitMs = static_cast<uint32_t>(std::min<uint64_t>(limit, kAlarmRecordLimitMaxMs));
     return 1;
   }
@@ -463,19 +454,17 @@ OVNET_API int32_t OVNET_ClientPTZCtrl(OVNET_HANDLE h, int32_t command, int32_t s
   return h ? McPTZCtrl(Ctx(h), command, speed) : 0;
 }
 
-OVNET_API int32_t OVNET_ClientGetVideoParam(OVNET_HANDLE h, uint8_t* value1, uint8_t* value2,
-                                            uint8_t* value3) {
+OVNET_API int32_t OVNET_ClientGetVideoParam(OVNET_HANDLE h, uint8_t* value1, uint8_t* value2, uint8_t* value3) {
   return h ? McGetVideoParam(Ctx(h), value1, value2, value3) : 0;
 }
 
-OVNET_API int32_t OVNET_ClientSetVideoParam(OVNET_HANDLE h, int32_t value1, int32_t value2,
-                                            int32_t value3, int32_t kind) {
+OVNET_API int32_t OVNET_ClientSetVideoParam(OVNET_HANDLE h, int32_t value1, int32_t value2, int32_t value3,
+                                            int32_t kind) {
   return h ? McSetVideoParam(Ctx(h), value1, value2, value3, kind) : 0;
 }
 
-OVNET_API int32_t OVNET_QueryServerChannel(const char* relayHost, int32_t relayPort,
-                                           const char* deviceHost, int32_t devicePort,
-                                           int32_t channel, const char* user,
+OVNET_API int32_t OVNET_QueryServerChannel(const char* relayHost, int32_t relayPort, const char* deviceHost,
+                                           int32_t devicePort, int32_t channel, const char* user,
                                            const char* password) {
   return QueryRelayChannel(relayHost, relayPort, deviceHost, devicePort, channel, user, password);
 }

@@ -54,8 +54,7 @@ typedef void* OVNET_HDC;
  * 32 and 40 kbit/s. */
 
 /* (handle, class, value, user value); the result is ignored. */
-typedef int (*OVNET_NotifyCallback)(OVNET_HANDLE handle, int32_t evtClass, int32_t value,
-                                    uintptr_t userValue);
+typedef int (*OVNET_NotifyCallback)(OVNET_HANDLE handle, int32_t evtClass, int32_t value, uintptr_t userValue);
 /* (handle, drawing context of the back surface, the client's context);
  * called on the display thread after each picture is stretched to the
  * window and before it is shown, in place of the built-in overlay. The
@@ -65,16 +64,16 @@ typedef int (*OVNET_DrawCallback)(OVNET_HANDLE handle, OVNET_HDC dc, void* conte
 
 /* The start record of a client; the library copies it. */
 typedef struct OVNET_ClientInfo {
-  int16_t transport;      /* OVNET_TRANSPORT_*; anything else fails the start */
-  int16_t view;           /* nonzero: render into videoWnd */
-  int32_t channel;        /* last path element of the RTSP address */
-  OVNET_HWND videoWnd;    /* may be NULL until OVNET_ClientSetWnd */
-  OVNET_HWND notifyWnd;   /* gets notifyMsg when no callback is set; NULL for none */
-  uint32_t notifyMsg;     /* posted with (class, value) */
-  uint8_t enhanceMode;    /* renderer mode */
+  int16_t transport;    /* OVNET_TRANSPORT_*; anything else fails the start */
+  int16_t view;         /* nonzero: render into videoWnd */
+  int32_t channel;      /* last path element of the RTSP address */
+  OVNET_HWND videoWnd;  /* may be NULL until OVNET_ClientSetWnd */
+  OVNET_HWND notifyWnd; /* gets notifyMsg when no callback is set; NULL for none */
+  uint32_t notifyMsg;   /* posted with (class, value) */
+  uint8_t enhanceMode;  /* renderer mode */
   uint8_t reserved1[15];
-  uintptr_t userValue;    /* handed back with every notification */
-  char host[161];         /* "host" or "host:port" (554 when absent) */
+  uintptr_t userValue; /* handed back with every notification */
+  char host[161];      /* "host" or "host:port" (554 when absent) */
   char user[33];
   char password[65];
   char reserved2[1];
@@ -99,8 +98,8 @@ typedef struct OVNET_MDInfo {
 } OVNET_MDInfo;
 
 /* Library. */
-OVNET_API int32_t OVNET_Startup(uintptr_t reserved1, uintptr_t reserved2,
-                                OVNET_NotifyCallback callback, uintptr_t reserved3);
+OVNET_API int32_t OVNET_Startup(uintptr_t reserved1, uintptr_t reserved2, OVNET_NotifyCallback callback,
+                                uintptr_t reserved3);
 OVNET_API void OVNET_Cleanup(void);
 OVNET_API int32_t OVNET_SetWaitTime(int32_t connectSeconds, int32_t attempts, int32_t waitSeconds);
 OVNET_API OVNET_DrawCallback OVNET_SetDrawCallback(OVNET_DrawCallback callback);
@@ -110,9 +109,8 @@ OVNET_API int32_t OVNET_ClientShowcallback(uintptr_t value1, uintptr_t value2, u
 
 /* Client start and stop. */
 OVNET_API OVNET_HANDLE OVNET_ClientStart(const OVNET_ClientInfo* info);
-OVNET_API OVNET_HANDLE OVNET_ClientStart_Trans(const OVNET_ClientInfo* info, const char* deviceHost,
-                                               int32_t devicePort, int32_t deviceChannel,
-                                               const char* user, const char* password,
+OVNET_API OVNET_HANDLE OVNET_ClientStart_Trans(const OVNET_ClientInfo* info, const char* deviceHost, int32_t devicePort,
+                                               int32_t deviceChannel, const char* user, const char* password,
                                                int32_t useRelay);
 OVNET_API OVNET_HANDLE OVNET_OpenFile(const char* path, OVNET_HWND videoWnd, int32_t startPaused);
 OVNET_API int32_t OVNET_ClientStop(OVNET_HANDLE h);
@@ -157,16 +155,13 @@ OVNET_API int32_t OVNET_ClientStopMD(OVNET_HANDLE h);
 OVNET_API int32_t OVNET_ClientSaveMDInfo(OVNET_HANDLE h, const OVNET_MDInfo* info);
 OVNET_API int32_t OVNET_ClientGetMDInfo(OVNET_HANDLE h, OVNET_MDInfo* info);
 OVNET_API int32_t OVNET_ClientPTZCtrl(OVNET_HANDLE h, int32_t command, int32_t speed);
-OVNET_API int32_t OVNET_ClientGetVideoParam(OVNET_HANDLE h, uint8_t* value1, uint8_t* value2,
-                                            uint8_t* value3);
-OVNET_API int32_t OVNET_ClientSetVideoParam(OVNET_HANDLE h, int32_t value1, int32_t value2,
-                                            int32_t value3, int32_t kind);
+OVNET_API int32_t OVNET_ClientGetVideoParam(OVNET_HANDLE h, uint8_t* value1, uint8_t* value2, uint8_t* value3);
+OVNET_API int32_t OVNET_ClientSetVideoParam(OVNET_HANDLE h, int32_t value1, int32_t value2, int32_t value3,
+                                            int32_t kind);
 
 /* The relay server's channel for a device, or a negative code. */
-OVNET_API int32_t OVNET_QueryServerChannel(const char* relayHost, int32_t relayPort,
-                                           const char* deviceHost, int32_t devicePort,
-                                           int32_t channel, const char* user,
-                                           const char* password);
+OVNET_API int32_t OVNET_QueryServerChannel(const char* relayHost, int32_t relayPort, const char* deviceHost,
+                                           int32_t devicePort, int32_t channel, const char* user, const char* password);
 
 /* Replay of record files. */
 OVNET_API int32_t OVNET_ReplaySeek(OVNET_HANDLE h, int32_t second);

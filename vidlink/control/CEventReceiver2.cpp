@@ -56,8 +56,7 @@ int CEventReceiver2::Register() {
   if (!addr) return 0;
   {
     std::lock_guard<std::mutex> lock(lock_);
-    if (aborted_ || !socket_.Create(kConnectTimeoutMs, kRegisterTimeoutMs, kRegisterTimeoutMs,
-                                    addr->ai_family))
+    if (aborted_ || !socket_.Create(kConnectTimeoutMs, kRegisterTimeoutMs, kRegisterTimeoutMs, addr->ai_family))
       return 0;
   }
   bool ok = socket_.Connect(addr->ai_addr, addr->ai_addrlen);
@@ -67,10 +66,9 @@ int CEventReceiver2::Register() {
     ok = ok && !aborted_;
   }
   char request[128];
-  const int n = std::snprintf(request, sizeof request, "CMD:ALIVE MCTP/1.0 CS\n@%s@%d\nEND\n",
-                              session_->SessionId(), ctx_->Channel());
-  ok = ok && n > 0 && n < static_cast<int>(sizeof request) &&
-       socket_.SendAll(request, static_cast<size_t>(n));
+  const int n = std::snprintf(request, sizeof request, "CMD:ALIVE MCTP/1.0 CS\n@%s@%d\nEND\n", session_->SessionId(),
+                              ctx_->Channel());
+  ok = ok && n > 0 && n < static_cast<int>(sizeof request) && socket_.SendAll(request, static_cast<size_t>(n));
 
   char reply[kReplySize];
   const ssize_t got = ok ? socket_.ReceiveMessage(reply, sizeof reply) : -1;
@@ -92,8 +90,7 @@ int CEventReceiver2::Register() {
          LineReaderNext(&reader, line_, sizeof line_) && ScanAtNumbers(line_, v, 3) == 3 && v[2] != 0;
   }
   if (!ok || !socket_.SetReceiveTimeout(kReceiveTimeoutMs)) {
-    VTRACE_INFO(kModule, "%s:%u: event registration refused; playing without events", ctx_->host,
-                ctx_->port);
+    VTRACE_INFO(kModule, "%s:%u: event registration refused; playing without events", ctx_->host, ctx_->port);
     socket_.Close();
     fill_ = 0;
     return 0;
@@ -189,8 +186,10 @@ void CEventReceiver2::HandleMessages() {
 }
 
 void CEventReceiver2::HandleMessage(const char* message) {
-  if (std::strstr(message, "CMD:MD")) HandleMotion(message);
-  else if (std::strstr(message, "CMD:ALARM")) HandleAlarm(message);
+  if (std::strstr(message, "CMD:MD"))
+    HandleMotion(message);
+  else if (std::strstr(message, "CMD:ALARM"))
+    HandleAlarm(message);
   // Anything else, such as the device's answers to the keep-alives, is not an event.
 }
 

@@ -66,7 +66,7 @@ class CEventReceiver2 : public JThread {
   std::atomic<int32_t> stop_{0};
   TcpRequestSocket socket_;
 
-  std::mutex lock_;      // guards aborted_ against Register's socket creation
+  std::mutex lock_;  // guards aborted_ against Register's socket creation
   bool aborted_ = false;
 
   // The receiver thread's buffers (Register leaves in receive_ what came

@@ -38,8 +38,10 @@ class Request {
     va_start(args, fmt);
     const int n = std::vsnprintf(text_ + length_, sizeof text_ - length_, fmt, args);
     va_end(args);
-    if (n < 0 || static_cast<size_t>(n) >= sizeof text_ - length_) ok_ = false;
-    else length_ += static_cast<size_t>(n);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof text_ - length_)
+      ok_ = false;
+    else
+      length_ += static_cast<size_t>(n);
   }
   bool Ok() const { return ok_; }
   const char* Text() const { return text_; }
@@ -54,16 +56,14 @@ class Request {
 // Sends the request on a short connection to the client's device and reads
 // the reply up to its "END" line into `reply` (NUL-terminated). Returns the
 // reply's length (0 when the device closed without one), or -1.
-ssize_t Exchange(ClientContext* ctx, const Timeouts& t, const Request& request,
-                 char (&reply)[kReplySize]) {
+ssize_t Exchange(ClientContext* ctx, const Timeouts& t, const Request& request, char (&reply)[kReplySize]) {
   reply[0] = '\0';
   if (!request.Ok()) return -1;
   AddrInfoPtr addr = Resolve(ctx->host, ctx->port, SOCK_STREAM);
   if (!addr) return -1;
   TcpRequestSocket socket;
   if (!socket.Create(t.connectMs, t.sendMs, t.receiveMs, addr->ai_family) ||
-      !socket.Connect(addr->ai_addr, addr->ai_addrlen) ||
-      !socket.SendAll(request.Text(), request.Length())) {
+      !socket.Connect(addr->ai_addr, addr->ai_addrlen) || !socket.SendAll(request.Text(), request.Length())) {
     VTRACE_WARN(kModule, "%s:%u: the request could not be sent", ctx->host, ctx->port);
     return -1;
   }
@@ -86,8 +86,7 @@ int ScanSecondLine(const char* reply, int32_t* values, int count) {
   LineReaderInit(&reader, reply);
   if (LineReaderCount(&reader) != 3) return -1;
   char line[kReplySize];
-  if (!LineReaderNext(&reader, line, sizeof line) || !LineReaderNext(&reader, line, sizeof line))
-    return -1;
+  if (!LineReaderNext(&reader, line, sizeof line) || !LineReaderNext(&reader, line, sizeof line)) return -1;
   return ScanAtNumbers(line, values, count);
 }
 
@@ -100,9 +99,7 @@ int StatusRequest(ClientContext* ctx, const Request& request, int count) {
   return ScanSecondLine(reply, values, count) == count && values[2] == 1 ? 1 : 0;
 }
 
-bool IsPushClient(const ClientContext* ctx) {
-  return ctx->Transport() == OVNET_TRANSPORT_UDP_PUSH;
-}
+bool IsPushClient(const ClientContext* ctx) { return ctx->Transport() == OVNET_TRANSPORT_UDP_PUSH; }
 
 // "CMD:MD" with one line of the operation, the channel and six zeros.
 Request MdRequest(ClientContext* ctx, int op) {
@@ -161,8 +158,7 @@ int McSaveMDInfo(ClientContext* ctx, const OVNET_MDInfo* record) {
   const int channel = ctx->Channel();
   for (int i = 0; i < kRegions; ++i) {
     const OVNET_MDRect& rect = record->rect[i];
-    r.Add("@%d@%d@%d@%d@%d@%d@%d@%d\n", 1, channel, i, record->enable[i], rect.left, rect.top,
-          rect.right, rect.bottom);
+    r.Add("@%d@%d@%d@%d@%d@%d@%d@%d\n", 1, channel, i, record->enable[i], rect.left, rect.top, rect.right, rect.bottom);
   }
   r.Add("END\n");
   if (!StatusRequest(ctx, r, 8)) return 0;

@@ -57,17 +57,13 @@ void TcpRequestSocket::Shutdown() {
   if (fd >= 0) shutdown(fd, SHUT_RDWR);
 }
 
-bool TcpRequestSocket::SendAll(const void* data, size_t len) {
-  return vidlink::SendAll(fd_.load(), data, len);
-}
+bool TcpRequestSocket::SendAll(const void* data, size_t len) { return vidlink::SendAll(fd_.load(), data, len); }
 
 bool TcpRequestSocket::ReceiveOnce(void* buffer, size_t len, ssize_t* count) {
   const int fd = fd_.load();
   if (fd < 0) return false;
   ssize_t n;
-  do {
-    n = recv(fd, buffer, len, 0);
-  } while (n < 0 && errno == EINTR);
+  do { n = recv(fd, buffer, len, 0); } while (n < 0 && errno == EINTR);
   if (count) *count = n;
   return n >= 0;
 }
@@ -95,8 +91,7 @@ ssize_t TcpRequestSocket::ReceiveMessage(char* buffer, size_t size) {
   size_t got = 0;
   buffer[0] = '\0';
   while (got + 1 < size && FindMessageEnd(buffer, got) == 0) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) break;
     pollfd p{fd, POLLIN, 0};
     const int r = poll(&p, 1, static_cast<int>(left));
@@ -118,9 +113,7 @@ int TcpRequestSocket::WaitReadable(int ms) {
   pollfd p{fd_.load(), POLLIN, 0};
   if (p.fd < 0) return -1;
   int r;
-  do {
-    r = poll(&p, 1, ms);
-  } while (r < 0 && errno == EINTR);
+  do { r = poll(&p, 1, ms); } while (r < 0 && errno == EINTR);
   return r < 0 ? -1 : r;
 }
 

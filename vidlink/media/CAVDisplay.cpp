@@ -104,17 +104,10 @@ void CAVDisplay::SetEnhanceMode(uint8_t mode) { renderer_.SetEnhanceMode(mode); 
 void* CAVDisplay::Thread() {
   if (!input_) return nullptr;
   switch (payloadType_) {
-    case kPayloadJpeg:
-      RunJpeg();
-      break;
-    case kPayloadH264:
-      RunAvcodecH264();
-      break;
-    case kPayloadMpeg4:
-      RunMpeg4();
-      break;
-    default:
-      break;
+    case kPayloadJpeg: RunJpeg(); break;
+    case kPayloadH264: RunAvcodecH264(); break;
+    case kPayloadMpeg4: RunMpeg4(); break;
+    default: break;
   }
   return nullptr;
 }
@@ -217,10 +210,8 @@ bool CAVDisplay::IsRestartFrame(int32_t length) const {
       // A header-only frame, or a frame that starts with its headers
       // (visual object sequence, object or object layer): the decoder needs
       // a volume header to start.
-      return length <= 32 ||
-             (length > 4 && f[0] == 0 && f[1] == 0 && f[2] == 1 && (f[3] == 0xB0 || f[3] <= 0x2F));
-    default:
-      return true;  // JPEG: every frame stands alone
+      return length <= 32 || (length > 4 && f[0] == 0 && f[1] == 0 && f[2] == 1 && (f[3] == 0xB0 || f[3] <= 0x2F));
+    default: return true;  // JPEG: every frame stands alone
   }
 }
 
@@ -230,8 +221,7 @@ void CAVDisplay::DropDecoderForViewOff() {
   if (payloadType_ == kPayloadMpeg4) ReleaseMpeg4Decoder();
 }
 
-void CAVDisplay::OnPicture(const DecodedPicture& picture, const FrameRecord& record, int32_t length,
-                           LoopState& state) {
+void CAVDisplay::OnPicture(const DecodedPicture& picture, const FrameRecord& record, int32_t length, LoopState& state) {
   if (payloadType_ != kPayloadMpeg4) {  // MPEG-4 takes the size from its volume header
     ctx_->pictureWidth = picture.width;
     ctx_->pictureHeight = picture.height;
@@ -262,11 +252,8 @@ void CAVDisplay::PaceLive(LoopState& state) {
         ctx_->pacing.Wait(0, &stopEvent_);
       }
       return;
-    case kPayloadMpeg4:
-      PaceMpeg4(state);
-      return;
-    default:
-      return;
+    case kPayloadMpeg4: PaceMpeg4(state); return;
+    default: return;
   }
 }
 
@@ -288,16 +275,15 @@ void CAVDisplay::PaceMpeg4(LoopState& state) {
     state.count = 0;
     state.catchUp = false;
   } else {
-    const int64_t wait = static_cast<int64_t>(state.intervalMs) * state.count -
-                         static_cast<int64_t>(TickSince(state.baseMs));
+    const int64_t wait =
+        static_cast<int64_t>(state.intervalMs) * state.count - static_cast<int64_t>(TickSince(state.baseMs));
     if (wait >= 10) Sleep(static_cast<uint32_t>(std::min<int64_t>(wait, 60000)));
   }
   ++state.count;
   state.previousMs = TickMs();
 }
 
-void CAVDisplay::RunReplaySteps(const DecodedPicture& picture, const FrameRecord& record,
-                                int32_t length) {
+void CAVDisplay::RunReplaySteps(const DecodedPicture& picture, const FrameRecord& record, int32_t length) {
   PacingClock& pacing = ctx_->pacing;
   if (payloadType_ == kPayloadJpeg) pacing.Wait(ctx_->replaySpeed, &stopEvent_);
   ctx_->currentSecond = static_cast<int32_t>((record.tag1 - ctx_->firstIndexTick.load()) / 1000);

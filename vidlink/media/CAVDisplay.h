@@ -92,8 +92,7 @@ class CAVDisplay : public JThread {
   bool PassRestoreGate(LoopState& state);
   bool IsRestartFrame(int32_t length) const;
   void DropDecoderForViewOff();
-  void OnPicture(const DecodedPicture& picture, const FrameRecord& record, int32_t length,
-                 LoopState& state);
+  void OnPicture(const DecodedPicture& picture, const FrameRecord& record, int32_t length, LoopState& state);
   void PaceLive(LoopState& state);
   void PaceMpeg4(LoopState& state);
   void RunReplaySteps(const DecodedPicture& picture, const FrameRecord& record, int32_t length);

@@ -48,43 +48,28 @@ void CAVDisplay::ReleaseDecoder() {
   inputSize_ = 0;
   mpeg4_.FreeOutput();
   switch (payloadType_) {
-    case kPayloadJpeg:
-      ReleaseJpegDecoder();
-      break;
-    case kPayloadH264:
-      ReleaseH264Decoder();
-      break;
-    case kPayloadMpeg4:
-      ReleaseMpeg4Decoder();
-      break;
-    default:
-      break;
+    case kPayloadJpeg: ReleaseJpegDecoder(); break;
+    case kPayloadH264: ReleaseH264Decoder(); break;
+    case kPayloadMpeg4: ReleaseMpeg4Decoder(); break;
+    default: break;
   }
 }
 
 bool CAVDisplay::CreateDecoder() {
   switch (payloadType_) {
-    case kPayloadJpeg:
-      return CreateJpegDecoder();
-    case kPayloadH264:
-      return CreateH264Decoder();
-    case kPayloadMpeg4:
-      return CreateMpeg4Decoder();
-    default:
-      return false;
+    case kPayloadJpeg: return CreateJpegDecoder();
+    case kPayloadH264: return CreateH264Decoder();
+    case kPayloadMpeg4: return CreateMpeg4Decoder();
+    default: return false;
   }
 }
 
 bool CAVDisplay::HasDecoder() const {
   switch (payloadType_) {
-    case kPayloadJpeg:
-      return jpeg_ != nullptr;
-    case kPayloadH264:
-      return h264_.IsOpen();
-    case kPayloadMpeg4:
-      return mpeg4_.IsCreated();
-    default:
-      return false;
+    case kPayloadJpeg: return jpeg_ != nullptr;
+    case kPayloadH264: return h264_.IsOpen();
+    case kPayloadMpeg4: return mpeg4_.IsCreated();
+    default: return false;
   }
 }
 
@@ -163,8 +148,7 @@ void CAVDisplay::Decode(int32_t length, const FrameRecord& record, LoopState& st
       }
       return;
     }
-    default:
-      return;
+    default: return;
   }
 }
 

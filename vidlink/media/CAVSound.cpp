@@ -113,12 +113,12 @@ void CAVSound::RunMessageLoop() {
       case Msg::SoundStop:
         closing_ = true;
         // Reset hands every queued buffer back as done; the last one closes.
-        if (queued_ > 0) out_->Reset();
-        else CloseDevice();
+        if (queued_ > 0)
+          out_->Reset();
+        else
+          CloseDevice();
         break;
-      case Msg::DeviceClosed:
-        out_.reset();
-        break;
+      case Msg::DeviceClosed: out_.reset(); break;
     }
   }
 }
@@ -130,8 +130,10 @@ void* CAVSound::Thread() {
   out_ = WaveOut::Open(
       WaveFormat{},
       [this](WaveMsg msg, WaveBlock* block) {
-        if (msg == WaveMsg::Done) Post(Msg::BufferDone, block);
-        else if (msg == WaveMsg::Close) Post(Msg::DeviceClosed);
+        if (msg == WaveMsg::Done)
+          Post(Msg::BufferDone, block);
+        else if (msg == WaveMsg::Close)
+          Post(Msg::DeviceClosed);
       },
       &result);
   if (out_) {

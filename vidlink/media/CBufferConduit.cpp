@@ -18,8 +18,7 @@ CBufferConduit::CBufferConduit() = default;
 
 CBufferConduit::~CBufferConduit() { Free(); }
 
-bool CBufferConduit::Create(int32_t capacity, int32_t spaceSignal, int32_t threshold,
-                            int32_t frameMode) {
+bool CBufferConduit::Create(int32_t capacity, int32_t spaceSignal, int32_t threshold, int32_t frameMode) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (lockReady_) return false;
   lockReady_ = true;
@@ -87,8 +86,7 @@ void CBufferConduit::CopyOutLocked(uint8_t* dst, int32_t length) {
   }
 }
 
-bool CBufferConduit::Write(const void* data, int32_t length, int32_t endOfFrame, uint32_t tag1,
-                           uint32_t tag2) {
+bool CBufferConduit::Write(const void* data, int32_t length, int32_t endOfFrame, uint32_t tag1, uint32_t tag2) {
   if (woken_) return false;
   if (length < 0 || (length > 0 && data == nullptr)) return false;
   if (spaceSignal_ && !spaceEvent_.Wait(1000)) return false;
@@ -151,8 +149,8 @@ int32_t CBufferConduit::Read(void* buffer, int32_t length, int32_t* filled, uint
   return length;
 }
 
-int32_t CBufferConduit::ReadFrame(void* buffer, int32_t bufferSize, int32_t* framesLeft,
-                                  FrameRecord* record, uint32_t timeoutMs) {
+int32_t CBufferConduit::ReadFrame(void* buffer, int32_t bufferSize, int32_t* framesLeft, FrameRecord* record,
+                                  uint32_t timeoutMs) {
   if (woken_ || buffer == nullptr || !frameMode_) return 0;
   std::lock_guard<std::mutex> lock(mutex_);
   if (woken_) return 0;

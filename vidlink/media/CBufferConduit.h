@@ -33,15 +33,14 @@ class CIConduit {
   virtual void SetSpaceSignal(int32_t flag) = 0;
   // Takes exactly `length` bytes or nothing (byte mode).
   virtual int32_t Read(void* buffer, int32_t length, int32_t* filled, uint32_t timeoutMs) = 0;
-  virtual bool Write(const void* data, int32_t length, int32_t endOfFrame, uint32_t tag1,
-                     uint32_t tag2) = 0;
+  virtual bool Write(const void* data, int32_t length, int32_t endOfFrame, uint32_t tag1, uint32_t tag2) = 0;
   virtual int32_t GetFilled() = 0;
   virtual int32_t GetFrameCount() = 0;
   virtual void EndFrame(uint32_t tag1, uint32_t tag2) = 0;
   // Takes the oldest whole frame (frame mode); 0 when none is queued or it
   // does not fit the buffer (then it stays queued).
-  virtual int32_t ReadFrame(void* buffer, int32_t bufferSize, int32_t* framesLeft,
-                            FrameRecord* record, uint32_t timeoutMs) = 0;
+  virtual int32_t ReadFrame(void* buffer, int32_t bufferSize, int32_t* framesLeft, FrameRecord* record,
+                            uint32_t timeoutMs) = 0;
   // Makes every read and write fail at once until Reset, and wakes threads
   // blocked on the conduit.
   virtual void Wake() = 0;
@@ -65,8 +64,7 @@ class CBufferConduit : public CIConduit {
   void Reset() override;
   void SetSpaceSignal(int32_t flag) override;
   int32_t Read(void* buffer, int32_t length, int32_t* filled, uint32_t timeoutMs) override;
-  bool Write(const void* data, int32_t length, int32_t endOfFrame, uint32_t tag1,
-             uint32_t tag2) override;
+  bool Write(const void* data, int32_t length, int32_t endOfFrame, uint32_t tag1, uint32_t tag2) override;
   int32_t GetFilled() override;
   int32_t GetFrameCount() override;
   void EndFrame(uint32_t tag1, uint32_t tag2) override;

@@ -26,16 +26,11 @@ WindowHandle ToHandle(OVNET_HWND window) { return reinterpret_cast<WindowHandle>
 
 int XvidColourSpace(int kind) {
   switch (kind) {
-    case kSurfaceRGB32:
-      return XVID_CSP_BGRA;
-    case kSurfaceRGB24:
-      return XVID_CSP_BGR;
-    case kSurfaceRGB565:
-      return XVID_CSP_RGB565;
-    case kSurfaceRGB555:
-      return XVID_CSP_RGB555;
-    default:
-      return 0;
+    case kSurfaceRGB32: return XVID_CSP_BGRA;
+    case kSurfaceRGB24: return XVID_CSP_BGR;
+    case kSurfaceRGB565: return XVID_CSP_RGB565;
+    case kSurfaceRGB555: return XVID_CSP_RGB555;
+    default: return 0;
   }
 }
 
@@ -46,8 +41,8 @@ void CopyYV12Planes(const SurfaceLock& lock, const DecodedPicture& p, bool flip)
   const int h = std::min(p.height, lock.height);
   for (int row = 0; row < h; ++row) {
     const int src = flip ? h - 1 - row : row;
-    std::memcpy(lock.y + static_cast<size_t>(row) * lock.pitch,
-                p.luma + static_cast<size_t>(src) * p.lumaStride, static_cast<size_t>(w));
+    std::memcpy(lock.y + static_cast<size_t>(row) * lock.pitch, p.luma + static_cast<size_t>(src) * p.lumaStride,
+                static_cast<size_t>(w));
   }
   const int cw = (w + 1) / 2;
   const int ch = (h + 1) / 2;
@@ -76,8 +71,7 @@ void CDDrawRenderer::Bind(ClientContext* ctx, OVNET_DrawCallback drawFunction, v
   userValue_ = userValue;
 }
 
-bool CDDrawRenderer::Init(int32_t pictureHeight, OVNET_HWND window, int32_t pictureWidth,
-                          bool makeFrameSurface) {
+bool CDDrawRenderer::Init(int32_t pictureHeight, OVNET_HWND window, int32_t pictureWidth, bool makeFrameSurface) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   return InitLocked(pictureHeight, window, pictureWidth, makeFrameSurface);
 }
@@ -104,8 +98,7 @@ bool CDDrawRenderer::CreateYV12FrameSurface() {
   return true;
 }
 
-bool CDDrawRenderer::InitLocked(int32_t pictureHeight, OVNET_HWND window, int32_t pictureWidth,
-                                bool makeFrameSurface) {
+bool CDDrawRenderer::InitLocked(int32_t pictureHeight, OVNET_HWND window, int32_t pictureWidth, bool makeFrameSurface) {
   ReleaseLocked(makeFrameSurface);
   const WindowHandle handle = ToHandle(window);
   if (!handle || pictureWidth <= 0 || pictureHeight <= 0 || !ctx_) return false;
@@ -247,8 +240,7 @@ bool CDDrawRenderer::Present() {
   if (!primary_ || !back_ || !frame_) return false;
   int width = 0;
   int height = 0;
-  if (!GetWindowClientSize(window_, &width, &height) || width != backRect_.Width() ||
-      height != backRect_.Height()) {
+  if (!GetWindowClientSize(window_, &width, &height) || width != backRect_.Width() || height != backRect_.Height()) {
     ready_ = 0;  // the next picture makes window-sized surfaces again
     return false;
   }

@@ -94,8 +94,8 @@ bool CTalk2VS::Handshake() {
 
   char request[128];
   codec_ = TalkCodecFor(ctx_);
-  const int n = std::snprintf(request, sizeof request, "CMD:TALK MCTP/1.0 CS\n@%d@%d@\nEND\n",
-                              ctx_->Channel(), codec_.mode);
+  const int n =
+      std::snprintf(request, sizeof request, "CMD:TALK MCTP/1.0 CS\n@%d@%d@\nEND\n", ctx_->Channel(), codec_.mode);
   if (n <= 0 || n >= static_cast<int>(sizeof request) || !socket_.SendAll(request, static_cast<size_t>(n)))
     return false;
   char reply[kReplySize + 1];

@@ -46,8 +46,7 @@ void* CSendThread::Thread() {
     if (!recorder_.Read(block)) continue;
     for (int i = 0; i < kSamplesPerBlock; ++i) pcm[i] = static_cast<int16_t>(GetLe16(block + 2 * i));
     int frameBytes = 0;
-    if (HI_VOICE_EncodeFrame(&encoder, pcm, kSamplesPerBlock, frame, sizeof frame, &frameBytes) != kVoiceOk)
-      continue;
+    if (HI_VOICE_EncodeFrame(&encoder, pcm, kSamplesPerBlock, frame, sizeof frame, &frameBytes) != kVoiceOk) continue;
     const int size = PutTalkPacket(packet, frame, TickMs());
     if (!socket_->SendAll(packet, static_cast<size_t>(size))) {
       VTRACE_INFO(kModule, "talk packet not sent; the connection ends");

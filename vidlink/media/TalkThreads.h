@@ -39,8 +39,7 @@ int PutTalkPacket(uint8_t* packet, const uint8_t* frame, uint32_t tick);
 // reports their end to the talk thread, the codec and the stop flag.
 class TalkWorker : public JThread {
  protected:
-  TalkWorker(TcpRequestSocket* socket, Event* ended, int codec)
-      : socket_(socket), ended_(ended), codec_(codec) {}
+  TalkWorker(TcpRequestSocket* socket, Event* ended, int codec) : socket_(socket), ended_(ended), codec_(codec) {}
   // Stop flag, then the join.
   void EndThread() {
     stop_ = 1;
@@ -79,8 +78,7 @@ class CSendThread : public TalkWorker {
 // frame that cannot be right; it reports through the receive-ended event.
 class CRecvThread : public TalkWorker {
  public:
-  CRecvThread(TcpRequestSocket* socket, Event* receiveEnded, int codec)
-      : TalkWorker(socket, receiveEnded, codec) {}
+  CRecvThread(TcpRequestSocket* socket, Event* receiveEnded, int codec) : TalkWorker(socket, receiveEnded, codec) {}
   ~CRecvThread() override { Stop(); }
   WavePlayer& Player() { return player_; }
   int StartThread() { return Start("vl-talk-recv"); }

@@ -123,8 +123,8 @@ bool AvcodecH264Decoder::ConvertTo420(DecodedPicture* picture) {
   // is brought to the form the renderer takes.
   const int w = frame_->width;
   const int h = frame_->height;
-  sws_ = sws_getCachedContext(sws_, w, h, static_cast<AVPixelFormat>(frame_->format), w, h,
-                              AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  sws_ = sws_getCachedContext(sws_, w, h, static_cast<AVPixelFormat>(frame_->format), w, h, AV_PIX_FMT_YUV420P,
+                              SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!sws_) return false;
   const int stride = (w + 31) & ~31;
   const int chromaStride = stride / 2;
@@ -197,8 +197,7 @@ void XvidMpeg4Decoder::Destroy() {
   handle_ = nullptr;
 }
 
-XvidMpeg4Decoder::Result XvidMpeg4Decoder::Decode(const uint8_t* data, int32_t length,
-                                                  DecodedPicture* picture) {
+XvidMpeg4Decoder::Result XvidMpeg4Decoder::Decode(const uint8_t* data, int32_t length, DecodedPicture* picture) {
   Result result;
   while (handle_ && data && length > 0) {
     if (!output_) break;  // no planes for the coded size: wait for the next volume header
@@ -236,8 +235,7 @@ XvidMpeg4Decoder::Result XvidMpeg4Decoder::Decode(const uint8_t* data, int32_t l
       // The next call writes a picture of this size: the planes follow it.
       if (result.volumeWidth != width_ || result.volumeHeight != height_) {
         if (!AllocateOutput(result.volumeWidth, result.volumeHeight)) {
-          VTRACE_WARN(kModule, "no room for a %dx%d MPEG-4 picture", result.volumeWidth,
-                      result.volumeHeight);
+          VTRACE_WARN(kModule, "no room for a %dx%d MPEG-4 picture", result.volumeWidth, result.volumeHeight);
           FreeOutput();
           break;
         }

@@ -72,8 +72,8 @@ class XvidMpeg4Decoder {
   bool IsCreated() const { return handle_ != nullptr; }
 
   struct Result {
-    int type = 0;          // the last xvidcore frame type: -1 volume header, 1 I, 2 P, ...
-    bool volume = false;   // a volume header came with this frame
+    int type = 0;         // the last xvidcore frame type: -1 volume header, 1 I, 2 P, ...
+    bool volume = false;  // a volume header came with this frame
     int32_t volumeWidth = 0;
     int32_t volumeHeight = 0;
     bool picture = false;  // an I or P picture is in *picture

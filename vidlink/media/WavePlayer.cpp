@@ -20,8 +20,8 @@ WavePlayer::~WavePlayer() { Close(); }
 bool WavePlayer::Open() {
   if (out_) return true;
   int result = kWaveOk;
-  out_ = WaveOut::Open(WaveFormat{}, [this](WaveMsg msg, WaveBlock* block) { OnMessage(msg, block); },
-                       &result);
+  out_ = WaveOut::Open(
+      WaveFormat{}, [this](WaveMsg msg, WaveBlock* block) { OnMessage(msg, block); }, &result);
   if (!out_) {
     WriteDiagLog("waveOutOpen failed! error code: %d\n", result);
     return false;

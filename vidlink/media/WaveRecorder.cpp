@@ -38,8 +38,8 @@ bool WaveRecorder::Start() {
     for (Block& block : blocks_) free_.push_back(&block);
   }
   int result = kWaveOk;
-  in_ = WaveIn::Open(WaveFormat{}, [this](WaveMsg msg, WaveBlock* block) { OnMessage(msg, block); },
-                     &result);
+  in_ = WaveIn::Open(
+      WaveFormat{}, [this](WaveMsg msg, WaveBlock* block) { OnMessage(msg, block); }, &result);
   if (!in_) {
     WriteDiagLog(" waveInOpen failed! error:%d,%d,uWavNum :%d\n", errno, result, WaveIn::DeviceCount());
     Stop();

@@ -61,12 +61,8 @@ int CAVSource_File::Start() {
       ctx_->height = info_.stream.height;
       ctx_->bannerSeen = info_.stream.banner;
       break;
-    case RecordVariant::kOld:
-      ctx_->videoPayloadType = OldRecordPayloadType();
-      break;
-    case RecordVariant::kRiff:
-      ctx_->videoPayloadType = info_.stream.payloadType;
-      break;
+    case RecordVariant::kOld: ctx_->videoPayloadType = OldRecordPayloadType(); break;
+    case RecordVariant::kRiff: ctx_->videoPayloadType = info_.stream.payloadType; break;
   }
   ctx_->frameRateSetting = info_.frameRate;
   ctx_->firstIndexTick = info_.firstIndexTick;
@@ -176,17 +172,15 @@ void CAVSource_File::PlayAudio(const RecordFrameInfo& frame, int64_t payload) {
   int16_t pcm[kSamplesMax];
   const int maxSamples = info_.variant == RecordVariant::kJpeg ? kJpegSamplesMax : kSamplesMax;
   int samples = 0;
-  if (HI_VOICE_DecodeFrame(&voice_, data, static_cast<int>(frame.length), pcm, maxSamples, &samples) != 0)
-    return;
+  if (HI_VOICE_DecodeFrame(&voice_, data, static_cast<int>(frame.length), pcm, maxSamples, &samples) != 0) return;
   if (samples > 0) Offer(audioConduit_, pcm, samples * 2, 0, 0, -1, 10);
 }
 
-bool CAVSource_File::Offer(CIConduit* conduit, const void* data, int32_t length, int32_t endOfFrame,
-                           uint32_t tag1, int32_t maxFrames, uint32_t retryMs) {
+bool CAVSource_File::Offer(CIConduit* conduit, const void* data, int32_t length, int32_t endOfFrame, uint32_t tag1,
+                           int32_t maxFrames, uint32_t retryMs) {
   for (;;) {
     if (StopRequested() || ctx_->seekRequest) return false;
-    if ((maxFrames < 0 || conduit->GetFrameCount() <= maxFrames) &&
-        conduit->Write(data, length, endOfFrame, tag1, 0))
+    if ((maxFrames < 0 || conduit->GetFrameCount() <= maxFrames) && conduit->Write(data, length, endOfFrame, tag1, 0))
       return true;
     if (stopEvent_.Wait(retryMs)) return false;
   }

@@ -50,8 +50,8 @@ class CAVSource_File : public CAVSource {
   // Writes into the conduit, retrying every `retryMs` while it holds more
   // than `maxFrames` frames (-1: any count) or refuses the write. False when
   // a seek request or the stop came first.
-  bool Offer(CIConduit* conduit, const void* data, int32_t length, int32_t endOfFrame,
-             uint32_t tag1, int32_t maxFrames, uint32_t retryMs);
+  bool Offer(CIConduit* conduit, const void* data, int32_t length, int32_t endOfFrame, uint32_t tag1, int32_t maxFrames,
+             uint32_t retryMs);
   // The end of the file: the frame being assembled is closed and the caller
   // is told once.
   void ReachEnd();

@@ -66,9 +66,9 @@ struct CRecorder::Record {
 
   // --- guarded by lock
   int fd = -1;
-  std::string path;      // of the open file
-  int64_t fileEnd = 0;   // bytes in the file: where the buffer will land
-  bool failed = false;   // a write failed: the file ends where the disk stopped
+  std::string path;     // of the open file
+  int64_t fileEnd = 0;  // bytes in the file: where the buffer will land
+  bool failed = false;  // a write failed: the file ends where the disk stopped
   std::vector<RecordIndexEntry> index;
   std::unique_ptr<uint8_t[]> buffer;
   int32_t fill = 0;
@@ -110,8 +110,8 @@ struct CRecorder::Record {
       }
       if (ok) {
         PutLe32(word, count);
-        ok = Append(word, 4) &&
-             Append(reinterpret_cast<const uint8_t*>(kRecordEndIndex), kRecordEndIndexSize) && Flush();
+        ok = Append(word, 4) && Append(reinterpret_cast<const uint8_t*>(kRecordEndIndex), kRecordEndIndexSize) &&
+             Flush();
       }
       if (!ok) WriteDiagLog(alarm ? "StopAlarmRecord error:%d\n" : "StopRecord error:%d\n", errno);
     }

@@ -193,8 +193,7 @@ RecordOpenResult ReadRecordFileInfo(const RecordInput& in, RecordFileInfo* info)
   return RecordOpenResult::kOk;
 }
 
-bool ReadRecordFrameHeader(const RecordInput& in, const RecordFileInfo& info, int64_t offset,
-                           RecordFrameInfo* frame) {
+bool ReadRecordFrameHeader(const RecordInput& in, const RecordFileInfo& info, int64_t offset, RecordFrameInfo* frame) {
   uint8_t h[kRecordFrameHeaderSize];
   if (!in.ReadAt(offset, h, info.frameHeaderSize)) return false;
   const uint32_t descriptor = GetLe32(h);
@@ -215,8 +214,7 @@ uint8_t GuessOldRecordPayloadType(const uint8_t* payload, int32_t length) {
     // begin an H.264 NAL unit (their top bit is set).
     if (code == 0xB0 || code == 0xB3 || code == 0xB5 || code == 0xB6) return kPayloadMpeg4;
     const uint8_t nalType = code & 0x1F;
-    if (code < 0x80 && (code < 0x20 || code > 0x2F) && (nalType == 1 || nalType == 5 || nalType == 7))
-      h264 = true;
+    if (code < 0x80 && (code < 0x20 || code > 0x2F) && (nalType == 1 || nalType == 5 || nalType == 7)) h264 = true;
   }
   return h264 ? kPayloadH264 : kPayloadMpeg4;
 }

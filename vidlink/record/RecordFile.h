@@ -61,7 +61,7 @@ struct RecordFileInfo {
   int32_t frameRate = 30;        // the frame rate setting for playback
   int32_t frameHeaderSize = 12;  // 8 in variant 0
   std::vector<RecordIndexEntry> index;
-  bool indexFromFile = false;    // false: found by the scan
+  bool indexFromFile = false;  // false: found by the scan
   uint32_t firstIndexTick = 0;
   int32_t totalSeconds = 0;
 
@@ -77,8 +77,7 @@ RecordOpenResult ReadRecordFileInfo(const RecordInput& in, RecordFileInfo* info)
 
 // The frame header at `offset` (variants 0, 2, 3); false when it cannot be
 // read whole.
-bool ReadRecordFrameHeader(const RecordInput& in, const RecordFileInfo& info, int64_t offset,
-                           RecordFrameInfo* frame);
+bool ReadRecordFrameHeader(const RecordInput& in, const RecordFileInfo& info, int64_t offset, RecordFrameInfo* frame);
 
 // The payload type to decode a variant 0 file with, from its first video
 // frame: those files do not say.

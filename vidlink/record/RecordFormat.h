@@ -41,8 +41,8 @@ struct RecordStreamValues {
   uint8_t audioCodec = 0;   // 0 when none is set
   uint16_t width = 0;
   uint16_t height = 0;
-  uint8_t banner = 0;       // 1: the device sent the versioned server banner
-  uint8_t frameRate = 30;   // 1..30
+  uint8_t banner = 0;      // 1: the device sent the versioned server banner
+  uint8_t frameRate = 30;  // 1..30
 };
 
 void PutRecordStreamHeader(uint8_t* p, const RecordStreamValues& values);

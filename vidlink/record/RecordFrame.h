@@ -19,8 +19,8 @@ enum RecordFrameKind : uint32_t { kRecordVideo = 0, kRecordAudio = 1 };
 
 // False, and nothing written, when the length does not fit its field: such
 // a frame cannot be recorded without corrupting the file.
-inline bool PutRecordFrameHeader(uint8_t* p, uint32_t kind, uint32_t type, uint32_t length,
-                                 uint32_t second, uint32_t third) {
+inline bool PutRecordFrameHeader(uint8_t* p, uint32_t kind, uint32_t type, uint32_t length, uint32_t second,
+                                 uint32_t third) {
   if (length > kRecordFrameMaxLength) return false;
   PutLe32(p, (kind & 0x3) | ((type & 0xF) << 2) | (length << 12));
   PutLe32(p + 4, second);

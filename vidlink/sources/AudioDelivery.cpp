@@ -7,8 +7,7 @@
 
 namespace vimra::vidlink {
 
-AudioDelivery::AudioDelivery(ClientContext* ctx, CIConduit* conduit, IRecord* recorder,
-                             int32_t flushAbove)
+AudioDelivery::AudioDelivery(ClientContext* ctx, CIConduit* conduit, IRecord* recorder, int32_t flushAbove)
     : ctx_(ctx), conduit_(conduit), flushAbove_(flushAbove), record_(recorder, ctx) {}
 
 int AudioDelivery::ResetDecoder() {

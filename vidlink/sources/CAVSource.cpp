@@ -95,14 +95,10 @@ void CAVSource::EndRecordsOnStreamChange() {
 
 std::unique_ptr<CAVSource> CreateLiveSource(ClientContext* ctx) {
   switch (ctx->Transport()) {
-    case OVNET_TRANSPORT_RTSP_UDP:
-      return std::make_unique<CAVSource_RTSP_UDP>(ctx);
-    case OVNET_TRANSPORT_RTSP_TCP:
-      return std::make_unique<CAVSource_RTSP_TCP>(ctx);
-    case OVNET_TRANSPORT_UDP_PUSH:
-      return std::make_unique<CAVSource_UDP>(ctx);
-    default:
-      return nullptr;
+    case OVNET_TRANSPORT_RTSP_UDP: return std::make_unique<CAVSource_RTSP_UDP>(ctx);
+    case OVNET_TRANSPORT_RTSP_TCP: return std::make_unique<CAVSource_RTSP_TCP>(ctx);
+    case OVNET_TRANSPORT_UDP_PUSH: return std::make_unique<CAVSource_UDP>(ctx);
+    default: return nullptr;
   }
 }
 

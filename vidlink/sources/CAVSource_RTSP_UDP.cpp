@@ -23,8 +23,7 @@ CAVSource_RTSP_UDP::~CAVSource_RTSP_UDP() { Cleanup(); }
 
 int CAVSource_RTSP_UDP::Start() {
   session_ = std::make_unique<CRtspSession>(ctx_);
-  videoReceiver_ =
-      std::make_unique<CRTPVideoReceiver>(session_.get(), videoConduit_, &lostEvent_, this, ctx_);
+  videoReceiver_ = std::make_unique<CRTPVideoReceiver>(session_.get(), videoConduit_, &lostEvent_, this, ctx_);
   if (!videoReceiver_->Create()) return 0;
   audioReceiver_ = std::make_unique<CRTPAudioReceiver>(session_.get(), audioConduit_, this, ctx_);
   eventReceiver_ = std::make_unique<CEventReceiver2>(ctx_, session_.get());

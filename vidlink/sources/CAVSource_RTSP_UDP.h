@@ -30,7 +30,7 @@ class CAVSource_RTSP_UDP : public CAVSource {
   std::unique_ptr<CRTPVideoReceiver> videoReceiver_;
   std::unique_ptr<CRTPAudioReceiver> audioReceiver_;
   std::unique_ptr<CEventReceiver2> eventReceiver_;
-  Event lostEvent_{false, false};  // set by the video receiver
+  Event lostEvent_{false, false};      // set by the video receiver
   std::atomic<int32_t> connected_{0};  // set once PLAY succeeded, never cleared
 };
 

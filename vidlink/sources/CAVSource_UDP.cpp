@@ -234,9 +234,7 @@ void CAVSource_UDP::Process(uint8_t* datagram, int32_t length) {
       audio_.Deliver(frame, payloadLength + kVoiceFrameHeaderSize, TickMs());
       break;
     }
-    default:
-      VTRACE_DEBUG(kModule, "other data type????");
-      break;
+    default: VTRACE_DEBUG(kModule, "other data type????"); break;
   }
 }
 

@@ -13,10 +13,8 @@ constexpr int32_t kRtpHeaderSize = 12;
 constexpr int32_t kFlushAbove = 1024;
 }  // namespace
 
-CRTPAudioReceiver::CRTPAudioReceiver(CRtspSession* session, CIConduit* conduit, IRecord* recorder,
-                                     ClientContext* ctx)
-    : CRTPReceiver(session, conduit, recorder, ctx, "vl-rtp-audio"),
-      audio_(ctx, conduit, recorder, kFlushAbove) {}
+CRTPAudioReceiver::CRTPAudioReceiver(CRtspSession* session, CIConduit* conduit, IRecord* recorder, ClientContext* ctx)
+    : CRTPReceiver(session, conduit, recorder, ctx, "vl-rtp-audio"), audio_(ctx, conduit, recorder, kFlushAbove) {}
 
 CRTPAudioReceiver::~CRTPAudioReceiver() { Stop(); }
 

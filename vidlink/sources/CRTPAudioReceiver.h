@@ -12,8 +12,7 @@ namespace vimra::vidlink {
 
 class CRTPAudioReceiver : public CRTPReceiver {
  public:
-  CRTPAudioReceiver(CRtspSession* session, CIConduit* conduit, IRecord* recorder,
-                    ClientContext* ctx);
+  CRTPAudioReceiver(CRtspSession* session, CIConduit* conduit, IRecord* recorder, ClientContext* ctx);
   ~CRTPAudioReceiver() override;
 
  protected:

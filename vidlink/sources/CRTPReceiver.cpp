@@ -9,8 +9,8 @@
 
 namespace vimra::vidlink {
 
-CRTPReceiver::CRTPReceiver(CRtspSession* session, CIConduit* conduit, IRecord* recorder,
-                           ClientContext* ctx, const char* threadName)
+CRTPReceiver::CRTPReceiver(CRtspSession* session, CIConduit* conduit, IRecord* recorder, ClientContext* ctx,
+                           const char* threadName)
     : session_(session), conduit_(conduit), recorder_(recorder), ctx_(ctx), threadName_(threadName) {}
 
 void CRTPReceiver::Stop() {
@@ -18,8 +18,7 @@ void CRTPReceiver::Stop() {
   Join();
 }
 
-int CRTPReceiver::ReceiveFromServer(int fd, uint8_t* buffer, int size, sockaddr_storage* from,
-                                    socklen_t* fromLen) {
+int CRTPReceiver::ReceiveFromServer(int fd, uint8_t* buffer, int size, sockaddr_storage* from, socklen_t* fromLen) {
   const int n = ReceiveDatagram(fd, buffer, static_cast<size_t>(size), from, fromLen);
   if (n < 0) return -1;
   if (n > size) {

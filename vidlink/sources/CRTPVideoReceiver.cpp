@@ -21,8 +21,8 @@ constexpr int32_t kFrameBuffer = 2 * 1024 * 1024;
 constexpr int32_t kMinPacket = 14;
 }  // namespace
 
-CRTPVideoReceiver::CRTPVideoReceiver(CRtspSession* session, CIConduit* conduit, Event* lostEvent,
-                                     IRecord* recorder, ClientContext* ctx)
+CRTPVideoReceiver::CRTPVideoReceiver(CRtspSession* session, CIConduit* conduit, Event* lostEvent, IRecord* recorder,
+                                     ClientContext* ctx)
     : CRTPReceiver(session, conduit, recorder, ctx, "vl-rtp-video"),
       lostEvent_(lostEvent),
       assembler_(RtpVideoAssembler::kUdpRules, conduit, recorder, ctx) {}
@@ -64,9 +64,7 @@ void* CRTPVideoReceiver::Thread() {
   }
 }
 
-void CRTPVideoReceiver::ProcessPacket(const uint8_t* packet, int32_t length) {
-  assembler_.Process(packet, length);
-}
+void CRTPVideoReceiver::ProcessPacket(const uint8_t* packet, int32_t length) { assembler_.Process(packet, length); }
 
 void CRTPVideoReceiver::RequestRetransmission(uint16_t sequence) {
   uint8_t request[2];

@@ -20,8 +20,7 @@ namespace vimra::vidlink {
 
 class CRTPVideoReceiver : public CRTPReceiver, private RtpSequencer::Sink {
  public:
-  CRTPVideoReceiver(CRtspSession* session, CIConduit* conduit, Event* lostEvent, IRecord* recorder,
-                    ClientContext* ctx);
+  CRTPVideoReceiver(CRtspSession* session, CIConduit* conduit, Event* lostEvent, IRecord* recorder, ClientContext* ctx);
   ~CRTPVideoReceiver() override;
 
   // Allocates the reorder store, once; false when it cannot be had.

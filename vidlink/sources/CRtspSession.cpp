@@ -51,8 +51,10 @@ struct CRtspSession::Request {
     va_start(args, fmt);
     int n = std::vsnprintf(buf + length, size - static_cast<size_t>(length), fmt, args);
     va_end(args);
-    if (n < 0 || static_cast<size_t>(n) >= size - static_cast<size_t>(length)) ok = false;
-    else length += n;
+    if (n < 0 || static_cast<size_t>(n) >= size - static_cast<size_t>(length))
+      ok = false;
+    else
+      length += n;
   }
 };
 
@@ -131,18 +133,16 @@ int CRtspSession::Exchange(int requestLength) {
 }
 
 void CRtspSession::AddAuthorization(Request& r, const char* method) {
-  const std::string response =
-      DigestResponse(ctx_->info.user, realm_, ctx_->info.password, nonce_, method, uri_);
-  r.Add("Authorization: Digest username=\"%s\", realm=\"%s\", nonce=\"%s\", uri=\"%s\", "
-        "response=\"%s\"\r\n",
-        ctx_->info.user, realm_, nonce_, uri_, response.c_str());
+  const std::string response = DigestResponse(ctx_->info.user, realm_, ctx_->info.password, nonce_, method, uri_);
+  r.Add(
+      "Authorization: Digest username=\"%s\", realm=\"%s\", nonce=\"%s\", uri=\"%s\", "
+      "response=\"%s\"\r\n",
+      ctx_->info.user, realm_, nonce_, uri_, response.c_str());
 }
 
-bool CRtspSession::PrepareRtpSocket(int fd, int receiveBuffer, uint16_t firstPort,
-                                    uint16_t* port) {
+bool CRtspSession::PrepareRtpSocket(int fd, int receiveBuffer, uint16_t firstPort, uint16_t* port) {
   if (!SetReceiveTimeout(fd, kRtpTimeoutMs)) return false;
-  if (setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer) != 0)
-    return false;
+  if (setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer) != 0) return false;
   *port = BindEvenPort(fd, family_, firstPort);
   if (*port == 0) VTRACE_WARN(kModule, "no free even UDP port from %u", firstPort);
   return *port != 0;
@@ -170,8 +170,8 @@ int CRtspSession::Connect() {
     std::lock_guard<std::recursive_mutex> lock(lock_);
     authenticated_ = false;
     sessionId_[0] = '\0';
-    int n = std::snprintf(uri_, sizeof uri_, "rtsp://%s:%u/%d", ctx_->host,
-                          static_cast<unsigned>(ctx_->port), ctx_->Channel());
+    int n = std::snprintf(uri_, sizeof uri_, "rtsp://%s:%u/%d", ctx_->host, static_cast<unsigned>(ctx_->port),
+                          ctx_->Channel());
     if (n < 0 || n >= static_cast<int>(sizeof uri_)) return 0;
   }
   cseq_ = 1;
@@ -179,17 +179,14 @@ int CRtspSession::Connect() {
 
   AddrInfoPtr addr = Resolve(ctx_->host, ctx_->port, SOCK_STREAM);
   if (!addr) return 0;
-  const int64_t timeoutMs =
-      std::min<int64_t>(static_cast<int64_t>(Library().connectTimeoutSec.load()) * 1000, INT_MAX);
-  if (!ConnectWithTimeout(rtsp_, addr->ai_addr, addr->ai_addrlen, static_cast<int>(timeoutMs)))
-    return 0;
+  const int64_t timeoutMs = std::min<int64_t>(static_cast<int64_t>(Library().connectTimeoutSec.load()) * 1000, INT_MAX);
+  if (!ConnectWithTimeout(rtsp_, addr->ai_addr, addr->ai_addrlen, static_cast<int>(timeoutMs))) return 0;
   server_ = sockaddr_storage{};
   std::memcpy(&server_, addr->ai_addr, std::min<size_t>(addr->ai_addrlen, sizeof server_));
 
   // DESCRIBE
   Request r{request_, sizeof request_};
-  r.Add("DESCRIBE %s RTSP/1.0\r\nCSeq: %d\r\nAccept: application/sdp\r\n%s\r\n", uri_,
-        cseq_.load(), kUserAgent);
+  r.Add("DESCRIBE %s RTSP/1.0\r\nCSeq: %d\r\nAccept: application/sdp\r\n%s\r\n", uri_, cseq_.load(), kUserAgent);
   if (!r.ok) return 0;
   int n = Exchange(r.length);
   if (n <= 0) return 0;
@@ -261,8 +258,7 @@ int CRtspSession::Connect() {
 int CRtspSession::FormatTearDown(char* buf, size_t size) {
   std::lock_guard<std::recursive_mutex> lock(lock_);
   Request r{buf, size};
-  r.Add("TEARDOWN %s %s\r\nCSeq: %d\r\nSession: %s\r\n", uri_, "RTSP/1.0", cseq_.load(),
-        sessionId_);
+  r.Add("TEARDOWN %s %s\r\nCSeq: %d\r\nSession: %s\r\n", uri_, "RTSP/1.0", cseq_.load(), sessionId_);
   if (authenticated_) AddAuthorization(r, "TEARDOWN");
   r.Add("%s\r\n", kUserAgent);
   return r.ok ? r.length : -1;
@@ -296,9 +292,8 @@ int CRtspSession::TearDownNoReply() {
 }
 
 int32_t CRtspSession::QueryRelayChannel() {
-  return vimra::vidlink::QueryRelayChannel(ctx_->host, ctx_->port, ctx_->deviceHost,
-                                           ctx_->devicePort, ctx_->deviceChannel,
-                                           ctx_->deviceUser, ctx_->devicePassword);
+  return vimra::vidlink::QueryRelayChannel(ctx_->host, ctx_->port, ctx_->deviceHost, ctx_->devicePort,
+                                           ctx_->deviceChannel, ctx_->deviceUser, ctx_->devicePassword);
 }
 
 }  // namespace vimra::vidlink

@@ -49,8 +49,7 @@ OVNET_MDInfo ClientContext::LoadRegionRecord() const {
   for (int i = 0; i < 16; ++i) {
     const OVNET_MDRect& r = regionRecord.rect[i];
     out.enable[i] = Ref(regionRecord.enable[i]).load();
-    out.rect[i] = OVNET_MDRect{Ref(r.left).load(), Ref(r.top).load(), Ref(r.right).load(),
-                               Ref(r.bottom).load()};
+    out.rect[i] = OVNET_MDRect{Ref(r.left).load(), Ref(r.top).load(), Ref(r.right).load(), Ref(r.bottom).load()};
   }
   return out;
 }
@@ -86,8 +85,6 @@ bool SplitHostField(const char* field, char (&host)[kHostFieldMax + 1], uint16_t
   return true;
 }
 
-bool IsSafeHeaderText(const char* text) {
-  return text != nullptr && std::strpbrk(text, "\r\n\"") == nullptr;
-}
+bool IsSafeHeaderText(const char* text) { return text != nullptr && std::strpbrk(text, "\r\n\"") == nullptr; }
 
 }  // namespace vimra::vidlink

@@ -19,8 +19,7 @@ int32_t JpegWidthFromCode(uint8_t code);
 // Writes the header into `out` (room for kJpegHeaderWithRestartSize bytes)
 // and returns its length. `type` is the RTP/JPEG type (0/64: 4:2:2, 1/65:
 // 4:2:0); the tables are 64 values each, in the order they travel.
-int32_t BuildJpegHeader(uint8_t* out, uint8_t type, uint8_t widthCode, uint8_t heightCode,
-                        const uint8_t* lumaTable, const uint8_t* chromaTable,
-                        uint16_t restartInterval);
+int32_t BuildJpegHeader(uint8_t* out, uint8_t type, uint8_t widthCode, uint8_t heightCode, const uint8_t* lumaTable,
+                        const uint8_t* chromaTable, uint16_t restartInterval);
 
 }  // namespace vimra::vidlink

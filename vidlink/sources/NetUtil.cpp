@@ -47,9 +47,7 @@ bool ConnectWithTimeout(int fd, const sockaddr* addr, socklen_t len, int timeout
   } else if (errno == EINPROGRESS) {
     pollfd p{fd, POLLOUT, 0};
     int r;
-    do {
-      r = poll(&p, 1, timeoutMs);
-    } while (r < 0 && errno == EINTR);
+    do { r = poll(&p, 1, timeoutMs); } while (r < 0 && errno == EINTR);
     if (r == 1) {
       int err = 0;
       socklen_t errLen = sizeof err;

@@ -21,14 +21,12 @@ void Notify(ClientContext* ctx, int32_t evtClass, int32_t value) {
     // Whatever the caller's callback throws must not end a library thread.
     try {
       cb(ctx->self, evtClass, value, ctx->info.userValue);
-    } catch (...) {
-    }
+    } catch (...) {}
     return;
   }
   WindowPostFunc post = g_post.load();
   if (ctx->info.notifyWnd && post) {
-    post(ctx->info.notifyWnd, ctx->info.notifyMsg, static_cast<uintptr_t>(evtClass),
-         static_cast<intptr_t>(value));
+    post(ctx->info.notifyWnd, ctx->info.notifyMsg, static_cast<uintptr_t>(evtClass), static_cast<intptr_t>(value));
   }
 }
 

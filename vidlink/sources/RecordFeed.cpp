@@ -31,17 +31,27 @@ struct RecordOps {
   int32_t limitNotice;  // class 6 value when the limit ends the record
 };
 
-constexpr RecordOps kNormal{&IRecord::IsRecording,     &IRecord::IsRecordHeaderWritten,
-                            &IRecord::WriteRecordHeader, &IRecord::LockRecord,
-                            &IRecord::UnlockRecord,    &IRecord::WriteRecord,
-                            &IRecord::AddRecordIndex,  &IRecord::StopRecord,
-                            &ClientContext::recordStartTick, &ClientContext::recordLimitMs,
+constexpr RecordOps kNormal{&IRecord::IsRecording,
+                            &IRecord::IsRecordHeaderWritten,
+                            &IRecord::WriteRecordHeader,
+                            &IRecord::LockRecord,
+                            &IRecord::UnlockRecord,
+                            &IRecord::WriteRecord,
+                            &IRecord::AddRecordIndex,
+                            &IRecord::StopRecord,
+                            &ClientContext::recordStartTick,
+                            &ClientContext::recordLimitMs,
                             4};
-constexpr RecordOps kAlarm{&IRecord::IsAlarmRecording,     &IRecord::IsAlarmRecordHeaderWritten,
-                           &IRecord::WriteAlarmRecordHeader, &IRecord::LockAlarmRecord,
-                           &IRecord::UnlockAlarmRecord,    &IRecord::WriteAlarmRecord,
-                           &IRecord::AddAlarmRecordIndex,  &IRecord::StopAlarmRecord,
-                           &ClientContext::alarmRecordStartTick, &ClientContext::alarmRecordLimitMs,
+constexpr RecordOps kAlarm{&IRecord::IsAlarmRecording,
+                           &IRecord::IsAlarmRecordHeaderWritten,
+                           &IRecord::WriteAlarmRecordHeader,
+                           &IRecord::LockAlarmRecord,
+                           &IRecord::UnlockAlarmRecord,
+                           &IRecord::WriteAlarmRecord,
+                           &IRecord::AddAlarmRecordIndex,
+                           &IRecord::StopAlarmRecord,
+                           &ClientContext::alarmRecordStartTick,
+                           &ClientContext::alarmRecordLimitMs,
                            5};
 constexpr const RecordOps* kRecords[] = {&kNormal, &kAlarm};
 
@@ -83,8 +93,7 @@ void RecordFeed::WriteVideo(const uint8_t* data, int32_t length, uint32_t type) 
 
 void RecordFeed::WriteAudio(const uint8_t* voiceFrame, int32_t length, uint32_t timeValue) {
   uint8_t header[kRecordFrameHeaderSize];
-  if (!PutRecordFrameHeader(header, kRecordAudio, ctx_->audioCodec, static_cast<uint32_t>(length), 0,
-                            timeValue))
+  if (!PutRecordFrameHeader(header, kRecordAudio, ctx_->audioCodec, static_cast<uint32_t>(length), 0, timeValue))
     return;
   for (const RecordOps* ops : kRecords) {
     if (!(recorder_->*ops->isOn)() || !(recorder_->*ops->headerWritten)()) continue;

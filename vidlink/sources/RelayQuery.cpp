@@ -16,14 +16,12 @@ namespace {
 constexpr int kRelayTimeoutMs = 1000;
 }  // namespace
 
-int32_t QueryRelayChannel(const char* relayHost, int32_t relayPort, const char* deviceHost,
-                          int32_t devicePort, int32_t channel, const char* user,
-                          const char* password) {
+int32_t QueryRelayChannel(const char* relayHost, int32_t relayPort, const char* deviceHost, int32_t devicePort,
+                          int32_t channel, const char* user, const char* password) {
   if (!relayHost || relayPort <= 0 || relayPort > 65535) return kRelayResolveFailed;
   // The request is lines of "key:value"; a line feed inside a value would
   // add lines of the caller's choosing.
-  if (!IsSafeHeaderText(deviceHost) || !IsSafeHeaderText(user) || !IsSafeHeaderText(password))
-    return kRelaySendFailed;
+  if (!IsSafeHeaderText(deviceHost) || !IsSafeHeaderText(user) || !IsSafeHeaderText(password)) return kRelaySendFailed;
 
   AddrInfoPtr addr = Resolve(relayHost, static_cast<uint16_t>(relayPort), SOCK_STREAM);
   if (!addr) return kRelayResolveFailed;
@@ -40,10 +38,9 @@ int32_t QueryRelayChannel(const char* relayHost, int32_t relayPort, const char* 
 
   char request[1024];
   int n = std::snprintf(request, sizeof request,
-                        "SYSTEM QUERY KEY\nhost:%s\nchannel:%d\nrtsp port:%d\nuser:%s\npsw:%s\nEND\n",
-                        deviceHost, channel, devicePort, user, password);
-  if (n < 0 || n >= static_cast<int>(sizeof request) ||
-      !SendAll(fd, request, static_cast<size_t>(n))) {
+                        "SYSTEM QUERY KEY\nhost:%s\nchannel:%d\nrtsp port:%d\nuser:%s\npsw:%s\nEND\n", deviceHost,
+                        channel, devicePort, user, password);
+  if (n < 0 || n >= static_cast<int>(sizeof request) || !SendAll(fd, request, static_cast<size_t>(n))) {
     CloseSocket(fd);
     return kRelaySendFailed;
   }

@@ -8,8 +8,7 @@
 
 namespace vimra::vidlink {
 
-ReorderStore::ReorderStore(int32_t slots, int32_t slotSize)
-    : slotCount_(slots), slotSize_(slotSize) {}
+ReorderStore::ReorderStore(int32_t slots, int32_t slotSize) : slotCount_(slots), slotSize_(slotSize) {}
 
 bool ReorderStore::Create() {
   if (block_) return true;

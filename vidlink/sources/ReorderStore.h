@@ -44,8 +44,8 @@ class ReorderStore {
   int32_t slotSize_;
   std::unique_ptr<uint8_t[]> block_;
   std::vector<Slot> slots_;
-  std::vector<int32_t> free_;          // indices of the slots not in use
-  std::map<uint32_t, int32_t> map_;    // sequence number -> slot
+  std::vector<int32_t> free_;        // indices of the slots not in use
+  std::map<uint32_t, int32_t> map_;  // sequence number -> slot
 };
 
 }  // namespace vimra::vidlink

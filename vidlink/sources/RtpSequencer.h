@@ -55,8 +55,8 @@ class RtpSequencer {
 
   ReorderStore store_;
   bool haveLast_ = false;
-  uint16_t last_ = 0;        // the last processed sequence number
-  int32_t outOfOrder_ = 0;   // packets ahead of a gap since the last requests
+  uint16_t last_ = 0;       // the last processed sequence number
+  int32_t outOfOrder_ = 0;  // packets ahead of a gap since the last requests
 };
 
 }  // namespace vimra::vidlink

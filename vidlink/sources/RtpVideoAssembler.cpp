@@ -17,7 +17,7 @@ namespace vimra::vidlink {
 namespace {
 constexpr uint8_t kStartCode[4] = {0, 0, 0, 1};
 constexpr int32_t kRtpHeaderSize = 12;
-constexpr int32_t kJpegHeadersSize = 20;        // RTP and RTP/JPEG headers
+constexpr int32_t kJpegHeadersSize = 20;  // RTP and RTP/JPEG headers
 constexpr int32_t kRestartHeaderSize = 4;
 constexpr int32_t kQuantHeaderSize = 4;
 constexpr int32_t kQuantTablesSize = 2 * kJpegQuantTableSize;
@@ -25,8 +25,7 @@ constexpr uint8_t kPayloadH264 = 96;
 constexpr uint8_t kPayloadJpeg = 26;
 }  // namespace
 
-RtpVideoAssembler::RtpVideoAssembler(Rules rules, CIConduit* conduit, IRecord* recorder,
-                                     ClientContext* ctx)
+RtpVideoAssembler::RtpVideoAssembler(Rules rules, CIConduit* conduit, IRecord* recorder, ClientContext* ctx)
     : rules_(rules), conduit_(conduit), ctx_(ctx), record_(recorder, ctx) {}
 
 void RtpVideoAssembler::Begin(uint8_t* buffer, int32_t capacity) {
@@ -114,8 +113,7 @@ void RtpVideoAssembler::Jpeg(const uint8_t* packet, int32_t length, bool marker)
       discarding_ = true;
       return;
     }
-    length_ = BuildJpegHeader(frame_, type, jpeg[6], jpeg[7], tables, tables + kJpegQuantTableSize,
-                              restartInterval);
+    length_ = BuildJpegHeader(frame_, type, jpeg[6], jpeg[7], tables, tables + kJpegQuantTableSize, restartInterval);
   }
   type_ = 0;
   Append(packet + scan, length - scan);

@@ -67,8 +67,8 @@ bool ParseBannerNumbers(const char* text, BannerValues* out) {
   }
   if (v[0] < 16 || v[0] > 4096 || v[1] < 16 || v[1] > 4096) return false;
   if (v[2] < 0 || v[2] > 1000 || v[3] < 0 || v[3] > 2097151) return false;
-  *out = BannerValues{static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]),
-                      static_cast<int32_t>(v[2]), static_cast<int32_t>(v[3])};
+  *out = BannerValues{static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]), static_cast<int32_t>(v[2]),
+                      static_cast<int32_t>(v[3])};
   return true;
 }
 
@@ -111,17 +111,19 @@ StreamDescription ParseDescription(const char* reply, size_t len) {
       if (const char* id = After(reply, len, second, 8); id && id < reply + len) d.audioTrack = *id;
     }
   }
-  if (std::strstr(reply, "a=rtpmap:26 JPEG/90000")) d.videoPayloadType = 26;
-  else if (std::strstr(reply, "a=rtpmap:99")) d.videoPayloadType = 99;
-  else d.videoPayloadType = 96;
+  if (std::strstr(reply, "a=rtpmap:26 JPEG/90000"))
+    d.videoPayloadType = 26;
+  else if (std::strstr(reply, "a=rtpmap:99"))
+    d.videoPayloadType = 99;
+  else
+    d.videoPayloadType = 96;
 
   static const struct {
     const char* line;
     uint8_t code;
   } kAudio[] = {
-      {"a=rtpmap:97 G726-32/8000", 6}, {"a=rtpmap:97 G726-24/8000", 5},
-      {"a=rtpmap:97 G726-16/8000", 4}, {"a=rtpmap:97 G726-40/8000", 7},
-      {"a=rtpmap:0 PCMU/8000", 2},     {"a=rtpmap:8 PCMA/8000", 1},
+      {"a=rtpmap:97 G726-32/8000", 6}, {"a=rtpmap:97 G726-24/8000", 5}, {"a=rtpmap:97 G726-16/8000", 4},
+      {"a=rtpmap:97 G726-40/8000", 7}, {"a=rtpmap:0 PCMU/8000", 2},     {"a=rtpmap:8 PCMA/8000", 1},
   };
   for (const auto& a : kAudio) {
     if (std::strstr(reply, a.line)) {
@@ -144,8 +146,8 @@ void ParseSessionId(const char* reply, size_t len, char (&id)[32]) {
   id[n] = '\0';
 }
 
-std::string DigestResponse(const char* user, const char* realm, const char* password,
-                           const char* nonce, const char* method, const char* uri) {
+std::string DigestResponse(const char* user, const char* realm, const char* password, const char* nonce,
+                           const char* method, const char* uri) {
   const std::string ha1 = Md5Hex(std::string(user) + ":" + realm + ":" + password);
   const std::string ha2 = Md5Hex(std::string(method) + ":" + uri);
   return Md5Hex(ha1 + ":" + nonce + ":" + ha2);

@@ -32,9 +32,9 @@ bool ParseVersionedBanner(const char* reply, size_t len, bool* seen, BannerValue
 bool ParseOlderBanner(const char* reply, size_t len, BannerValues* out);
 
 enum class Challenge {
-  kDigest,       // realm and nonce found
-  kNoDigest,     // a challenge without "Digest": the request goes again unchanged
-  kMalformed,    // no WWW-Authenticate header, or no realm or nonce
+  kDigest,     // realm and nonce found
+  kNoDigest,   // a challenge without "Digest": the request goes again unchanged
+  kMalformed,  // no WWW-Authenticate header, or no realm or nonce
 };
 // Realm and nonce of a 401 reply, each cut to 64 characters.
 Challenge ParseChallenge(const char* reply, size_t len, char (&realm)[65], char (&nonce)[65]);
@@ -55,8 +55,8 @@ void ParseSessionId(const char* reply, size_t len, char (&id)[32]);
 
 // RFC 2617 response without qop: MD5(MD5(user:realm:password):nonce:MD5(method:uri))
 // as 32 lower-case hexadecimal digits.
-std::string DigestResponse(const char* user, const char* realm, const char* password,
-                           const char* nonce, const char* method, const char* uri);
+std::string DigestResponse(const char* user, const char* realm, const char* password, const char* nonce,
+                           const char* method, const char* uri);
 
 // The channel of a relay server's reply: it must contain "SYSTEM OK\n" and
 // "channel:" followed by a number and a line feed; otherwise -1.

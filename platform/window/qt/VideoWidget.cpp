@@ -85,8 +85,8 @@ QImage WrapBuffer(std::unique_ptr<PictureBuffer> buffer, const std::shared_ptr<B
   auto* info = new WrappedBuffer{pool, buffer.get()};
   // B, G, R, X rows are Format_RGB32 as it is laid out in memory, which the
   // widget's backing store takes without a conversion.
-  QImage image(buffer->Bits(), buffer->Width(), buffer->Height(), buffer->Stride(), QImage::Format_RGB32,
-               &ReturnBuffer, info);
+  QImage image(buffer->Bits(), buffer->Width(), buffer->Height(), buffer->Stride(), QImage::Format_RGB32, &ReturnBuffer,
+               info);
   if (image.isNull()) {
     delete info;
     return image;
@@ -224,11 +224,8 @@ bool WindowBinding::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::Resize:
       case QEvent::Show:
       case QEvent::Hide:
-      case QEvent::ScreenChangeInternal:
-        UpdateGeometry();
-        break;
-      default:
-        break;
+      case QEvent::ScreenChangeInternal: UpdateGeometry(); break;
+      default: break;
     }
   }
   return QObject::eventFilter(watched, event);

@@ -220,7 +220,8 @@ TEST(Recorder, FailedWriteIsLoggedAndEndsTheRecord) {
   const std::string path = r.dir.file("rec.dat");
   ASSERT_TRUE(r.Start(path));
   // A disk that fills up: the file may not grow past 100 KB.
-  struct sigaction ignore {}, previous {};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGXFSZ, &ignore, &previous);
   rlimit old{};
@@ -237,8 +238,7 @@ TEST(Recorder, FailedWriteIsLoggedAndEndsTheRecord) {
 
   EXPECT_TRUE(stopped);
   EXPECT_EQ(r.log.Events(), (Events{{6, 0}, {6, 1}}));
-  EXPECT_NE(ReadFile(vimra::vidlink::DiagLogPath()).find("Write Record file failed!error : 27\n"),
-            std::string::npos);
+  EXPECT_NE(ReadFile(vimra::vidlink::DiagLogPath()).find("Write Record file failed!error : 27\n"), std::string::npos);
   // What reached the disk stays, for the player to scan.
   EXPECT_EQ(ReadFile(path).size(), 100000u);
   EXPECT_TRUE(vimra::DeleteFileUnlessLocked(path));

@@ -23,9 +23,7 @@ using vimra::vidlink::RecordVariant;
 namespace {
 
 // An H.264-like frame: the start code, a NAL header, a body.
-std::string Nal(uint8_t header, int n) {
-  return kStartCode + static_cast<char>(header) + "frame " + std::to_string(n);
-}
+std::string Nal(uint8_t header, int n) { return kStartCode + static_cast<char>(header) + "frame " + std::to_string(n); }
 
 // A G.711 voice frame of `samples` samples.
 std::string Voice(int samples, uint8_t fill = 0x55) {
@@ -98,18 +96,14 @@ TEST(Replay, FilesOpenWithTheirLengthFromTheIndexOrAScan) {
     bool fromFile;
   } cases[] = {
       {"indexed", indexed.bytes, RecordOpenResult::kOk, RecordVariant::kCurrent, 9, 5000, 10, 25, true},
-      {"cut before its index", cutBeforeIndex, RecordOpenResult::kOk, RecordVariant::kCurrent, 9, 5000, 10, 25,
-       false},
-      {"cut inside a frame", cutInsideAFrame, RecordOpenResult::kOk,
-       RecordVariant::kCurrent, 4, 5000, 5, 25, false},
-      {"entry count larger than the file", hugeCount.bytes, RecordOpenResult::kOk, RecordVariant::kCurrent, 9, 5000,
-       10, 25, false},
-      {"empty index", emptyIndex.bytes, RecordOpenResult::kEmptyIndex, RecordVariant::kCurrent, 0, 0, 0, 25,
-       false},
+      {"cut before its index", cutBeforeIndex, RecordOpenResult::kOk, RecordVariant::kCurrent, 9, 5000, 10, 25, false},
+      {"cut inside a frame", cutInsideAFrame, RecordOpenResult::kOk, RecordVariant::kCurrent, 4, 5000, 5, 25, false},
+      {"entry count larger than the file", hugeCount.bytes, RecordOpenResult::kOk, RecordVariant::kCurrent, 9, 5000, 10,
+       25, false},
+      {"empty index", emptyIndex.bytes, RecordOpenResult::kEmptyIndex, RecordVariant::kCurrent, 0, 0, 0, 25, false},
       {"entries outside the frames", outside.bytes, RecordOpenResult::kOk, RecordVariant::kCurrent, 7, 6000, 8, 25,
        true},
-      {"JPEG cut before its index", jpeg.bytes, RecordOpenResult::kOk, RecordVariant::kJpeg, 3, 100000, 40, 30,
-       false},
+      {"JPEG cut before its index", jpeg.bytes, RecordOpenResult::kOk, RecordVariant::kJpeg, 3, 100000, 40, 30, false},
       {"older format", oldIndexed.bytes, RecordOpenResult::kOk, RecordVariant::kOld, 4, 7000, 3, 12, true},
       {"older format cut", old.bytes, RecordOpenResult::kOk, RecordVariant::kOld, 4, 7000, 3, 12, false},
       {"RIFF with frame rate 0", riff.Finish(), RecordOpenResult::kOk, RecordVariant::kRiff, 10, 0, 0, 30, false},
@@ -189,7 +183,9 @@ TEST(Replay, WholeFramesOfJpegAndOlderFiles) {
     std::vector<uint32_t> tags;
   } cases[] = {
       {"JPEG", jpeg.bytes, 26, jpegFrames, {500, 600, 700, 800, 900, 1000, 1100, 1200, 1300, 1400, 1500, 1600}},
-      {"older MPEG-4", old.bytes, 99,
+      {"older MPEG-4",
+       old.bytes,
+       99,
        {vol + "ab", std::string("\0\0\1\xb6", 4) + "c", std::string("\0\0\1\xb6", 4) + "de"},
        {9040, 9080, 9090}},
   };
@@ -251,10 +247,9 @@ TEST(Replay, SeekGoesToTheFirstKeyFrameAfterTheTarget) {
     int32_t current;
     int firstFrame;  // -1: the reader does not move
   } cases[] = {
-      {0, 0, 25},     // the key frame after the first: second 1
-      {3, 3, 100},
-      {4, 4, 125},    // across the wrap of the tick
-      {100, 9, -1},   // beyond the total: the total, and no key frame after it
+      {0, 0, 25},                 // the key frame after the first: second 1
+      {3, 3, 100},  {4, 4, 125},  // across the wrap of the tick
+      {100, 9, -1},               // beyond the total: the total, and no key frame after it
       {-5, 0, 25},
   };
   for (const auto& c : cases) {
@@ -299,10 +294,7 @@ TEST(Replay, AudioOnlyAtNormalSpeedWithSoundOn) {
     int32_t noSoundDevice;
     size_t bytes;
   } cases[] = {
-      {"normal speed", 0, 1, 0, 2 * 320},
-      {"fast", 1, 1, 0, 0},
-      {"slow", -2, 1, 0, 0},
-      {"sound off", 0, 0, 0, 0},
+      {"normal speed", 0, 1, 0, 2 * 320}, {"fast", 1, 1, 0, 0}, {"slow", -2, 1, 0, 0}, {"sound off", 0, 0, 0, 0},
       {"no sound device", 0, 1, 1, 0},
   };
   for (const auto& c : cases) {
@@ -371,8 +363,9 @@ TEST(Replay, MalformedFilesEndCleanly) {
     size_t frames;
   } cases[] = {
       {"length past the end", longFrame.bytes, 1},
-      {"kinds 2 and 3", RecordBuilder::Current().bytes + Le32(Descriptor(2, 0, 4)) + Le32(0) + Le32(0) + "abcd" +
-                            Le32(Descriptor(3, 0, 0)) + Le32(0) + Le32(0),
+      {"kinds 2 and 3",
+       RecordBuilder::Current().bytes + Le32(Descriptor(2, 0, 4)) + Le32(0) + Le32(0) + "abcd" +
+           Le32(Descriptor(3, 0, 0)) + Le32(0) + Le32(0),
        0},
       {"RIFF data outside the file", riffBytes, 0},
       {"garbage after the tag", "Lumivarenta" + std::string(28, '\xff') + std::string(64, '\xff'), 0},
@@ -419,8 +412,8 @@ TEST(Replay, ControlExportsFollowTheirLimits) {
   EXPECT_EQ(OVNET_ReplaySeek(h, 10), 1);
   EXPECT_EQ(ctx.showOneFrameRequest.load(), 0);  // only in pause mode
 
-  for (auto* call : {&OVNET_SpeedFast, &OVNET_SpeedSlow, &OVNET_SpeedNormal, &OVNET_ReplayPause,
-                     &OVNET_ReplayContinue, &OVNET_ReplayStepByStep, &OVNET_ReplayTotalTime, &OVNET_ReplayCurTime})
+  for (auto* call : {&OVNET_SpeedFast, &OVNET_SpeedSlow, &OVNET_SpeedNormal, &OVNET_ReplayPause, &OVNET_ReplayContinue,
+                     &OVNET_ReplayStepByStep, &OVNET_ReplayTotalTime, &OVNET_ReplayCurTime})
     EXPECT_EQ(call(nullptr), 0);
   EXPECT_EQ(OVNET_ReplaySeek(nullptr, 1), 0);
 }
