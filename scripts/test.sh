@@ -7,8 +7,14 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
+# Every C++ file follows .clang-format; a file that does not fails the run.
+if ! git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror; then
+  echo "Files above differ from .clang-format: run clang-format -i on them."
+  exit 1
+fi
+
 build=build-test
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIMRA_SANITIZE=ON -DVIMRA_BUILD_TESTS=ON
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIMRA_SANITIZE=ON -DVIMRA_WERROR=ON -DVIMRA_BUILD_TESTS=ON
 cmake --build "$build" -j"$(nproc)"
 
 reports="$build/sanitizer-reports"

@@ -13,8 +13,8 @@
 #include "TestSupport.h"
 
 using namespace vimra::test;
-using vimra::vidlink::EncodeSnapshotJpeg;
 using vimra::vidlink::DecodedPicture;
+using vimra::vidlink::EncodeSnapshotJpeg;
 
 namespace {
 
@@ -24,9 +24,7 @@ DecodedJpeg DecodeYcc(const std::vector<uint8_t>& jpeg) { return DecodeJpeg(jpeg
 struct Planes {
   int width = 0, height = 0, lumaStride = 0, chromaStride = 0;
   std::vector<uint8_t> y, u, v;
-  DecodedPicture Picture() const {
-    return {y.data(), u.data(), v.data(), width, height, lumaStride, chromaStride};
-  }
+  DecodedPicture Picture() const { return {y.data(), u.data(), v.data(), width, height, lumaStride, chromaStride, {}}; }
   uint8_t Sample(int c, int x, int row) const {
     if (c == 0) return y[static_cast<size_t>(row) * lumaStride + x];
     return (c == 1 ? u : v)[static_cast<size_t>(row / 2) * chromaStride + x / 2];
@@ -60,8 +58,8 @@ std::vector<double> Psnr(const Planes& p, const DecodedJpeg& d) {
     double sum = 0;
     for (int row = 0; row < p.height; ++row) {
       for (int x = 0; x < p.width; ++x) {
-        const double e = static_cast<uint8_t>(d.samples[(static_cast<size_t>(row) * d.width + x) * 3 + c]) -
-                         p.Sample(c, x, row);
+        const double e =
+            static_cast<uint8_t>(d.samples[(static_cast<size_t>(row) * d.width + x) * 3 + c]) - p.Sample(c, x, row);
         sum += e * e;
       }
     }
@@ -125,19 +123,19 @@ TEST(Snapshot, NoisyPictureOutgrowsTheFirstBuffer) {
 
 TEST(Snapshot, EncoderRefusesPicturesItCannotRead) {
   const uint8_t plane[64] = {};
-  const DecodedPicture good{plane, plane, plane, 8, 8, 8, 4};
+  const DecodedPicture good{plane, plane, plane, 8, 8, 8, 4, {}};
   std::vector<uint8_t> out;
   ASSERT_TRUE(EncodeSnapshotJpeg(good, &out));
   const struct {
     const char* name;
     DecodedPicture picture;
   } cases[] = {
-      {"no luma", {nullptr, plane, plane, 8, 8, 8, 4}},
-      {"no chroma", {plane, nullptr, plane, 8, 8, 8, 4}},
-      {"width 0", {plane, plane, plane, 0, 8, 8, 4}},
-      {"height too large", {plane, plane, plane, 8, 70000, 8, 4}},
-      {"luma stride short", {plane, plane, plane, 8, 8, 7, 4}},
-      {"chroma stride short", {plane, plane, plane, 9, 8, 9, 4}},
+      {"no luma", {nullptr, plane, plane, 8, 8, 8, 4, {}}},
+      {"no chroma", {plane, nullptr, plane, 8, 8, 8, 4, {}}},
+      {"width 0", {plane, plane, plane, 0, 8, 8, 4, {}}},
+      {"height too large", {plane, plane, plane, 8, 70000, 8, 4, {}}},
+      {"luma stride short", {plane, plane, plane, 8, 8, 7, 4, {}}},
+      {"chroma stride short", {plane, plane, plane, 9, 8, 9, 4, {}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -167,7 +165,7 @@ TEST(Snapshot, RequestIsServedOnceIntoItsFolders) {
 
   ASSERT_TRUE(snapshot.Request(dir.file("decoded.jpg").c_str()));
   const uint8_t plane[16 * 16] = {};
-  snapshot.SaveSnapshotJpeg({plane, plane, plane, 16, 16, 16, 8});
+  snapshot.SaveSnapshotJpeg({plane, plane, plane, 16, 16, 16, 8, {}});
   EXPECT_FALSE(snapshot.Pending());
   const std::string file = ReadFile(dir.file("decoded.jpg"));
   const DecodedJpeg d = DecodeYcc(std::vector<uint8_t>(file.begin(), file.end()));
@@ -176,7 +174,7 @@ TEST(Snapshot, RequestIsServedOnceIntoItsFolders) {
 
   // A picture the encoder refuses leaves an empty file.
   ASSERT_TRUE(snapshot.Request(dir.file("refused.jpg").c_str()));
-  snapshot.SaveSnapshotJpeg({nullptr, plane, plane, 16, 16, 16, 8});
+  snapshot.SaveSnapshotJpeg({nullptr, plane, plane, 16, 16, 16, 8, {}});
   EXPECT_TRUE(FileExists(dir.file("refused.jpg")));
   EXPECT_EQ(ReadFile(dir.file("refused.jpg")), "");
 }
