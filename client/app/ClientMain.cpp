@@ -27,6 +27,7 @@ namespace {
 
 int g_signalPipe[2] = {-1, -1};
 std::atomic<bool> g_terminate{false};
+bool g_openingDisplay = false;  // while the Qt application is made
 
 void OnSignal(int) {
   const char byte = 1;
@@ -48,7 +49,7 @@ void OnTermination() {
 // Without a display Qt gives up with a message of its own; say plainly
 // what is missing instead.
 void OnQtMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
-  if (type == QtFatalMsg && text.contains("display")) {
+  if (type == QtFatalMsg && g_openingDisplay) {
     std::fprintf(stderr,
                  "Vimra: no graphical display can be opened (%s).\n"
                  "Start the client inside an X11 desktop session, or set DISPLAY to a running X server.\n",
@@ -77,7 +78,9 @@ int ClientMain(int argc, char** argv) {
       return 1;
     }
     qInstallMessageHandler(OnQtMessage);
+    g_openingDisplay = true;
     ownApp = std::make_unique<QApplication>(argc, argv);
+    g_openingDisplay = false;
   }
   // The frame's close ends the message loop itself; a message box that
   // closes during start-up must not.

@@ -63,6 +63,10 @@ class StartupTest : public ::testing::Test {
   test::TempDir runtime_;
   test::ScopedEnv xdgRuntime_{"XDG_RUNTIME_DIR", runtime_.path().c_str()};
   test::ScopedEnv xdgConfig_{"XDG_CONFIG_HOME", runtime_.path().c_str()};
+  int argc_ = 1;
+  char arg0_[8] = "Client";
+  char* argv_[2] = {arg0_, nullptr};
+  QApplication app_{argc_, argv_};
   std::vector<std::string> messages_;
 };
 
@@ -128,10 +132,6 @@ TEST_F(StartupTest, AKilledClientLeavesNoLockAndTerminationEndsCleanly) {
 
 // Each failed open costs the database's key derivation, twelve times over.
 TEST_F(StartupTest, AnUnreadableSystemDatabaseEndsTheStartWithItsMessage) {
-  int argc = 1;
-  char arg0[] = "test";
-  char* argv[] = {arg0, nullptr};
-  QApplication app(argc, argv);
   CaptureMessages();
   mkdir(home_.file("Data").c_str(), 0700);
   test::WriteFile(home_.file("Data/system data.mdb"), std::string(4096, 'x'));
@@ -142,10 +142,6 @@ TEST_F(StartupTest, AnUnreadableSystemDatabaseEndsTheStartWithItsMessage) {
 }
 
 TEST_F(StartupTest, AnAlarmDatabaseUnderAnotherKeyEndsTheStartWithItsMessage) {
-  int argc = 1;
-  char arg0[] = "test";
-  char* argv[] = {arg0, nullptr};
-  QApplication app(argc, argv);
   CaptureMessages();
   mkdir(home_.file("Data").c_str(), 0700);
   ASSERT_EQ(db::CreateDatabaseFile(home_.file("Data/Alarm.mdb"), db::DbFile::Alarm, "another key"), 1);
@@ -157,12 +153,21 @@ TEST_F(StartupTest, AnAlarmDatabaseUnderAnotherKeyEndsTheStartWithItsMessage) {
   EXPECT_FALSE(ipc::IsInstanceRunning("Vimra_Pro"));  // released at exit
 }
 
+TEST_F(StartupTest, WithoutADisplayTheClientSaysSo) {
+  ChildProcess client;
+  std::vector<std::string> env = ClientEnv();
+  env.push_back("QT_QPA_PLATFORM=xcb");
+  env.push_back("DISPLAY=");
+  ASSERT_TRUE(client.Start({CLIENT_PROGRAM}, env, true));
+  std::string line;
+  ASSERT_TRUE(client.ReadLine(&line));
+  EXPECT_EQ(line, "Vimra: no graphical display (DISPLAY is not set).");
+  EXPECT_EQ(client.Wait(60000), 1);
+  EXPECT_FALSE(test::FileExists(home_.file("Data")));
+}
+
 TEST_F(StartupTest, AReadOnlyProgramFolderIsNamed) {
   if (geteuid() == 0) GTEST_SKIP() << "the super user may write to any folder";
-  int argc = 1;
-  char arg0[] = "test";
-  char* argv[] = {arg0, nullptr};
-  QApplication app(argc, argv);
   CaptureMessages();
   chmod(home_.path().c_str(), 0555);
   EXPECT_EQ(theApp.InitInstance(), 0);
@@ -213,10 +218,6 @@ class UserAtTheScreen {
 };
 
 TEST_F(StartupTest, AFreshInstallationStartsLogsInShowsTheMainWindowAndExits) {
-  int argc = 1;
-  char arg0[] = "Client";
-  char* argv[] = {arg0, nullptr};
-  QApplication app(argc, argv);
   CaptureMessages();
   // What an installation ships beside the program: the skin.
   for (const auto& e : std::filesystem::directory_iterator(std::string(VIMRA_PROGRAM_DIR) + "/skin")) {
@@ -224,7 +225,7 @@ TEST_F(StartupTest, AFreshInstallationStartsLogsInShowsTheMainWindowAndExits) {
     std::filesystem::copy_file(e.path(), home_.file("skin/" + e.path().filename().string()));
   }
   UserAtTheScreen user("first secret");
-  EXPECT_EQ(ClientMain(argc, argv), 0);
+  EXPECT_EQ(ClientMain(argc_, argv_), 0);
 
   EXPECT_EQ(user.seen.front(), "first password");  // the empty super-user password is not kept
   EXPECT_EQ(user.seen.back(), "main window");
