@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "COV_SentinelApp.h"
+#include "LangPack.h"
 #include "Trace.h"
 
 namespace vimra {
@@ -24,6 +25,10 @@ void AppMessageBox(const std::string& text, MsgIcon icon, const std::string& cap
     return;
   }
   VTRACE_WARN("app", "message box: %s", text.c_str());
+}
+
+void LangMessageBox(int textId, MsgIcon icon, const std::string& caption) {
+  AppMessageBox(lang::GetLangString(static_cast<uint32_t>(textId)), icon, caption);
 }
 
 }  // namespace vimra

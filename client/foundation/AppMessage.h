@@ -20,5 +20,7 @@ bool HasMessageBoxHandler();
 
 // An OK box. An empty caption stands for the application name.
 void AppMessageBox(const std::string& text, MsgIcon icon = MsgIcon::None, const std::string& caption = {});
+// The same with language text `textId`.
+void LangMessageBox(int textId, MsgIcon icon = MsgIcon::None, const std::string& caption = {});
 
 }  // namespace vimra

@@ -9,12 +9,12 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QWindow>
 
 #include "AppMessage.h"
 #include "CLogin.h"
 #include "LangPack.h"
 #include "LangTranslate.h"
+#include "UiHelpers.h"
 #include "UserAccounts.h"
 
 namespace vimra {
@@ -40,21 +40,15 @@ class LockCaption : public QWidget {
     p.drawText(rect().adjusted(8, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                dlg_->windowTitle());
   }
-  void mousePressEvent(QMouseEvent* event) override {
-    if (event->button() != Qt::LeftButton) return;
-    if (QWindow* w = dlg_->windowHandle(); w && w->startSystemMove()) return;
-    dragOffset_ = event->globalPosition().toPoint() - dlg_->pos();
-  }
-  void mouseMoveEvent(QMouseEvent* event) override {
-    if (event->buttons() & Qt::LeftButton) dlg_->move(event->globalPosition().toPoint() - dragOffset_);
-  }
+  void mousePressEvent(QMouseEvent* event) override { drag_.Press(dlg_, event); }
+  void mouseMoveEvent(QMouseEvent* event) override { drag_.Move(dlg_, event); }
   void mouseDoubleClickEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton) dlg_->OnCaptionDoubleClick();
   }
 
  private:
   CLockDlg* dlg_;
-  QPoint dragOffset_;
+  WindowDrag drag_;
 };
 
 bool IsUserInput(QEvent::Type type) {
@@ -118,7 +112,7 @@ void CLockDlg::OnOk() {
     accept();
     return;
   }
-  AppMessageBox(lang::GetLangString(264));
+  LangMessageBox(264);
 }
 
 void CLockDlg::OnCaptionDoubleClick() {

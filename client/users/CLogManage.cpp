@@ -12,6 +12,7 @@
 #include "AppMessage.h"
 #include "CLogin.h"
 #include "LangPack.h"
+#include "UiHelpers.h"
 #include "LangTranslate.h"
 
 namespace vimra {
@@ -19,8 +20,6 @@ namespace vimra {
 namespace {
 
 constexpr int kDialogId = 152;
-
-QString Text(int id) { return QString::fromStdString(lang::GetLangString(static_cast<uint32_t>(id))); }
 
 }  // namespace
 
@@ -60,7 +59,7 @@ class LogResultModel : public QAbstractTableModel {
     if (orientation != Qt::Horizontal || section < 0 || section >= static_cast<int>(columns_.size())) return {};
     if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
     if (role != Qt::DisplayRole) return {};
-    return Text(columns_[static_cast<size_t>(section)]);
+    return LangText(columns_[static_cast<size_t>(section)]);
   }
 
  private:
@@ -69,7 +68,7 @@ class LogResultModel : public QAbstractTableModel {
 };
 
 CLogManage::CLogManage(QWidget* parent) : QDialog(parent) {
-  setWindowTitle(Text(222));
+  setWindowTitle(LangText(222));
   resize(DluX(449), DluY(283));
   auto label = [this](const char* text, int ctrlId, int x, int y, int w) {
     auto* l = new QLabel(QString::fromUtf8(text), this);
@@ -130,8 +129,8 @@ CLogManage::~CLogManage() = default;
 void CLogManage::Setup() {
   lang::TranslateDialog(this, kDialogId);
   type_->clear();
-  type_->addItem(Text(286));
-  type_->addItem(Text(285));
+  type_->addItem(LangText(286));
+  type_->addItem(LangText(285));
   type_->setCurrentIndex(0);
   kind_ = kAlarmLog;
   ApplyLayout(kAlarmLog);
@@ -153,9 +152,9 @@ void CLogManage::SelectLogType(int kind) {
 void CLogManage::ApplyLayout(LogKind kind) {
   const LogLayout& layout = LayoutOf(kind);
   filter_->clear();
-  for (int text : layout.filterTexts) filter_->addItem(Text(text));
+  for (int text : layout.filterTexts) filter_->addItem(LangText(text));
   filter_->setCurrentIndex(0);
-  filterCaption_->setText(Text(layout.filterCaption));
+  filterCaption_->setText(LangText(layout.filterCaption));
   std::vector<int> columns;
   for (const LogColumn& c : kLogCommonColumns) columns.push_back(c.text);
   columns.push_back(layout.column4Text);
@@ -188,7 +187,7 @@ LogQueryRange CLogManage::Range() const {
 void CLogManage::OnQuery() {
   const LogQueryRange range = Range();
   if (const int refusal = CheckLogRange(range)) {
-    AppMessageBox(lang::GetLangString(static_cast<uint32_t>(refusal)), MsgIcon::Exclamation, "Tip");
+    LangMessageBox(refusal, MsgIcon::Exclamation, "Tip");
     return;
   }
   query_->setEnabled(false);
@@ -196,7 +195,7 @@ void CLogManage::OnQuery() {
   std::vector<LogResultRow> rows;
   const int failure = QueryLog(kind_, filter_->currentIndex(), range, &rows);
   model_->SetRows(std::move(rows));
-  if (failure) AppMessageBox(lang::GetLangString(static_cast<uint32_t>(failure)));
+  if (failure) LangMessageBox(failure);
   results_->setUpdatesEnabled(true);
   query_->setEnabled(true);
 }

@@ -9,13 +9,13 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
-#include <QWindow>
 
 #include "AppMessage.h"
 #include "COVBitmapButton.h"
 #include "COV_SentinelApp.h"
 #include "CSetPasswordDlg.h"
 #include "LangPack.h"
+#include "UiHelpers.h"
 #include "LangTranslate.h"
 #include "SkinItems.h"
 #include "UserAccounts.h"
@@ -33,8 +33,6 @@ constexpr int kChineseLanguage = 2052;
 constexpr int kTextRememberMe = 1707;
 constexpr int kTextAutoLogin = 1708;
 constexpr int kTextAutoLogout = 1709;
-
-QString Text(int id) { return QString::fromStdString(lang::GetLangString(static_cast<uint32_t>(id))); }
 
 QPixmap SkinPixmap(int item) { return QPixmap::fromImage(LoadSkinImage(item)); }
 
@@ -85,8 +83,8 @@ CLogin::CLogin(int mode, QWidget* parent)
   rememberMe_ = MakeBox(this, 1141);
   autoLogin_ = MakeBox(this, 1142);
   autoLogout_ = MakeBox(this, 1144);
-  ok_ = MakeButton(this, 1, 120, Text(157));
-  cancel_ = MakeButton(this, 2, 194, Text(290));
+  ok_ = MakeButton(this, 1, 120, LangText(157));
+  cancel_ = MakeButton(this, 2, 194, LangText(290));
 
   connect(ok_, &QAbstractButton::clicked, this, [this] { OnLogin(); });
   connect(cancel_, &QAbstractButton::clicked, this, [this] { reject(); });
@@ -128,7 +126,7 @@ int CLogin::Setup() {
   }
 
   if (!logic_.OpenUsers()) {
-    AppMessageBox(lang::GetLangString(193));
+    LangMessageBox(193);
     return 0;
   }
   if (!theApp.m_strCurrentLogo.empty()) {
@@ -139,8 +137,8 @@ int CLogin::Setup() {
     }
   }
   if (logic_.mode() == kLoginConfirmExit) {
-    setWindowTitle(Text(158));
-    ok_->setText(Text(158));
+    setWindowTitle(LangText(158));
+    ok_->setText(LangText(158));
     ok_->SetPictures(SkinPixmap(8), SkinPixmap(9));
     rememberMe_->hide();
     autoLogin_->hide();
@@ -294,7 +292,7 @@ void CLogin::paintEvent(QPaintEvent*) {
         text = qGray(background_.pixel(left, box.center().y())) < 128 ? Qt::white : Qt::black;
       p.setPen(text);
       p.drawText(QRect(left, box.y() - 4, room, box.height() + 8), Qt::AlignLeft | Qt::AlignVCenter,
-                 p.fontMetrics().elidedText(Text(ids[i]), Qt::ElideRight, room));
+                 p.fontMetrics().elidedText(LangText(ids[i]), Qt::ElideRight, room));
     }
   }
   if (!skin1_.isNull()) p.drawPixmap(337, 155, skin1_);
@@ -302,14 +300,8 @@ void CLogin::paintEvent(QPaintEvent*) {
 
 // Every point of the picture acts as a caption bar: a press drags the
 // window.
-void CLogin::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return;
-  if (QWindow* w = windowHandle(); w && w->startSystemMove()) return;
-  dragOffset_ = event->globalPosition().toPoint() - pos();
-}
+void CLogin::mousePressEvent(QMouseEvent* event) { drag_.Press(this, event); }
 
-void CLogin::mouseMoveEvent(QMouseEvent* event) {
-  if (event->buttons() & Qt::LeftButton) move(event->globalPosition().toPoint() - dragOffset_);
-}
+void CLogin::mouseMoveEvent(QMouseEvent* event) { drag_.Move(this, event); }
 
 }  // namespace vimra

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "LoginLogic.h"
+#include "UiHelpers.h"
 #include "WindowTimers.h"
 
 class QCheckBox;
@@ -78,7 +79,7 @@ class CLogin : public QDialog {
   QImage background_;  // data/login.bmp, else skin item 0
   QPixmap logo_;
   QPixmap skin1_, skin2_, skin3_;
-  QPoint dragOffset_;
+  WindowDrag drag_;
 };
 
 }  // namespace vimra

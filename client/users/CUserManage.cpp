@@ -13,6 +13,7 @@
 #include "AppMessage.h"
 #include "CLogin.h"
 #include "LangPack.h"
+#include "UiHelpers.h"
 #include "LangTranslate.h"
 #include "SkinItems.h"
 #include "UserAccounts.h"
@@ -24,8 +25,6 @@ namespace {
 
 constexpr int kDialogId = 149;
 constexpr int kUserIconItem = 54;
-
-QString Text(int id) { return QString::fromStdString(lang::GetLangString(static_cast<uint32_t>(id))); }
 
 }  // namespace
 
@@ -55,14 +54,14 @@ class UserListModel : public QAbstractTableModel {
     if (role != Qt::DisplayRole) return {};
     if (index.column() == 0) return QString::fromStdString(row.name);
     const int text = RightLevelText(row.right);
-    return text ? Text(text) : QString();
+    return text ? LangText(text) : QString();
   }
 
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
     if (orientation != Qt::Horizontal) return {};
     if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
     if (role != Qt::DisplayRole) return {};
-    return Text(section == 0 ? 169 : 227);
+    return LangText(section == 0 ? 169 : 227);
   }
 
  private:
@@ -71,7 +70,7 @@ class UserListModel : public QAbstractTableModel {
 };
 
 CUserManage::CUserManage(QWidget* parent) : QDialog(parent) {
-  setWindowTitle(Text(221));
+  setWindowTitle(LangText(221));
   resize(DluX(421), DluY(291));
   model_ = new UserListModel(rules_, this);
   list_ = new QTableView(this);
@@ -135,13 +134,13 @@ CUserManage::~CUserManage() = default;
 int CUserManage::Setup() {
   lang::TranslateDialog(this, kDialogId);
   if (!rules_.Open()) {
-    AppMessageBox(lang::GetLangString(193));
+    LangMessageBox(193);
     return 0;
   }
   model_->Reset();
   tree_->clear();
   for (const RightItem& right : kRightTree) {
-    auto* item = new QTreeWidgetItem(tree_, QStringList{Text(right.captionText)});
+    auto* item = new QTreeWidgetItem(tree_, QStringList{LangText(right.captionText)});
     item->setData(0, Qt::UserRole, right.bit);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(0, Qt::Unchecked);
@@ -213,7 +212,7 @@ void CUserManage::OnDeleteUser() {
 }
 
 void CUserManage::ShowResult(int textId) {
-  if (textId != 0) AppMessageBox(lang::GetLangString(static_cast<uint32_t>(textId)));
+  if (textId != 0) LangMessageBox(textId);
 }
 
 void CUserManage::RefreshList() {
