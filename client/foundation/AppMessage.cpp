@@ -1,34 +1,34 @@
 #include "AppMessage.h"
 
-#include <utility>
+#include <QApplication>
+#include <QMessageBox>
 
 #include "COV_SentinelApp.h"
-#include "LangPack.h"
-#include "Trace.h"
 
 namespace vimra {
 
 namespace {
-MessageBoxHandler g_handler;
+
+MessageHandler g_handler;
+
+int Show(MessageKind kind, const std::string& text, const std::string& title = std::string()) {
+  if (g_handler) return g_handler(kind, text);
+  const std::string& name = !title.empty() ? title : theApp.m_strAppName;
+  const QString caption = QString::fromStdString(name.empty() ? "Vimra_Pro" : name);
+  QMessageBox box(QMessageBox::Warning, caption, QString::fromStdString(text),
+                  kind == MessageKind::kOk ? QMessageBox::Ok : QMessageBox::Ok | QMessageBox::Cancel,
+                  QApplication::activeWindow());
+  return box.exec() == QMessageBox::Ok ? 1 : 0;
+}
+
 }  // namespace
 
-MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
-  return std::exchange(g_handler, std::move(handler));
-}
+void AppMessageBox(const std::string& text) { Show(MessageKind::kOk, text); }
 
-bool HasMessageBoxHandler() { return static_cast<bool>(g_handler); }
+int AppConfirm(const std::string& text) { return Show(MessageKind::kOkCancel, text); }
 
-void AppMessageBox(const std::string& text, MsgIcon icon, const std::string& caption) {
-  const std::string& title = caption.empty() ? theApp.m_strAppName : caption;
-  if (g_handler) {
-    g_handler(text, title, icon);
-    return;
-  }
-  VTRACE_WARN("app", "message box: %s", text.c_str());
-}
+void SetMessageHandlerForTest(MessageHandler handler) { g_handler = std::move(handler); }
 
-void LangMessageBox(int textId, MsgIcon icon, const std::string& caption) {
-  AppMessageBox(lang::GetLangString(static_cast<uint32_t>(textId)), icon, caption);
-}
+void AppMessageBox(const std::string& text, const std::string& caption) { Show(MessageKind::kOk, text, caption); }
 
 }  // namespace vimra

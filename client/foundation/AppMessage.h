@@ -1,8 +1,6 @@
-// Message boxes asked for by code below the windows (the right check, the
-// user and log rules). The GUI installs a handler that shows a modal box;
-// tests install one that records. Without a handler the text goes to the
-// debugger output, so a tool without windows never blocks on a box.
-// User-interface thread only.
+// The client's message boxes: an OK box, or an OK/Cancel question, both with
+// the exclamation icon and the application name as caption, owned by the
+// active window. Tests answer them instead. User-interface thread only.
 #pragma once
 
 #include <functional>
@@ -10,17 +8,18 @@
 
 namespace vimra {
 
-enum class MsgIcon { None, Exclamation, Information, Question };
+enum class MessageKind { kOk, kOkCancel };
 
-using MessageBoxHandler = std::function<void(const std::string& text, const std::string& caption, MsgIcon icon)>;
+void AppMessageBox(const std::string& text);
+// 1 when the user chose OK.
+int AppConfirm(const std::string& text);
 
-// Installs the handler (an empty one removes it); returns the previous one.
-MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
-bool HasMessageBoxHandler();
+// Replaces the boxes: the handler gets each message and returns 1 for OK.
+// An empty handler brings the boxes back.
+using MessageHandler = std::function<int(MessageKind kind, const std::string& text)>;
+void SetMessageHandlerForTest(MessageHandler handler);
 
-// An OK box. An empty caption stands for the application name.
-void AppMessageBox(const std::string& text, MsgIcon icon = MsgIcon::None, const std::string& caption = {});
-// The same with language text `textId`.
-void LangMessageBox(int textId, MsgIcon icon = MsgIcon::None, const std::string& caption = {});
+// An OK box with the exclamation icon under another caption ("Tip").
+void AppMessageBox(const std::string& text, const std::string& caption);
 
 }  // namespace vimra

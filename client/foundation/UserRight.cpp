@@ -3,6 +3,7 @@
 #include "AppMessage.h"
 #include "COV_SentinelApp.h"
 #include "Database.h"
+#include "LangPack.h"
 
 namespace vimra {
 
@@ -12,13 +13,13 @@ int CheckUserRight(uint32_t right, int showMessage) {
   // from the logged-in user's next command on.
   if (!db::OpenRecordset(rs, db::SystemDb(), "SELECT [OPERATE] FROM [USER] WHERE [USERNAME] = ? ORDER BY [ID]",
                          {theApp.m_strCurUser})) {
-    LangMessageBox(193);
+    AppMessageBox(lang::GetLangString(193));
     return 0;
   }
   const db::FieldValue& operate = rs.Field("OPERATE");
   if (rs.IsEOF() || operate.IsNull()) return 0;
   if ((operate.AsUInt32() & right) != 0) return 1;
-  if (showMessage) LangMessageBox(191);
+  if (showMessage) AppMessageBox(lang::GetLangString(191));
   return 0;
 }
 

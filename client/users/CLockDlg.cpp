@@ -112,7 +112,7 @@ void CLockDlg::OnOk() {
     accept();
     return;
   }
-  LangMessageBox(264);
+  ShowLangMessage(264);
 }
 
 void CLockDlg::OnCaptionDoubleClick() {

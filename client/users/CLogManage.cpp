@@ -187,7 +187,7 @@ LogQueryRange CLogManage::Range() const {
 void CLogManage::OnQuery() {
   const LogQueryRange range = Range();
   if (const int refusal = CheckLogRange(range)) {
-    LangMessageBox(refusal, MsgIcon::Exclamation, "Tip");
+    AppMessageBox(lang::GetLangString(static_cast<uint32_t>(refusal)), "Tip");
     return;
   }
   query_->setEnabled(false);
@@ -195,7 +195,7 @@ void CLogManage::OnQuery() {
   std::vector<LogResultRow> rows;
   const int failure = QueryLog(kind_, filter_->currentIndex(), range, &rows);
   model_->SetRows(std::move(rows));
-  if (failure) LangMessageBox(failure);
+  if (failure) ShowLangMessage(failure);
   results_->setUpdatesEnabled(true);
   query_->setEnabled(true);
 }

@@ -126,7 +126,7 @@ int CLogin::Setup() {
   }
 
   if (!logic_.OpenUsers()) {
-    LangMessageBox(193);
+    ShowLangMessage(193);
     return 0;
   }
   if (!theApp.m_strCurrentLogo.empty()) {

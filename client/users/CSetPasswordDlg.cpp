@@ -48,7 +48,7 @@ CSetPasswordDlg::CSetPasswordDlg(LoginLogic& logic, QWidget* parent) : QDialog(p
 void CSetPasswordDlg::OnOk() {
   const int error = logic_.SetFirstPassword(password_->text().toStdString(), confirm_->text().toStdString());
   if (error != 0) {
-    LangMessageBox(error, MsgIcon::Exclamation);
+    ShowLangMessage(error);
     return;
   }
   accept();

@@ -134,7 +134,7 @@ CUserManage::~CUserManage() = default;
 int CUserManage::Setup() {
   lang::TranslateDialog(this, kDialogId);
   if (!rules_.Open()) {
-    LangMessageBox(193);
+    ShowLangMessage(193);
     return 0;
   }
   model_->Reset();
@@ -212,7 +212,7 @@ void CUserManage::OnDeleteUser() {
 }
 
 void CUserManage::ShowResult(int textId) {
-  if (textId != 0) LangMessageBox(textId);
+  if (textId != 0) ShowLangMessage(textId);
 }
 
 void CUserManage::RefreshList() {

@@ -1,9 +1,5 @@
 #include "Login.h"
 
-#include <QApplication>
-#include <QMessageBox>
-
-#include "AppMessage.h"
 #include "CLockDlg.h"
 #include "CLogManage.h"
 #include "CLogin.h"
@@ -24,30 +20,9 @@ int DialogMode(LoginMode mode) {
   return kLoginConfirmExit;
 }
 
-QMessageBox::Icon QtIcon(MsgIcon icon) {
-  switch (icon) {
-    case MsgIcon::Exclamation: return QMessageBox::Warning;
-    case MsgIcon::Information: return QMessageBox::Information;
-    case MsgIcon::Question: return QMessageBox::Question;
-    case MsgIcon::None: break;
-  }
-  return QMessageBox::NoIcon;
-}
-
 }  // namespace
 
-void InstallQtMessageBoxes() {
-  SetMessageBoxHandler([](const std::string& text, const std::string& caption, MsgIcon icon) {
-    QWidget* parent = QApplication::activeModalWidget();
-    if (!parent) parent = QApplication::activeWindow();
-    QMessageBox box(QtIcon(icon), QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::Ok,
-                    parent);
-    box.exec();
-  });
-}
-
 int RunLoginDialog(LoginMode mode, QWidget* parent) {
-  if (!HasMessageBoxHandler()) InstallQtMessageBoxes();
   CLogin dlg(DialogMode(mode), parent);
   if (dlg.Run() != QDialog::Accepted) return 0;
   if (mode != LoginMode::kConfirmExit) {

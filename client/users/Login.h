@@ -15,7 +15,6 @@ enum class LoginMode {
 // The login dialog. 1 when it was accepted (for kStartup and kSwitchUser
 // theApp's login state then names the new user, his password and his
 // RIGHT), 0 when it was cancelled or table USER cannot be read.
-// Puts the Qt message boxes in place when no handler is (InstallQtMessageBoxes).
 int RunLoginDialog(LoginMode mode, QWidget* parent);
 
 // The lock screen for the logged-in user; returns once he unlocked it.
@@ -25,9 +24,5 @@ void RunLockDialog(QWidget* parent);
 // its right (RightUserManage, RightLogManage) with the refusal shown first.
 void RunUserManageCommand(QWidget* parent);
 void RunLogManageCommand(QWidget* parent);
-
-// Message boxes of the code below the windows (AppMessage.h) become Qt
-// message boxes over the active window.
-void InstallQtMessageBoxes();
 
 }  // namespace vimra

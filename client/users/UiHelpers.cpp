@@ -4,11 +4,14 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "AppMessage.h"
 #include "LangPack.h"
 
 namespace vimra {
 
 QString LangText(int id) { return QString::fromStdString(lang::GetLangString(static_cast<uint32_t>(id))); }
+
+void ShowLangMessage(int id) { AppMessageBox(lang::GetLangString(static_cast<uint32_t>(id))); }
 
 void WindowDrag::Press(QWidget* window, QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;

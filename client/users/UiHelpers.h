@@ -11,6 +11,8 @@ namespace vimra {
 
 // Language text `id` for a widget.
 QString LangText(int id);
+// An OK box (AppMessageBox) with language text `id`.
+void ShowLangMessage(int id);
 
 // Moves a window by a press and drag on a part that acts as its caption
 // bar: through the window manager where it can, else by hand.

@@ -28,14 +28,17 @@ class UserDb {
     EXPECT_EQ(db::CreateMissingDatabases(), 1);
     EXPECT_EQ(db::OpenSystemDb(), 1);
     EXPECT_EQ(db::OpenAlarmDb(), 1);
-    SetMessageBoxHandler([this](const std::string& text, const std::string&, MsgIcon) { messages.push_back(text); });
+    SetMessageHandlerForTest([this](MessageKind, const std::string& text) {
+      messages.push_back(text);
+      return 1;
+    });
     theApp.m_strCurUser = "admin";
     theApp.m_strCurPassword.clear();
     theApp.m_nCurRight = 0;
     theApp.m_bAutoLogout = 1;
   }
   ~UserDb() {
-    SetMessageBoxHandler({});
+    SetMessageHandlerForTest({});
     SetWallClockForTest({});
     db::CloseAlarmDb();
     db::CloseSystemDb();
