@@ -35,24 +35,6 @@ constexpr char kRestartAgent[] =
 
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
-// Four dot-separated runs of decimal digits.
-bool IsDottedQuad(const std::string& s) {
-  int parts = 0;
-  size_t digits = 0;
-  for (char c : s) {
-    if (c == '.') {
-      if (digits == 0) return false;
-      ++parts;
-      digits = 0;
-    } else if (std::isdigit(static_cast<unsigned char>(c))) {
-      ++digits;
-    } else {
-      return false;
-    }
-  }
-  return digits != 0 && parts == 3;
-}
-
 bool SetBlocking(int fd, bool blocking) {
   int flags = fcntl(fd, F_GETFL, 0);
   if (flags < 0) return false;
@@ -123,9 +105,26 @@ std::optional<std::string> BuildRequestHead(HeadKind kind, std::string_view requ
   return head;
 }
 
+bool IsDottedAddress(const std::string& host) {
+  int dots = 0;
+  size_t digits = 0;
+  for (char c : host) {
+    if (c == '.') {
+      if (digits == 0) return false;
+      ++dots;
+      digits = 0;
+    } else if (std::isdigit(static_cast<unsigned char>(c))) {
+      ++digits;
+    } else {
+      return false;
+    }
+  }
+  return digits != 0 && dots == 3;
+}
+
 std::optional<uint32_t> ResolveDeviceHost(const std::string& host) {
   if (host.empty()) return std::nullopt;
-  if (IsDottedQuad(host)) return StringToIp(host.c_str());
+  if (IsDottedAddress(host)) return StringToIp(host.c_str());
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;

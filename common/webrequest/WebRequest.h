@@ -51,6 +51,8 @@ std::optional<std::string> BuildRequestHead(HeadKind kind, std::string_view requ
 // a name is resolved (getaddrinfo, IPv4 only). Nothing when the name does not
 // resolve: such a host is never turned into 0.0.0.0.
 std::optional<uint32_t> ResolveDeviceHost(const std::string& host);
+// True for four dot-separated runs of decimal digits (no name look-up).
+bool IsDottedAddress(const std::string& host);
 
 // Time limits of one exchange, in milliseconds.
 struct Timeouts {

@@ -174,5 +174,5 @@ TEST_F(DeviceWeb, GetSendsStatusAndBodyInTwoPiecesAndNamesResolve) {
 
   EXPECT_EQ(Ask("no..such..host", "GET /goform/date_time?cmd=get HTTP/1.1", "admin", "12345", &reply),
             Status::kResolve);
-  EXPECT_EQ(web_.Connections(), 1);  // the unresolved name reached nobody
+  EXPECT_EQ(web_.Requests().size(), 1u);  // the unresolved name reached nobody
 }

@@ -1,16 +1,9 @@
 #include "WebEndpoint.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QByteArray>
-#include <cerrno>
 
 #include "Connection.h"
 #include "DateTimePage.h"
-#include "DevSim.h"
 
 namespace vimra::devsim {
 
@@ -75,110 +68,35 @@ std::string WebRequest::Param(const std::string& name) const {
   return it == params.end() ? std::string() : it->second;
 }
 
-WebEndpoint::WebEndpoint(DevSim& sim) : sim_(sim) { dateTime_ = AddPage(std::make_unique<DateTimePage>()); }
+namespace {
+
+// Takes the connections whose first line is an HTTP request.
+class WebHandler : public ProtocolHandler {
+ public:
+  explicit WebHandler(WebEndpoint& web) : web_(web) {}
+  bool Accepts(const std::string& firstLine) const override { return firstLine.find(" HTTP/1.") != std::string::npos; }
+  void Serve(Connection& conn, DevSim&) override { web_.Serve(conn); }
+
+ private:
+  WebEndpoint& web_;
+};
+
+}  // namespace
+
+WebEndpoint::WebEndpoint(DevSim& device) : device_(device) {
+  dateTime_ = AddPage(std::make_unique<DateTimePage>());
+  listener_.AddHandler(std::make_unique<WebHandler>(*this));
+}
 
 WebEndpoint::~WebEndpoint() { Stop(); }
-
-bool WebEndpoint::Start(uint16_t port) {
-  listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listenFd_ < 0) return false;
-  int one = 1;
-  setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(port);
-  socklen_t len = sizeof addr;
-  if (bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(listenFd_, 16) != 0 ||
-      getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    close(listenFd_);
-    listenFd_ = -1;
-    return false;
-  }
-  port_ = ntohs(addr.sin_port);
-  stopping_ = false;
-  acceptThread_ = std::thread(&WebEndpoint::AcceptLoop, this);
-  return true;
-}
-
-void WebEndpoint::Stop() {
-  if (listenFd_ < 0) return;
-  stopping_ = true;
-  // shutdown() wakes the blocked accept(); the socket is closed after the join.
-  shutdown(listenFd_, SHUT_RDWR);
-  if (acceptThread_.joinable()) acceptThread_.join();
-  close(listenFd_);
-  listenFd_ = -1;
-  std::vector<Client> clients;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    clients.swap(clients_);
-  }
-  for (Client& c : clients) c.conn->Shutdown();
-  for (Client& c : clients) c.thread.join();
-}
 
 void WebEndpoint::SetFault(WebFault fault) {
   std::lock_guard<std::mutex> lock(mutex_);
   fault_ = fault;
 }
 
-int WebEndpoint::Connections() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return connections_;
-}
-
-std::vector<std::string> WebEndpoint::Requests() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return requests_;
-}
-
-bool WebEndpoint::WaitForRequests(size_t count, int timeoutMs) const {
-  std::unique_lock<std::mutex> lock(mutex_);
-  return logChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return requests_.size() >= count; });
-}
-
-void WebEndpoint::ReapLocked() {
-  for (auto it = clients_.begin(); it != clients_.end();) {
-    if (it->done->load()) {
-      it->thread.join();
-      it = clients_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-}
-
-void WebEndpoint::AcceptLoop() {
-  for (;;) {
-    sockaddr_storage peer{};
-    socklen_t len = sizeof peer;
-    int fd = accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
-    if (fd < 0) {
-      if (stopping_) return;
-      if (errno == EINTR || errno == ECONNABORTED) continue;
-      return;
-    }
-    auto conn = std::make_shared<Connection>(fd, peer);
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    std::lock_guard<std::mutex> lock(mutex_);
-    ReapLocked();
-    ++connections_;
-    if (stopping_) {
-      conn->Shutdown();
-      continue;
-    }
-    std::thread t([this, conn, done] {
-      Serve(*conn);
-      conn->Shutdown();
-      *done = true;
-    });
-    clients_.push_back(Client{conn, std::move(t), done});
-  }
-}
-
 bool WebEndpoint::Authorized(const std::string& head) const {
-  const DevSimOptions options = sim_.Options();
+  const DevSimOptions options = device_.Options();
   if (!options.requireAuth) return true;
   const std::string value = HeaderValue(head, "Authorization");
   if (value.compare(0, 6, "Basic ") != 0) return false;
@@ -189,12 +107,11 @@ bool WebEndpoint::Authorized(const std::string& head) const {
 void WebEndpoint::Serve(Connection& conn) {
   std::string head;
   if (!conn.ReadUntil("\r\n\r\n", &head, kMaxHead)) return;
+  listener_.LogRequest(head);
   WebFault fault;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    requests_.push_back(head);
     fault = fault_;
-    logChanged_.notify_all();
   }
   if (fault == WebFault::kCloseWithoutReply) return;
   if (fault == WebFault::kSilent) {
@@ -207,7 +124,7 @@ void WebEndpoint::Serve(Connection& conn) {
     return;
   }
   if (!Authorized(head)) {
-    conn.Write("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"" + sim_.Options().realm +
+    conn.Write("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"" + device_.Options().realm +
                "\"\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     return;
   }

@@ -3,26 +3,22 @@
 // request per connection, and one page per path under "/goform/" (a WebPage
 // each; "/goform/date_time" is always there, more are added with AddPage).
 //
-// Threads: the accept thread, one thread per connection, the owner's thread.
-// mutex_ guards the fault switch, the request log and the connection list;
-// each page guards its own state.
+// Threads: the listener's accept and connection threads, the owner's thread.
+// mutex_ guards the fault switch; each page guards its own state.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "DevSim.h"
 
 namespace vimra::devsim {
 
-class Connection;
 class DateTimePage;
-class DevSim;
 
 // One request as the page sees it.
 struct WebRequest {
@@ -58,9 +54,9 @@ enum class WebFault {
 
 class WebEndpoint {
  public:
-  // The account comes from the simulator's options (user, password,
+  // The account comes from the device's options (user, password,
   // requireAuth), read per request.
-  explicit WebEndpoint(DevSim& sim);
+  explicit WebEndpoint(DevSim& device);
   ~WebEndpoint();
   WebEndpoint(const WebEndpoint&) = delete;
   WebEndpoint& operator=(const WebEndpoint&) = delete;
@@ -74,46 +70,34 @@ class WebEndpoint {
   }
 
   // Listens on 127.0.0.1:port (0: a port the system picks).
-  bool Start(uint16_t port);
-  void Stop();
-  uint16_t Port() const { return port_; }
+  bool Start(uint16_t port) { return listener_.Start(port); }
+  void Stop() { listener_.Stop(); }
+  uint16_t Port() const { return listener_.Port(); }
 
   void SetFault(WebFault fault);
   // The clock page, added by the constructor.
   DateTimePage& DateTime() const { return *dateTime_; }
 
-  // Accepted connections, and the heads of the requests read, in order.
-  int Connections() const;
-  std::vector<std::string> Requests() const;
+  // The heads of the requests read, in order.
+  std::vector<std::string> Requests() const { return listener_.Requests(); }
   // Waits until `count` requests have been read.
-  bool WaitForRequests(size_t count, int timeoutMs) const;
+  bool WaitForRequests(int count, int timeoutMs) const { return listener_.WaitForRequest("", count, timeoutMs); }
+
+  // Runs on a connection's thread: reads one request and answers it.
+  void Serve(Connection& conn);
 
  private:
-  struct Client {
-    std::shared_ptr<Connection> conn;
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> done;
-  };
-  void AcceptLoop();
-  void Serve(Connection& conn);
   bool Authorized(const std::string& head) const;
-  void ReapLocked();
 
-  DevSim& sim_;
+  DevSim& device_;
   std::map<std::string, std::unique_ptr<WebPage>> pages_;  // fixed once started
   DateTimePage* dateTime_ = nullptr;
-
   mutable std::mutex mutex_;
-  mutable std::condition_variable logChanged_;
-  WebFault fault_ = WebFault::kNone;
-  std::vector<std::string> requests_;
-  int connections_ = 0;
-  std::vector<Client> clients_;
-
-  int listenFd_ = -1;
-  uint16_t port_ = 0;
-  std::thread acceptThread_;
-  std::atomic<bool> stopping_{false};
+  WebFault fault_ = WebFault::kNone;  // guarded by mutex_
+  // The web port's listener: a simulator of its own whose first handler
+  // takes the HTTP requests, so the web server shares the simulator's
+  // accept loop, connection threads and request log.
+  DevSim listener_;
 };
 
 // Starts the simulator and its web server on a pair of free ports, the web
