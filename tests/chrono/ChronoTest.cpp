@@ -370,6 +370,17 @@ TEST_F(ChronoDialog, SynchronizesAndReadsTheDeviceClock) {
   EXPECT_EQ(ReadChronoDat(ChronoDatPath()).size(), 2u);
 }
 
+TEST_F(ChronoDialog, ASecondStartShowsTheFirstWindow) {
+  test::TempDir runtime;
+  test::ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.path().c_str());
+  COV_ChronoDlg dialog(kQuick);
+  const auto registration = RegisterChronoWindow(dialog);
+  ASSERT_TRUE(registration);
+  ASSERT_FALSE(dialog.isVisible());
+  ASSERT_TRUE(RaiseRunningChrono());
+  QTRY_VERIFY_WITH_TIMEOUT(dialog.isVisible(), 5000);
+}
+
 TEST_F(ChronoDialog, ChineseTextsThroughTheLanguageFile) {
   test::WriteFile(env_.home.file("config.ini"), "[LANG]\nplang=4\nslang=2\n");
   test::WriteFile(env_.home.file("Chrono.ini"), "[Language ID to File]\n2052=Chrono-zh.ini\n");

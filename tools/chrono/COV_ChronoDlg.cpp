@@ -263,13 +263,16 @@ void COV_ChronoDlg::GetTime() {
 }
 
 void COV_ChronoDlg::ToggleShown() {
-  if (isVisible()) {
+  if (isVisible())
     hide();
-  } else {
-    show();
-    raise();
-    activateWindow();
-  }
+  else
+    BringToFront();
+}
+
+void COV_ChronoDlg::BringToFront() {
+  show();
+  raise();
+  activateWindow();
 }
 
 void COV_ChronoDlg::Exit() {

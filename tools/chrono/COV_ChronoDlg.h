@@ -68,6 +68,8 @@ class COV_ChronoDlg : public QDialog {
   void InitDialog();
   // Menu 32772: saves and ends the program.
   void Exit();
+  // Shows the window in front (the icon's double-click, a second start).
+  void BringToFront();
 
   // Where messages go (a message box unless replaced, e.g. by tests).
   void SetMessageHandler(std::function<void(const QString&)> handler) { showMessage_ = std::move(handler); }

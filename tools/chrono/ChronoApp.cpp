@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 #include "COV_ChronoDlg.h"
 #include "ChronoSettings.h"
@@ -18,7 +19,30 @@ const size_t kChronoStringCount = sizeof kChronoStrings / sizeof kChronoStrings[
 
 namespace {
 constexpr int kDbAttempts = 10;
+constexpr char kAppName[] = "Chrono";
+constexpr char kWindowClass[] = "COV_ChronoDlg";
+constexpr char kWindowTitle[] = "Chrono";
 }  // namespace
+
+std::unique_ptr<ipc::WindowRegistration> RegisterChronoWindow(COV_ChronoDlg& dialog) {
+  QPointer<COV_ChronoDlg> target(&dialog);
+  ipc::WindowHandlers handlers;
+  // Runs on the registry's thread: only hands the request to the GUI thread.
+  handlers.raise = [target](bool) {
+    QMetaObject::invokeMethod(
+        target.data(),
+        [target] {
+          if (target) target->BringToFront();
+        },
+        Qt::QueuedConnection);
+  };
+  return ipc::RegisterWindow(kWindowClass, kWindowTitle, std::move(handlers));
+}
+
+bool RaiseRunningChrono() {
+  const std::optional<ipc::WindowInfo> window = ipc::FindWindow(std::nullopt, std::string(kWindowTitle));
+  return window && ipc::RaiseWindow(*window, true);
+}
 
 void LoadChronoLanguage() {
   lang::SetBuiltinStrings(kChronoStrings, kChronoStringCount);
@@ -30,8 +54,15 @@ void LoadChronoLanguage() {
 }
 
 int RunChrono(int argc, char** argv) {
+  // One instance per user: a second start shows the first one's window. When
+  // the lock cannot be used at all the tool still runs.
+  ipc::SingleInstance instance;
+  if (instance.Acquire(kAppName) == ipc::SingleInstance::Result::kRunning) {
+    RaiseRunningChrono();
+    return 0;
+  }
   QApplication app(argc, argv);
-  app.setApplicationName("Chrono");
+  app.setApplicationName(kAppName);
   // The window only hides when closed; the program ends from its menu.
   app.setQuitOnLastWindowClosed(false);
   LoadChronoLanguage();
@@ -46,6 +77,7 @@ int RunChrono(int argc, char** argv) {
   {
     COV_ChronoDlg dialog;
     dialog.InitDialog();
+    const auto registration = RegisterChronoWindow(dialog);
     status = app.exec();
   }
   db::CloseSystemDb();
