@@ -15,7 +15,6 @@
 #include "ClientMain.h"
 #include "Clock.h"
 #include "Database.h"
-#include "FirstPasswordDlg.h"
 #include "Ipc.h"
 #include "LangPack.h"
 #include "Login.h"
@@ -89,7 +88,7 @@ int COV_SentinelApp::InitInstance() {
   char flag[7] = "";
   GetPrivateProfileString("FLAG", "complete", "", flag, sizeof flag, (GetAppDir() + "temp/import.ini").c_str());
   if (flag[0] == '1') {
-    const int result = ApplyPendingImport(AppMessageBox);
+    const int result = ApplyPendingImport(ShowText);
     if (result != 1) {
       if (result != -5) AppMessageBox("Load import config files failed !");
       WriteLog("Error return code : %d", result);
@@ -119,13 +118,8 @@ int COV_SentinelApp::InitInstance() {
   OVNET_SetWaitTime(5, -1, 10);
   m_bLibraryStarted = 1;
 
+  // The login window also has a super user without a password choose one.
   if (!RunLoginDialog(LoginMode::kStartup, nullptr) || TerminationRequested()) return 0;
-  // No installation keeps a super user without a password.
-  if (NeedsFirstPassword(m_strCurUser)) {
-    CFirstPasswordDlg first(m_strCurUser);
-    if (first.exec() != QDialog::Accepted || TerminationRequested()) return 0;
-    m_strCurPassword = first.Password();
-  }
 
   g_frame = std::make_unique<CMainFrame>();
   if (g_frame->OnCreate() != 0 || TerminationRequested()) return 0;

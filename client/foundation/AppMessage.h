@@ -19,4 +19,7 @@ int AppConfirm(const std::string& text);
 using MessageHandler = std::function<int(MessageKind kind, const std::string& text)>;
 void SetMessageHandlerForTest(MessageHandler handler);
 
+// An OK box with the exclamation icon under another caption ("Tip").
+void AppMessageBox(const std::string& text, const std::string& caption);
+
 }  // namespace vimra

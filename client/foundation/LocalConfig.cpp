@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "AppMessage.h"
 #include "Database.h"
 #include "LangPack.h"
 #include "RecordRoots.h"
@@ -26,6 +27,8 @@ std::string Cut(std::string text, size_t max) {
 }
 
 }  // namespace
+
+void ShowText(const std::string& text) { AppMessageBox(text); }
 
 char DefaultDriveLetter() { return DefaultRecordLetter(); }
 

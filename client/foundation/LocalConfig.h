@@ -54,6 +54,8 @@ void CheckDrives(LocalConfig* cfg);
 
 // Messages the load and the save show (language text 235).
 using ShowTextFn = std::function<void(const std::string&)>;
+// The client's OK box (AppMessage.h) as such a function.
+void ShowText(const std::string& text);
 
 // Defaults, then the LocalCfg row unless it is missing or still FirstRun;
 // then CheckDrives. A table that cannot be read shows text 235 and keeps the

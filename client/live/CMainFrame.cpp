@@ -103,8 +103,8 @@ int CMainFrame::OnCreate() {
   CreateDockBars();
 
   LoadStores();
+  // The log pane sets its own columns.
   Step("list columns");
-  InitLogListColumns();
   InitAlarmListColumns();
 
   if (config_.StartWarden) LaunchWarden();

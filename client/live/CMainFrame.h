@@ -36,6 +36,7 @@ class QToolBar;
 namespace vimra {
 
 class CExplorerWnd;
+class CLogListCtrl;
 class WindowBinding;
 namespace ipc {
 class WindowRegistration;
@@ -182,7 +183,6 @@ class CMainFrame : public QMainWindow, public IMainFrame {
   void CreateDockBars();
   void CreateScreens(int count);
   void LoadStores();
-  void InitLogListColumns();
   void InitAlarmListColumns();
   void SetTimers(std::initializer_list<uint32_t> ids);
   bool ConfirmExit();
@@ -223,7 +223,7 @@ class CMainFrame : public QMainWindow, public IMainFrame {
   QWidget* emapView_ = nullptr;          // 20001
   QWidget* deviceState_ = nullptr;       // dialog 267
   CExplorerWnd* explorer_ = nullptr;     // dialog 245
-  QTreeWidget* logList_ = nullptr;       // 20006
+  CLogListCtrl* logList_ = nullptr;      // 20006
   QTreeWidget* alarmList_ = nullptr;     // 20005
   QWidget* popWnd_ = nullptr;            // dialog 176
   std::array<QWidget*, 6> popups_{};     // dialog 196

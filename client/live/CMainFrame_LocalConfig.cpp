@@ -14,9 +14,9 @@
 
 namespace vimra {
 
-void CMainFrame::LoadLocalConfig() { config_ = vimra::LoadLocalConfig(AppMessageBox); }
+void CMainFrame::LoadLocalConfig() { config_ = vimra::LoadLocalConfig(ShowText); }
 
-void CMainFrame::SaveLocalConfig() { vimra::SaveLocalConfig(config_, AppMessageBox); }
+void CMainFrame::SaveLocalConfig() { vimra::SaveLocalConfig(config_, ShowText); }
 
 void CMainFrame::OnLocalConfig() {
   if (!CheckUserRight(RightLocalConfig, 1)) return;

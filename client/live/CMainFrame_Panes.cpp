@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 #include <cstdlib>
 
+#include "CLogListCtrl.h"
 #include "CMainFrame.h"
 #include "LangPack.h"
 #include "LangTranslate.h"
@@ -56,7 +57,8 @@ void CMainFrame::CreatePanes() {
   lang::SetCtrlId(emapView_, 20001);
   deviceState_ = new PlaceholderPane("CDeviceState", this);
   explorer_ = new CExplorerWnd(this);
-  logList_ = ReportList("CLogListCtrl", 20006, this);
+  logList_ = new CLogListCtrl(this);
+  lang::SetCtrlId(logList_, 20006);
   alarmList_ = ReportList("COV_ListCtrl", 20005, this);
   popWnd_ = new PlaceholderPane("CPopWndPane", this);
   popWnd_->hide();
@@ -165,10 +167,6 @@ void CMainFrame::WriteLayout() {
 bool CMainFrame::ShownMap(uint32_t*, uint32_t*) const {
   // The electronic map view comes with the map part; until then no map shows.
   return false;
-}
-
-void CMainFrame::InitLogListColumns() {
-  SetColumns(logList_, {{Lang(170), 150}, {Lang(171), 150}, {Lang(169), 100}, {Lang(178), 200}, {Lang(176), 300}}, 68);
 }
 
 void CMainFrame::InitAlarmListColumns() {

@@ -111,8 +111,8 @@ TEST_F(LocalConfigTest, SaveAndLoadRoundTrip) {
 
 TEST_F(LocalConfigTest, ATableThatCannotBeReadShowsTheDatabaseMessage) {
   ASSERT_EQ(db::ExecSql(db::SystemDb(), "DROP TABLE [LocalCfg]"), 1);
-  EXPECT_EQ(LoadLocalConfig(AppMessageBox), DefaultLocalConfig());
-  EXPECT_EQ(SaveLocalConfig(LocalConfig(), AppMessageBox), 0);
+  EXPECT_EQ(LoadLocalConfig(ShowText), DefaultLocalConfig());
+  EXPECT_EQ(SaveLocalConfig(LocalConfig(), ShowText), 0);
   EXPECT_EQ(messages_, std::vector<std::string>(2, lang::GetLangString(235)));
 }
 

@@ -168,7 +168,8 @@ TEST_F(MainFrameTest, CloseNeedsTheExitRightAndAConfirmation) {
 
   SetRights(kAllRights & ~RightExit);
   EXPECT_FALSE(frame.OnClose());
-  EXPECT_TRUE(messages_.empty());  // not even asked
+  EXPECT_EQ(messages_, std::vector<std::string>{lang::GetLangString(191)});  // not even asked
+  messages_.clear();
   SetRights(kAllRights);
   answer_ = 0;
   EXPECT_FALSE(frame.OnClose());

@@ -17,7 +17,8 @@
 #include "CMainFrame.h"
 #include "ClientFixture.h"
 #include "ClientMain.h"
-#include "FirstPasswordDlg.h"
+#include "CLogin.h"
+#include "CSetPasswordDlg.h"
 #include "Ipc.h"
 #include "LangPack.h"
 #include "UserPassword.h"
@@ -178,7 +179,8 @@ TEST_F(StartupTest, AReadOnlyProgramFolderIsNamed) {
 }
 
 // Plays the user of a whole run: answers the windows of start-up, looks at
-// the main window, then closes it.
+// the main window, then closes it and confirms. Each answer is queued, so
+// that the dialog it ends runs on in its own loop, not inside this one.
 class UserAtTheScreen {
  public:
   explicit UserAtTheScreen(const std::string& password) : password_(password) {
@@ -190,30 +192,42 @@ class UserAtTheScreen {
   QImage mainWindow;
 
  private:
+  void Later(QObject* target, std::function<void()> action) {
+    acting_ = target;
+    QMetaObject::invokeMethod(
+        target,
+        [this, action] {
+          acting_ = nullptr;
+          action();
+        },
+        Qt::QueuedConnection);
+  }
   void Look() {
     QWidget* modal = QApplication::activeModalWidget();
+    if (acting_) return;
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
       seen.push_back("message: " + box->text().toStdString());
-      box->reject();
-    } else if (auto* first = dynamic_cast<CFirstPasswordDlg*>(modal)) {
+      Later(box, [box] { box->reject(); });
+    } else if (auto* first = dynamic_cast<CSetPasswordDlg*>(modal)) {
       seen.push_back("first password");
-      first->PasswordEdit()->setText(QString::fromStdString(password_));
-      first->RepeatEdit()->setText(QString::fromStdString(password_));
-      first->accept();
-    } else if (modal && modal->objectName() == "CLogin") {
-      // The login window: name and password, then OK.
-      seen.push_back("login");
-      auto edits = modal->findChildren<QLineEdit*>();
-      for (QLineEdit* e : edits)
-        e->setText(e->echoMode() == QLineEdit::Password ? QString::fromStdString(password_) : QString("admin"));
-      QMetaObject::invokeMethod(modal, "accept");
+      first->PasswordField()->setText(QString::fromStdString(password_));
+      first->ConfirmField()->setText(QString::fromStdString(password_));
+      passwordSet_ = true;
+      Later(first, [first] { first->OnOk(); });
+    } else if (auto* login = dynamic_cast<CLogin*>(modal)) {
+      seen.push_back(MainFrame() ? "confirm exit" : "login");
+      login->UserField()->setText("admin");
+      login->PasswordField()->setText(passwordSet_ ? QString::fromStdString(password_) : QString());
+      Later(login, [login] { login->OnLogin(); });
     } else if (CMainFrame* frame = MainFrame(); frame && frame->isVisible() && mainWindow.isNull() && !modal) {
       seen.push_back("main window");
       mainWindow = test::SaveScreenshot(frame, "client_main_window");
-      frame->close();
+      Later(frame, [frame] { frame->close(); });
     }
   }
   std::string password_;
+  bool passwordSet_ = false;
+  QObject* acting_ = nullptr;
   QTimer timer_;
 };
 
@@ -227,8 +241,9 @@ TEST_F(StartupTest, AFreshInstallationStartsLogsInShowsTheMainWindowAndExits) {
   UserAtTheScreen user("first secret");
   EXPECT_EQ(ClientMain(argc_, argv_), 0);
 
-  EXPECT_EQ(user.seen.front(), "first password");  // the empty super-user password is not kept
-  EXPECT_EQ(user.seen.back(), "main window");
+  // The first super user has no password: he chooses one before the main
+  // window opens.
+  EXPECT_EQ(user.seen, (std::vector<std::string>{"login", "first password", "main window", "confirm exit"}));
   EXPECT_TRUE(messages_.empty());
   ASSERT_FALSE(user.mainWindow.isNull());
   EXPECT_GE(user.mainWindow.width(), 800);
