@@ -8,6 +8,7 @@
 
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
@@ -178,9 +179,10 @@ TEST_F(StartupTest, AReadOnlyProgramFolderIsNamed) {
   EXPECT_NE(messages_[0].find("cannot be written"), std::string::npos);
 }
 
-// Plays the user of a whole run: answers the windows of start-up, looks at
-// the main window, then closes it and confirms. Each answer is queued, so
-// that the dialog it ends runs on in its own loop, not inside this one.
+// Plays the user of a whole run: answers each window of start-up once,
+// looks at the main window, then closes it and confirms. Each answer is
+// queued, so that the dialog it ends runs on in its own loop, not inside
+// this one; a window that goes before its answer ran drops the answer.
 class UserAtTheScreen {
  public:
   explicit UserAtTheScreen(const std::string& password) : password_(password) {
@@ -188,23 +190,23 @@ class UserAtTheScreen {
     QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
     timer_.start();
   }
-  std::vector<std::string> seen;  // windows met, in order
+  std::vector<std::string> seen;  // windows answered, in order
   QImage mainWindow;
 
  private:
-  void Later(QObject* target, std::function<void()> action) {
-    acting_ = target;
-    QMetaObject::invokeMethod(
-        target,
-        [this, action] {
-          acting_ = nullptr;
-          action();
-        },
-        Qt::QueuedConnection);
+  // True the first time for each window (one that went no longer counts).
+  bool FirstTime(QWidget* window) {
+    for (const auto& w : answered_)
+      if (w == window) return false;
+    answered_.emplace_back(window);
+    return true;
+  }
+  void Later(QWidget* target, std::function<void()> action) {
+    QMetaObject::invokeMethod(target, std::move(action), Qt::QueuedConnection);
   }
   void Look() {
     QWidget* modal = QApplication::activeModalWidget();
-    if (acting_) return;
+    if (modal && (!modal->isVisible() || !FirstTime(modal))) return;
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
       seen.push_back("message: " + box->text().toStdString());
       Later(box, [box] { box->reject(); });
@@ -219,7 +221,7 @@ class UserAtTheScreen {
       login->UserField()->setText("admin");
       login->PasswordField()->setText(passwordSet_ ? QString::fromStdString(password_) : QString());
       Later(login, [login] { login->OnLogin(); });
-    } else if (CMainFrame* frame = MainFrame(); frame && frame->isVisible() && mainWindow.isNull() && !modal) {
+    } else if (CMainFrame* frame = MainFrame(); !modal && frame && frame->isVisible() && FirstTime(frame)) {
       seen.push_back("main window");
       mainWindow = test::SaveScreenshot(frame, "client_main_window");
       Later(frame, [frame] { frame->close(); });
@@ -227,7 +229,7 @@ class UserAtTheScreen {
   }
   std::string password_;
   bool passwordSet_ = false;
-  QObject* acting_ = nullptr;
+  std::vector<QPointer<QWidget>> answered_;
   QTimer timer_;
 };
 
