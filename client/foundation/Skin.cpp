@@ -26,10 +26,22 @@ std::string GetSkinFilePath(int item) {
   const std::string folder = SkinFolder();
   char value[255];
   const std::string section = std::to_string(g_section), key = std::to_string(item);
-  if (GetPrivateProfileString(section.c_str(), key.c_str(), "", value, sizeof value, (folder + "skin.ini").c_str()) ==
-      0)
+  if (GetPrivateProfileString(section.c_str(), key.c_str(), "", value, sizeof value,
+                              ResolveFileNoCase(folder + "skin.ini").c_str()) == 0)
     return std::string();
-  return folder + value;
+  // Skins made on Windows name subfolders with backslashes and do not mind
+  // the case of names.
+  std::string rel(value);
+  for (char& c : rel)
+    if (c == '\\') c = '/';
+  std::string path = folder.substr(0, folder.size() - 1);
+  for (size_t start = 0; start < rel.size();) {
+    size_t slash = rel.find('/', start);
+    if (slash == std::string::npos) slash = rel.size();
+    if (slash > start) path = ResolveFileNoCase(path + "/" + rel.substr(start, slash - start));
+    start = slash + 1;
+  }
+  return path;
 }
 
 QPixmap LoadSkinBitmap(int item) {

@@ -23,7 +23,10 @@ class SkinTest : public ::testing::Test {
 
 TEST_F(SkinTest, ItemsAreLookedUpInTheStartUpLanguagesSection) {
   mkdir(home_.file("skin").c_str(), 0700);
-  test::WriteFile(home_.file("skin/skin.ini"), "[0]\n62=disk.png\n63=missing.png\n[2052]\n62=disk_cn.png\n");
+  mkdir(home_.file("skin/Icons").c_str(), 0700);
+  test::WriteFile(home_.file("skin/skin.ini"),
+                  "[0]\n62=disk.png\n63=missing.png\n65=icons\\GROUP.PNG\n[2052]\n62=disk_cn.png\n");
+  ASSERT_TRUE(DrawSkinPicture(65).save(QString::fromStdString(home_.file("skin/Icons/group.png"))));
   ASSERT_TRUE(DrawSkinPicture(62).save(QString::fromStdString(home_.file("skin/disk.png"))));
 
   InitSkin(0);
@@ -35,6 +38,9 @@ TEST_F(SkinTest, ItemsAreLookedUpInTheStartUpLanguagesSection) {
   EXPECT_TRUE(LoadSkinBitmap(64).isNull());
   EXPECT_NE(GetSkinFilePath(63), "");  // a key whose file is missing
   EXPECT_TRUE(LoadSkinBitmap(63).isNull());
+  // A skin written on Windows: backslashes, names in another case.
+  EXPECT_EQ(GetSkinFilePath(65), home_.path() + "/skin/Icons/group.png");
+  EXPECT_FALSE(LoadSkinBitmap(65).isNull());
 
   InitSkin(2052);
   EXPECT_EQ(GetSkinFilePath(62), home_.path() + "/skin/disk_cn.png");
