@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "CAVSource.h"
 #include "DevSim.h"
 #include "MediaStreamer.h"
 #include "Pusher.h"
@@ -187,6 +188,10 @@ TEST(LiveRecord, StoppingTheClientFinishesItsRecords) {
   ASSERT_EQ(OVNET_ClientStartRecord(h, path.c_str(), 0), 1);
   ASSERT_EQ(OVNET_ClientStartAlarmRecord(h, home.file("alarm.dat").c_str(), 60), 1);
   ASSERT_TRUE(WaitForRecordEvents(device.client->log, 2, 20000));
+  // A record keeps a file once its first key frame is in; both have it.
+  vimra::vidlink::CAVSource* source = static_cast<vimra::vidlink::ClientContext*>(h)->source.get();
+  ASSERT_TRUE(WaitUntil(
+      [&] { return source->IndexedKeyFramesForTest(false) > 0 && source->IndexedKeyFramesForTest(true) > 0; }));
   EXPECT_EQ(device.client->Stop(), 1);
   EXPECT_TRUE(ParseRecord(ReadFile(path)).ok);
   EXPECT_TRUE(ParseRecord(ReadFile(home.file("alarm.dat"))).ok);
