@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "COV_SentinelApp.h"
+#include "AppMessage.h"
 #include "LangTranslate.h"
 
 namespace vimra {
@@ -109,9 +109,7 @@ std::string CConfigExport::ChooseOpenFile() {
   return QFileDialog::getOpenFileName(this, QString(), QString(), kFilter).toStdString();
 }
 
-void CConfigExport::ShowMessage(const std::string& text) {
-  QMessageBox::information(this, QString::fromStdString(theApp.m_strAppName), QString::fromStdString(text));
-}
+void CConfigExport::ShowMessage(const std::string& text) { AppMessageBox(text); }
 
 void CConfigExport::ShowWarning(const std::string& text) {
   QMessageBox::warning(this, "Warning", QString::fromStdString(text));

@@ -1,5 +1,6 @@
 #include "ConfigExportForm.h"
 
+#include "AppMessage.h"
 #include "COV_SentinelApp.h"
 #include "LangPack.h"
 #include "UserRight.h"
@@ -50,7 +51,7 @@ int ConfigExportForm::OnExport() {
 int ConfigExportForm::OnImport() {
   // An import replaces the user table, the super user's own among them.
   if (theApp.m_nCurRight != 0) {
-    view_.ShowMessage(lang::GetLangString(191));
+    AppMessageBox(lang::GetLangString(191));  // as a refused right shows
     return 0;
   }
   const std::string path = view_.ChooseOpenFile();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "AppMessage.h"
 #include "ByteOrder.h"
 #include "COV_SentinelApp.h"
 #include "ConfigExportForm.h"
@@ -286,8 +287,16 @@ class FormTest : public ::testing::Test {
     OpenDatabases();
     theApp.m_strCurUser = "admin";
     theApp.m_nCurRight = 0;
+    // The client's own boxes (a refused right) land in the same record.
+    SetMessageHandlerForTest([this](MessageKind, const std::string& text) {
+      view_.calls.push_back("box " + text);
+      return 1;
+    });
   }
-  void TearDown() override { CloseDatabases(); }
+  void TearDown() override {
+    SetMessageHandlerForTest({});
+    CloseDatabases();
+  }
   void BeOrdinaryUser(uint32_t rights) {
     ASSERT_EQ(db::ExecSql(db::SystemDb(), "INSERT INTO [USER] ([USERNAME], [RIGHT], [OPERATE]) VALUES (?, 1, ?)",
                           {"op", rights}),
@@ -331,7 +340,7 @@ TEST_F(FormTest, RightsOfOrdinaryUsers) {
   view_.chosen = home_.file("pack.cfg");
   EXPECT_EQ(form_.OnExport(), 0);
   EXPECT_EQ(form_.OnImport(), 0);
-  EXPECT_EQ(view_.calls, (std::vector<std::string>{"message " + Text(191)}));
+  EXPECT_EQ(view_.calls, (std::vector<std::string>{"box " + Text(191), "box " + Text(191)}));
   EXPECT_FALSE(FileExists(view_.chosen));
 
   ASSERT_EQ(
