@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <unordered_map>
 
 #include "RecordFileName.h"
 
@@ -117,6 +118,18 @@ class Walker {
  private:
   bool Stopped() const { return stop_ && stop_(); }
 
+  // Local time to epoch seconds. The time zone library looks at the zone
+  // file on every conversion, which would cost a system call per record;
+  // offsets change only at whole hours, so one conversion per hour serves.
+  int64_t EpochOfLocal(const DateTimeFields& t) {
+    DateTimeFields hour = t;
+    hour.minute = hour.second = 0;
+    const int64_t key = WallSeconds(hour);
+    auto it = hourStarts_.find(key);
+    if (it == hourStarts_.end()) it = hourStarts_.emplace(key, EpochFromLocal(hour)).first;
+    return it->second + t.minute * 60 + t.second;
+  }
+
   bool KindFolder(const RecordRoot& root, const Kind& kind) {
     const std::string folder = root.mountPoint + "/Record/" + kind.folder;
     DirPtr dir(opendir(folder.c_str()));
@@ -162,7 +175,7 @@ class Walker {
       if (ReadStartTime(name, &named)) {
         startWall = WallSeconds(named);
         if (!InSpan(span_, startWall)) continue;
-        startEpoch = EpochFromLocal(named);
+        startEpoch = EpochOfLocal(named);
       } else {
         startEpoch = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : sx.stx_mtime.tv_sec;
         startWall = WallSeconds(LocalFromEpoch(startEpoch));
@@ -190,6 +203,7 @@ class Walker {
   const int64_t firstDay_;
   const int64_t lastDay_;
   const TimeSpan span_;
+  std::unordered_map<int64_t, int64_t> hourStarts_;  // wall-clock hour -> its epoch second
 };
 
 }  // namespace

@@ -136,17 +136,21 @@ int COVSocket::BlockRecv(void* buffer, int length, uint32_t timeoutMs, void*) {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   auto* p = static_cast<char*>(buffer);
   int received = 0;
+  bool wait = false;  // what has arrived already is taken without a poll
   while (received < length) {
-    pollfd pfd{conn->fd, POLLIN, 0};
-    const int ready = poll(&pfd, 1, RemainingMs(deadline));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) {
-      t_lastError = errno;
-      break;
+    if (wait) {
+      pollfd pfd{conn->fd, POLLIN, 0};
+      const int ready = poll(&pfd, 1, RemainingMs(deadline));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0) {
+        t_lastError = errno;
+        break;
+      }
+      if (ready == 0) break;  // deadline: no error, as the platform reported it
     }
-    if (ready == 0) break;  // deadline: no error, as the platform reported it
     const ssize_t n = recv(conn->fd, p + received, static_cast<size_t>(length - received), MSG_DONTWAIT);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    wait = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    if (wait || (n < 0 && errno == EINTR)) continue;
     if (n < 0) {
       t_lastError = errno;
       break;
