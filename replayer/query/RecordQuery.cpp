@@ -66,12 +66,7 @@ QueryStart RecordQueryClient::StartRemoteQuery(const std::string& address, const
     return QueryStart::SendFailed;
 
   lastQuery_ = query;
-  remoteKind_ = true;
-  busy_ = true;
-  worker_ = std::make_unique<Worker>([this, query] { ReceiveQueryResults(query); });
-  if (worker_->Start("RecQuery") != 0) {
-    busy_ = false;
-    worker_.reset();
+  if (!StartWorker(true, [this, query] { ReceiveQueryResults(query); })) {
     socket_.Close();
     return QueryStart::Refused;
   }
@@ -83,15 +78,17 @@ bool RecordQueryClient::StartLocalSearch(const records::LocalSearchRequest& requ
   worker_.reset();
   // A stop that came after the last search had ended must not end this one.
   stop_.Reset();
-  remoteKind_ = false;
+  return StartWorker(false, [this, request] { SearchLocalRecords(request); });
+}
+
+bool RecordQueryClient::StartWorker(bool remote, std::function<void()> body) {
+  remoteKind_ = remote;
   busy_ = true;
-  worker_ = std::make_unique<Worker>([this, request] { SearchLocalRecords(request); });
-  if (worker_->Start("RecSearch") != 0) {
-    busy_ = false;
-    worker_.reset();
-    return false;
-  }
-  return true;
+  worker_ = std::make_unique<Worker>(std::move(body));
+  if (worker_->Start(remote ? "RecQuery" : "RecSearch") == 0) return true;
+  busy_ = false;
+  worker_.reset();
+  return false;
 }
 
 void RecordQueryClient::CancelQuery() {

@@ -27,6 +27,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -113,6 +114,7 @@ class RecordQueryClient {
 
  private:
   class Worker;
+  bool StartWorker(bool remote, std::function<void()> body);
   void ReceiveQueryResults(records::RecQueryRequest query);
   void SearchLocalRecords(records::LocalSearchRequest request);
   void Begin(uint32_t mode, const std::string& text);

@@ -18,6 +18,7 @@
 #include "OVSocket.h"
 #include "RecordDownload.h"
 #include "RecordProtocol.h"
+#include "QueryRecorder.h"
 #include "RecordQuery.h"
 #include "RecordText.h"
 #include "RecordTree.h"
@@ -29,8 +30,6 @@ using namespace vimra;
 using namespace vimra::records;
 using vimra::test::RecordName;
 using vimra::test::WriteRecord;
-
-constexpr auto kBound = std::chrono::seconds(10);  // failure bound of every wait
 
 std::string RandomBytes(size_t size, unsigned seed) {
   std::mt19937 gen(seed);
@@ -46,38 +45,14 @@ struct Notice {
   std::string address;
 };
 
-class QueryRecorder : public replayer::IRecordQueryListener {
- public:
-  void OnQueryStarted(int, std::string) override {}
-  void OnQueryResult(RecFileEntry entry) override {
-    std::lock_guard<std::mutex> lock(mu_);
-    results.push_back(std::move(entry));
-  }
-  void OnQueryFinished(replayer::QueryEnd e) override {
-    std::lock_guard<std::mutex> lock(mu_);
-    end = e;
-    cv_.notify_all();
-  }
-  bool WaitEnd() {
-    std::unique_lock<std::mutex> lock(mu_);
-    return cv_.wait_for(lock, kBound, [this] { return end.has_value(); });
-  }
-  std::vector<RecFileEntry> results;
-  std::optional<replayer::QueryEnd> end;
-
- private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-};
+using test::QueryRecorder;
 
 class DepotServer : public ::testing::Test, public IRecClientLoginCallback {
  protected:
   void SetUp() override {
-    d_ = disks_.file("d");
-    e_ = disks_.file("e");
-    std::filesystem::create_directories(d_);
-    std::filesystem::create_directories(e_);
-    test::MapRecordRoots(home_.path(), {{'D', d_}, {'E', e_}});
+    const auto roots = test::MakeRecordRoots(home_.path(), disks_.path(), "DE");
+    d_ = roots[0];
+    e_ = roots[1];
     front_ = RecordName("Front door", "10.1.1.20", 554, 1, 2012, 5, 1, 10, 20, 30);
     content_ = RandomBytes(3 * 1024 * 1024 + 17, 1);
     WriteRecord(d_, "Normal", "2012-05-01", front_, content_);
@@ -115,7 +90,7 @@ class DepotServer : public ::testing::Test, public IRecClientLoginCallback {
   }
   bool WaitNotices(size_t count) {
     std::unique_lock<std::mutex> lock(mu_);
-    return cv_.wait_for(lock, kBound, [&] { return notices_.size() >= count; });
+    return cv_.wait_for(lock, QueryRecorder::kBound, [&] { return notices_.size() >= count; });
   }
   std::vector<Notice> Notices() {
     std::lock_guard<std::mutex> lock(mu_);

@@ -28,4 +28,18 @@ void MapRecordRoots(const std::string& home, const std::vector<std::pair<char, s
   for (const auto& [letter, path] : roots) ini << letter << "=" << path << "\n";
 }
 
+std::vector<std::string> MakeRecordRoots(const std::string& home, const std::string& parent,
+                                         const std::string& letters) {
+  std::vector<std::pair<char, std::string>> roots;
+  std::vector<std::string> paths;
+  for (char letter : letters) {
+    const std::string path = parent + "/" + static_cast<char>(letter - 'A' + 'a');
+    std::filesystem::create_directories(path);
+    roots.emplace_back(letter, path);
+    paths.push_back(path);
+  }
+  MapRecordRoots(home, roots);
+  return paths;
+}
+
 }  // namespace vimra::test

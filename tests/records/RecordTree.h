@@ -20,5 +20,9 @@ std::string WriteRecord(const std::string& root, const std::string& kind, const 
 
 // Writes config.ini [RECORD ROOTS] into the program folder `home`.
 void MapRecordRoots(const std::string& home, const std::vector<std::pair<char, std::string>>& roots);
+// Makes one folder under `parent` per letter ("d" for D) and maps them as
+// the record roots of `home`; returns their paths in letter order.
+std::vector<std::string> MakeRecordRoots(const std::string& home, const std::string& parent,
+                                         const std::string& letters);
 
 }  // namespace vimra::test

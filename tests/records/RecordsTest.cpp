@@ -204,11 +204,9 @@ TEST(RecordFileName, DayFoldersAndStartTimes) {
 class RecordSearch : public ::testing::Test {
  protected:
   void SetUp() override {
-    d_ = disks_.file("d");
-    e_ = disks_.file("e");
-    std::filesystem::create_directories(d_);
-    std::filesystem::create_directories(e_);
-    vimra::test::MapRecordRoots(home_.path(), {{'D', d_}, {'E', e_}});
+    const auto roots = vimra::test::MakeRecordRoots(home_.path(), disks_.path(), "DE");
+    d_ = roots[0];
+    e_ = roots[1];
     const std::string front = RecordName("Front door", "10.1.1.20", 554, 1, 2012, 5, 1, 10, 20, 30);
     WriteRecord(d_, "Normal", "2012-05-01", front, "0123456789");
     WriteRecord(d_, "Normal", "2012-05-01", RecordName("Back", "10.1.1.21", 554, 2, 2012, 5, 1, 11, 0, 0));

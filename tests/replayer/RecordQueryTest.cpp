@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "RecordProtocol.h"
+#include "QueryRecorder.h"
 #include "RecordQuery.h"
 #include "RecordText.h"
 #include "RecordTree.h"
@@ -26,14 +27,13 @@ namespace {
 
 using namespace vimra::records;
 using std::chrono::milliseconds;
-using vimra::replayer::IRecordQueryListener;
 using vimra::replayer::QueryEnd;
 using vimra::replayer::QueryEndReason;
 using vimra::replayer::QueryStart;
 using vimra::replayer::QueryTimeouts;
 using vimra::replayer::RecordQueryClient;
 
-constexpr milliseconds kBound(10000);  // failure bound of every wait
+constexpr auto kBound = vimra::test::QueryRecorder::kBound;
 
 bool ReadExact(int fd, void* buffer, size_t length, int timeoutMs = 10000) {
   auto* p = static_cast<uint8_t*>(buffer);
@@ -131,44 +131,7 @@ void WaitForClose(int fd) {
   while (ReadExact(fd, scrap, 1, 10000)) {}
 }
 
-class Recorder : public IRecordQueryListener {
- public:
-  void OnQueryStarted(int kind, std::string text) override {
-    std::lock_guard<std::mutex> lock(mu_);
-    startedKind = kind;
-    startedText = std::move(text);
-  }
-  void OnQueryResult(RecFileEntry entry) override {
-    if (onResult) onResult(entry);
-    std::lock_guard<std::mutex> lock(mu_);
-    results.push_back(std::move(entry));
-    cv_.notify_all();
-  }
-  void OnQueryFinished(QueryEnd e) override {
-    std::lock_guard<std::mutex> lock(mu_);
-    end = e;
-    cv_.notify_all();
-  }
-
-  bool WaitEnd() {
-    std::unique_lock<std::mutex> lock(mu_);
-    return cv_.wait_for(lock, kBound, [this] { return end.has_value(); });
-  }
-  bool WaitResults(size_t n) {
-    std::unique_lock<std::mutex> lock(mu_);
-    return cv_.wait_for(lock, kBound, [&] { return results.size() >= n; });
-  }
-
-  std::function<void(const RecFileEntry&)> onResult;  // runs on the worker
-  int startedKind = -1;
-  std::string startedText;
-  std::vector<RecFileEntry> results;
-  std::optional<QueryEnd> end;
-
- private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-};
+using Recorder = vimra::test::QueryRecorder;
 
 RecQueryRequest NameQuery(const std::string& text) {
   RecQueryRequest q;
@@ -319,10 +282,9 @@ TEST(RecordQuery, GoingAwayCancelsAndJoinsTheWorker) {
 class LocalSearch : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::create_directories(disks_.file("d"));
-    vimra::test::MapRecordRoots(home_.path(), {{'D', disks_.file("d")}});
+    const std::string d = vimra::test::MakeRecordRoots(home_.path(), disks_.path(), "D")[0];
     for (int minute = 0; minute < 3; ++minute)
-      vimra::test::WriteRecord(disks_.file("d"), "Normal", "2012-05-01",
+      vimra::test::WriteRecord(d, "Normal", "2012-05-01",
                                vimra::test::RecordName("Gate", "10.0.0.5", 554, 1, 2012, 5, 1, 10, minute, 0));
     request_.filter.start = OleDateFromFields({2012, 5, 1, 0, 0, 0});
     request_.filter.startValid = true;
