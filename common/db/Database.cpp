@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Profile.h"
 #include "Trace.h"
 #include "Util.h"
 
@@ -29,6 +30,19 @@ constexpr char kMod[] = "db";
 constexpr int kBusyTimeoutMs = 3000;
 // A compaction gives up at once when someone else is inside a transaction.
 constexpr int kCompactBusyTimeoutMs = 200;
+
+// The cipher settings every database file of the suite is written with:
+// SQLCipher 3's own (AES-256-CBC pages of 1024 bytes, PBKDF2-HMAC-SHA1 key
+// derivation with 64000 rounds, an HMAC-SHA1 per page). Named here, not left
+// to the engine, because later engines default to others and would then
+// neither open the existing files nor write new ones that older programs of
+// the suite can read. An engine that does not know a setting ignores it
+// (SQLCipher 3 has no choice of algorithms: it uses these).
+const char kCipherSettings[] =
+    "PRAGMA cipher_page_size = 1024;"
+    "PRAGMA kdf_iter = 64000;"
+    "PRAGMA cipher_hmac_algorithm = HMAC_SHA1;"
+    "PRAGMA cipher_kdf_algorithm = PBKDF2_HMAC_SHA1;";
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -211,7 +225,10 @@ int OpenConnection(Connection& connection, const std::string& file, const std::s
   // No SQLITE_OPEN_CREATE: a missing file is an error, never a new database.
   int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
   // An empty password setting means files without a key.
-  if (rc == SQLITE_OK && !password.empty()) rc = sqlite3_key(db, password.data(), static_cast<int>(password.size()));
+  if (rc == SQLITE_OK && !password.empty()) {
+    rc = sqlite3_key(db, password.data(), static_cast<int>(password.size()));
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, kCipherSettings, nullptr, nullptr, nullptr);
+  }
   // The key is only tried on the first read: a wrong password shows here.
   if (rc == SQLITE_OK) rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
@@ -351,20 +368,7 @@ std::string DatabasePassword() {
 }
 
 bool WriteDatabasePassword(const std::string& password) {
-  const std::string path = DbPasswordPath();
-  const std::string tmp = path + ".new";
-  unlink(tmp.c_str());
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return false;
-  std::string line = password + "\n";
-  bool ok = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-  ok = fsync(fd) == 0 && ok;
-  close(fd);
-  if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
-    unlink(tmp.c_str());
-    return false;
-  }
-  return true;
+  return SaveFileAtomically(DbPasswordPath(), password + "\n", 0600, false);
 }
 
 }  // namespace vimra::db

@@ -243,7 +243,8 @@ int CreateDatabaseFile(const std::string& path, DbFile which, const std::string&
   // the real name.
   const std::string tmp = path + ".creating";
   unlink(tmp.c_str());
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  // The engine keeps this mode for the file and gives it to its journals.
+  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
     VTRACE_ERROR(kMod, "cannot create %s: %s", tmp.c_str(), strerror(errno));
     return 0;
@@ -270,9 +271,13 @@ int CreateDatabaseFile(const std::string& path, DbFile which, const std::string&
 }
 
 int CreateMissingDatabases(const FirstRunAccount& superUser) {
+  // The databases hold the devices' passwords under a key that many
+  // installations leave at its default: only the folder's rights keep other
+  // accounts of the machine out.
+  SecureAppFolders();
   const std::string dataDir = GetAppDir() + "Data";
-  if (mkdir(dataDir.c_str(), 0755) != 0 && errno != EEXIST) {
-    VTRACE_ERROR(kMod, "cannot create %s: %s", dataDir.c_str(), strerror(errno));
+  if (!Exists(dataDir)) {
+    VTRACE_ERROR(kMod, "cannot create %s", dataDir.c_str());
     return 0;
   }
   if (!Exists(DbPasswordPath()) && !WriteDatabasePassword(kDefaultDbPassword)) {

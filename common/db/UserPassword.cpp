@@ -36,9 +36,13 @@ PasswordMatch CheckUserPassword(const std::string& stored, const std::string& ty
     return crypto_pwhash_str_verify(stored.c_str(), typed.data(), typed.size()) == 0 ? PasswordMatch::Yes
                                                                                      : PasswordMatch::No;
   }
-  if (stored.size() != typed.size()) return PasswordMatch::No;
-  return sodium_memcmp(stored.data(), typed.data(), stored.size()) == 0 ? PasswordMatch::YesClearValue
-                                                                        : PasswordMatch::No;
+  // Hashes of one size compared in constant time: neither the length of the
+  // stored value nor the place of the first difference shows in the time.
+  if (!SodiumReady()) return PasswordMatch::No;
+  unsigned char a[crypto_generichash_BYTES], b[crypto_generichash_BYTES];
+  crypto_generichash(a, sizeof a, reinterpret_cast<const unsigned char*>(stored.data()), stored.size(), nullptr, 0);
+  crypto_generichash(b, sizeof b, reinterpret_cast<const unsigned char*>(typed.data()), typed.size(), nullptr, 0);
+  return sodium_memcmp(a, b, sizeof a) == 0 ? PasswordMatch::YesClearValue : PasswordMatch::No;
 }
 
 }  // namespace vimra::db

@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "Clock.h"
+#include "Profile.h"
 
 namespace vimra {
 
@@ -40,28 +41,98 @@ size_t Utf8Cut(const char* s, size_t len, size_t max) {
   return n;
 }
 
+// Folders made for the user, as the base directory rules ask: 0700.
 bool MakeDirs(const std::string& path) {
   if (path.empty()) return false;
   std::string cur;
   for (size_t i = 0; i <= path.size(); ++i) {
     if (i == path.size() || path[i] == '/') {
-      if (!cur.empty() && mkdir(cur.c_str(), 0755) != 0 && errno != EEXIST) return false;
+      if (!cur.empty() && mkdir(cur.c_str(), 0700) != 0 && errno != EEXIST) return false;
     }
     if (i < path.size()) cur += path[i];
   }
   return true;
 }
 
+// Takes the group and other rights from an open folder or file.
+void RestrictToOwner(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && (st.st_mode & 077) != 0) fchmod(fd, st.st_mode & 07700);
+}
+
+// Creates the folder for its user only, or takes group and other rights from
+// an existing one; with `files`, also from the plain files directly inside
+// it. Links among those files are left alone, never followed.
+void MakePrivateFolder(const std::string& dir, bool files) {
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return;
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  RestrictToOwner(fd);
+  int walk = files ? dup(fd) : -1;
+  DIR* d = walk >= 0 ? fdopendir(walk) : nullptr;
+  if (!d && walk >= 0) close(walk);
+  if (d) {
+    while (dirent* e = readdir(d)) {
+      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+      int f = openat(fd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      if (f < 0) continue;
+      struct stat st {};
+      if (fstat(f, &st) == 0 && S_ISREG(st.st_mode)) RestrictToOwner(f);
+      close(f);
+    }
+    closedir(d);
+  }
+  close(fd);
+}
+
+// A file of the folder `dirfd` unless another open file holds a flock on it.
+bool DeleteFileAtUnlessLocked(int dirfd, const char* name) {
+  int fd = openat(dirfd, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd >= 0) {
+    bool locked = flock(fd, LOCK_EX | LOCK_NB) != 0;
+    close(fd);
+    if (locked) return false;
+  }
+  return unlinkat(dirfd, name, 0) == 0;
+}
+
+// Deletes everything inside the open folder `fd` (which it closes). Each
+// step goes from the folder's descriptor, and a subfolder is opened only when
+// it is a folder and not a link, so a folder swapped for a link while the
+// walk runs is never entered.
+void EmptyFolder(int fd) {
+  DIR* d = fdopendir(fd);
+  if (!d) {
+    close(fd);
+    return;
+  }
+  while (dirent* e = readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    struct stat st {};
+    if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      int sub = openat(fd, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (sub >= 0) EmptyFolder(sub);
+      unlinkat(fd, e->d_name, AT_REMOVEDIR);
+    } else {
+      DeleteFileAtUnlessLocked(fd, e->d_name);
+    }
+  }
+  closedir(d);
+}
+
 // A Desktop Entry Exec argument: quoted, with the reserved characters
 // escaped, so that a path with blanks or quotes cannot change the command.
+// The quoting's escapes are escaped once more as the value is a string, whose
+// own escapes are read first: a quote becomes \\", a backslash \\\\.
 std::string QuoteExecArg(const std::string& arg) {
   std::string q = "\"";
   for (char c : arg) {
     if (c == '"' || c == '`' || c == '$') {
-      q += '\\';
+      q += "\\\\";
       q += c;
     } else if (c == '\\') {
-      q += "\\\\\\\\";  // escaped once for the quoting, once for the string value
+      q += "\\\\\\\\";
     } else if (c == '%') {
       q += "%%";
     } else if (c == '\n' || c == '\r') {
@@ -156,10 +227,16 @@ std::string GetLogDir() {
   return g_logDir;
 }
 
+void SecureAppFolders() {
+  const std::string app = GetAppDir();
+  MakePrivateFolder(app + "Data", true);
+  MakePrivateFolder(app + "Log", true);
+  MakePrivateFolder(app + "Record", false);
+}
+
 void InitLogDir() {
-  std::string dir = GetAppDir() + "Log";
-  SetLogDir(dir);
-  mkdir(dir.c_str(), 0755);
+  SetLogDir(GetAppDir() + "Log");
+  SecureAppFolders();
 }
 
 void WriteLog(const char* fmt, ...) {
@@ -173,6 +250,10 @@ void WriteLog(const char* fmt, ...) {
   if (n < 0) return;
   size_t len = Utf8Cut(message, std::strlen(message), kMax);
   message[len] = '\0';
+  // Device names and other outside texts end up here: a line break in them
+  // would start lines that look like entries of their own.
+  std::replace_if(
+      message, message + len, [](char c) { return c == '\r' || c == '\n'; }, ' ');
 
   LocalTime now = LocalNow();
   char name[64];
@@ -186,40 +267,20 @@ void WriteLog(const char* fmt, ...) {
 
   // O_APPEND makes the single write one atomic append, so entries of
   // concurrent writers never interleave.
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
   if (fd < 0) return;
   ssize_t ignored = write(fd, entry, entryLen);
   (void)ignored;
   close(fd);
 }
 
-bool DeleteFileUnlessLocked(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd >= 0) {
-    bool locked = flock(fd, LOCK_EX | LOCK_NB) != 0;
-    close(fd);
-    if (locked) return false;
-  }
-  return unlink(path.c_str()) == 0;
-}
+bool DeleteFileUnlessLocked(const std::string& path) { return DeleteFileAtUnlessLocked(AT_FDCWD, path.c_str()); }
 
 int DeleteDirectory(const std::string& folder) {
-  DIR* d = opendir(folder.c_str());
-  if (d) {
-    while (dirent* e = readdir(d)) {
-      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-      std::string full = folder + "/" + e->d_name;
-      struct stat st {};
-      if (lstat(full.c_str(), &st) != 0) continue;
-      if (S_ISDIR(st.st_mode))
-        DeleteDirectory(full);
-      else if (S_ISREG(st.st_mode))
-        DeleteFileUnlessLocked(full);
-      else
-        unlink(full.c_str());
-    }
-    closedir(d);
-  }
+  // A link given in place of the folder is not entered: the folder it points
+  // to is not ours to empty, and rmdir refuses the link itself.
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) EmptyFolder(fd);
   return rmdir(folder.c_str()) == 0 ? 1 : 0;
 }
 
@@ -245,12 +306,7 @@ void SetAutoRun(const std::string& name, const std::vector<std::string>& args) {
   for (const auto& a : args) exec += " " + QuoteExecArg(a);
   std::string text =
       "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + exec + "\nX-GNOME-Autostart-enabled=true\n";
-  std::string tmp = path + ".tmp~";
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return;
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) std::remove(tmp.c_str());
+  SaveFileAtomically(path, text, 0600, true);
 }
 
 void RemoveAutoRun(const std::string& name) {

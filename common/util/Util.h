@@ -33,17 +33,27 @@ inline constexpr char kInvalidNameChars[] = "/?:\\%#'*<>|\"";
 // The first forbidden character of `name` from the left, 0 when none.
 char FindInvalidNameChar(const char* name);
 
+// The program folder's Data/ (databases, device passwords), Log/ and Record/
+// are the suite's user's only: each is created 0700, and an existing one
+// loses its group and other rights, as do the plain files directly in Data/
+// and Log/. Start-up reaches it through InitLogDir and the databases'
+// first-run step.
+void SecureAppFolders();
+
 // The daily text log: Log/ under the program folder, one file a day named
 // "Y-M-D.log" without leading zeros.
-void InitLogDir();                       // sets Log/ under GetAppDir and creates it
+void InitLogDir();                       // sets Log/ under GetAppDir, SecureAppFolders
 void SetLogDir(const std::string& dir);  // another folder (tests)
 std::string GetLogDir();
-// Appends "Time:h:m:s\nMessage:<text>\n" to today's file. The message is cut
-// to 2047 bytes; a folder or file that cannot be written is ignored.
+// Appends "Time:h:m:s\nMessage:<text>\n" to today's file (created 0600, never
+// through a link). The message is cut to 2047 bytes and its CR and LF become
+// blanks, so that it stays one line; a folder or file that cannot be written
+// is ignored.
 void WriteLog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
-// Deletes the folder with all its files and subfolders. A symbolic link is
-// removed, never followed. A file that a writer holds locked (flock) is left
+// Deletes the folder with all its files and subfolders. A symbolic link inside
+// is removed, never followed; a link given as `folder` is left alone with
+// what it points to (0). A file that a writer holds locked (flock) is left
 // in place, as Windows refuses to delete an open record. Returns 1 when the
 // folder itself was removed, else 0.
 int DeleteDirectory(const std::string& folder);
@@ -51,8 +61,9 @@ int DeleteDirectory(const std::string& folder);
 bool DeleteFileUnlessLocked(const std::string& path);
 
 // Auto-start at desktop login: an XDG autostart entry
-// ($XDG_CONFIG_HOME/autostart/<name>.desktop) that runs this program with
-// `args`. Neither reports a result.
+// ($XDG_CONFIG_HOME/autostart/<name>.desktop, a new one 0600 in folders made
+// 0700) that runs this program with `args`, each quoted and escaped by the
+// desktop entry rules. Neither reports a result.
 void SetAutoRun(const std::string& name = "Surveillance", const std::vector<std::string>& args = {});
 void RemoveAutoRun(const std::string& name = "Surveillance");
 // Where SetAutoRun writes the entry.

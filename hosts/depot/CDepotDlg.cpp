@@ -170,16 +170,16 @@ void CDepotDlg::AddTrayIcon() {
   connect(exit, &QAction::triggered, this, [this] { OnExit(); });
   tray_->setContextMenu(menu);
   connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::Trigger) ToggleShown();
+    if (reason != QSystemTrayIcon::Trigger) return;
+    if (isVisible())
+      hide();
+    else
+      BringToFront();
   });
   tray_->show();
 }
 
-void CDepotDlg::ToggleShown() {
-  if (isVisible()) {
-    hide();
-    return;
-  }
+void CDepotDlg::BringToFront() {
   show();
   raise();
   activateWindow();

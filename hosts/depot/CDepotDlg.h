@@ -36,6 +36,8 @@ class CDepotDlg : public QDialog {
   void OnStop();
   void OnSettings();
   void OnExit();  // asks first
+  // Shows the window in front (also when hidden behind the icon).
+  void BringToFront();
 
   DepotController& Controller() { return *controller_; }
   QTableView* LogView() const { return log_; }
@@ -57,7 +59,6 @@ class CDepotDlg : public QDialog {
  private:
   void SetRunning(bool running);
   void AddTrayIcon();
-  void ToggleShown();
 
   QTableView* log_;
   QPushButton* start_;

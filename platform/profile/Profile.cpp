@@ -1,6 +1,7 @@
 #include "Profile.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -108,20 +108,10 @@ bool Save(const std::string& path, const IniFile& f) {
     text += f.lines[i];
     if (i + 1 < f.lines.size() || f.finalEol) text += f.eol;
   }
-  std::string tmp = path + ".tmp~" + std::to_string(getpid());
-  FILE* out = std::fopen(tmp.c_str(), "wb");
-  if (!out) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  ok = (std::fflush(out) == 0) && ok;
-  struct stat st {};
-  if (stat(path.c_str(), &st) == 0) fchmod(fileno(out), st.st_mode & 07777);
-  ok = (std::fclose(out) == 0) && ok;
-  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
+  return SaveFileAtomically(path, text, 0600, true);
 }
+
+bool HasLineBreak(const char* s) { return s && std::strpbrk(s, "\r\n"); }
 
 // Index range [begin, end) of the lines of a section, header excluded; the
 // header itself is at begin - 1. nullopt when the section is missing.
@@ -206,6 +196,40 @@ std::optional<std::string> Lookup(const IniFile& f, const std::string& section, 
 
 }  // namespace
 
+bool SaveFileAtomically(const std::string& path, std::string_view text, mode_t mode, bool keepExistingMode) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0) {
+    // A link (or anything else that is not a plain file) in place of the file
+    // may point anywhere: it is neither written through nor replaced.
+    if (!S_ISREG(st.st_mode)) return false;
+    if (keepExistingMode) mode = st.st_mode & 07777;
+  } else if (errno != ENOENT) {
+    return false;
+  }
+  // A fresh name made with O_EXCL beside the file, so that nothing planted
+  // there in advance can catch the write, and the rename stays in one file
+  // system.
+  size_t slash = path.find_last_of('/');
+  std::string tmp = slash == std::string::npos ? "." + path + ".XXXXXX"
+                                               : path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".XXXXXX";
+  int fd = mkostemp(tmp.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = true;
+  for (size_t done = 0; ok && done < text.size();) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<size_t>(n);
+  }
+  ok = ok && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
+    unlink(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
 std::string ResolveFileNoCase(const std::string& path) {
   struct stat st {};
   if (stat(path.c_str(), &st) == 0) return path;
@@ -261,6 +285,9 @@ int GetPrivateProfileInt(const char* section, const char* key, int def, const ch
 
 bool WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file) {
   if (!file || !section) return false;
+  // A line break would end the line early and let the rest of the text
+  // stand as lines of its own: a key or a whole section of its choosing.
+  if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value)) return false;
   std::lock_guard<std::recursive_mutex> lock(g_profileMutex);
   std::string path = ResolveFileNoCase(file);
   IniFile f = Load(path);

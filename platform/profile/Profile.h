@@ -8,11 +8,17 @@
 //    and blank of the file as it was; a new key goes to the end of its
 //    section, a new section to the end of the file.
 // All calls are serialised by one process-wide lock and a rewrite replaces
-// the file in one rename, so readers never see a half-written file.
+// the file in one rename, so readers never see a half-written file. A new
+// file is its owner's only (0600); a rewrite keeps the file's mode. Writes
+// holding a line break (CR or LF) are refused, and so is a file that is a
+// symbolic link: the file then stays as it was.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vimra {
@@ -32,7 +38,8 @@ int GetPrivateProfileInt(const char* section, const char* key, int def, const ch
 
 // Sets [section] key = value, creating the file and section as needed.
 // value == nullptr deletes the key, key == nullptr deletes the whole section.
-// Returns false when the file cannot be written.
+// Returns false when the file cannot be written, or a name or the value holds
+// a line break.
 bool WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file);
 
 // Convenience forms for new code.
@@ -40,6 +47,14 @@ std::string ProfileString(const std::string& file, const std::string& section, c
                           const std::string& def = std::string());
 std::vector<std::string> ProfileSectionNames(const std::string& file);
 std::vector<std::string> ProfileKeys(const std::string& file, const std::string& section);
+
+// The way the profile functions write, for other small settings files too:
+// the whole text goes to a new file made beside `path` (O_EXCL), reaches the
+// disk (fsync) and replaces `path` in one rename. A new file gets `mode`; an
+// existing one keeps its own when `keepExistingMode`. False, with `path`
+// untouched, when `path` is a symbolic link or anything but a plain file, or
+// the text cannot be written.
+bool SaveFileAtomically(const std::string& path, std::string_view text, mode_t mode, bool keepExistingMode);
 
 // The path of an existing file whose name matches `path` regardless of case
 // in its last component; `path` itself when nothing matches.

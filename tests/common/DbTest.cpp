@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -7,6 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,10 +21,12 @@
 #include "Schema.h"
 #include "TestSupport.h"
 #include "UserPassword.h"
+#include "Util.h"
 
 extern char** environ;
 
 using namespace vimra::db;
+using vimra::test::DataFile;
 using vimra::test::FileExists;
 using vimra::test::ReadFile;
 using vimra::test::TempHome;
@@ -376,4 +384,150 @@ TEST(UserPassword, HashedAndClearValues) {
       {"", "", PasswordMatch::YesClearValue},
   };
   for (const auto& c : cases) EXPECT_EQ(CheckUserPassword(c.stored, c.typed), c.match) << c.stored << " / " << c.typed;
+}
+
+namespace {
+
+// The files of a program folder that hold secrets or records, with the mode
+// each must have.
+std::map<std::string, unsigned> PrivatePaths(const std::string& home) {
+  std::map<std::string, unsigned> paths = {
+      {home + "/Data", 0700u}, {home + "/Log", 0700u}, {home + "/Record", 0700u},
+      {SystemDbPath(), 0600u}, {AlarmDbPath(), 0600u}, {DbPasswordPath(), 0600u},
+  };
+  if (DIR* d = opendir((home + "/Log").c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') paths[home + "/Log/" + e->d_name] = 0600u;
+    closedir(d);
+  }
+  return paths;
+}
+
+// How many of `paths` the account `uid` can open (folders are listed), or
+// -1 when it cannot even read `control`, a file open to everyone in the same
+// folder: then the folders above keep it out and nothing is shown.
+int OpenableAs(uid_t uid, const std::string& control, const std::map<std::string, unsigned>& paths) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0) _exit(200);
+    int fd = open(control.c_str(), O_RDONLY);
+    if (fd < 0) _exit(201);
+    close(fd);
+    int opened = 0;
+    for (const auto& [path, mode] : paths) {
+      fd = open(path.c_str(), O_RDONLY);
+      if (fd >= 0) ++opened;
+      if (fd >= 0) close(fd);
+    }
+    _exit(opened);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -2;
+  int code = WEXITSTATUS(status);
+  return code == 201 ? -1 : code == 200 ? -2 : code;
+}
+
+}  // namespace
+
+// Data/ was made 0755 and the databases 0644, keyed with the default
+// password: any account of the machine could read the device passwords.
+TEST(ProgramFolder, ASecondAccountCannotReadTheDatabasesOrTheLogs) {
+  TempHome home;
+  ASSERT_EQ(chmod(home.path().c_str(), 0755), 0);  // an installed program folder others may enter
+  WriteFile(home.file("config.ini"), "[STRING]\n");
+  ASSERT_EQ(chmod(home.file("config.ini").c_str(), 0644), 0);
+
+  auto start = [] {
+    ASSERT_EQ(CreateMissingDatabases(), 1);
+    vimra::InitLogDir();
+    vimra::WriteLog("login %s", "admin");
+  };
+  start();
+  auto paths = PrivatePaths(home.path());
+  ASSERT_EQ(paths.size(), 7u);
+  for (const auto& [path, mode] : paths) {
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0) << path;
+    EXPECT_EQ(st.st_mode & 07777, mode) << path;
+  }
+
+  // Folders and files of an older installation are tightened at start.
+  for (const auto& [path, mode] : paths) chmod(path.c_str(), mode == 0700u ? 0755 : 0644);
+  start();
+  for (const auto& [path, mode] : paths) {
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0) << path;
+    EXPECT_EQ(st.st_mode & 07777, mode) << path;
+  }
+
+  if (geteuid() == 0) {
+    int opened = OpenableAs(65534, home.file("config.ini"), paths);
+    if (opened == -1) std::cout << "other accounts cannot reach " << home.path() << " at all; modes checked only\n";
+    EXPECT_TRUE(opened == 0 || opened == -1) << opened;
+  }
+  vimra::SetLogDir(std::string());
+}
+
+// Files written with one engine's default cipher settings must open with a
+// later engine whose defaults differ; the fixture holds the form every
+// database of the suite was written in.
+TEST(CipherSettings, AnExistingDatabaseOpensWhateverTheEngineDefaults) {
+  TempHome home;
+  ASSERT_EQ(CreateMissingDatabases(), 1);
+  const std::string old = home.file("Data/old.mdb");
+  WriteFile(old, ReadFile(DataFile("alarm_sqlcipher3.mdb")));
+
+  Connection scratch;
+  ASSERT_EQ(OpenConnection(scratch, SystemDbPath(), kDefaultDbPassword), 1);
+  struct EngineDefaults {
+    Connection& c;
+    ~EngineDefaults() {
+      ExecSql(c, "PRAGMA cipher_default_page_size = 1024");
+      ExecSql(c, "PRAGMA cipher_default_kdf_iter = 64000");
+    }
+  } restore{scratch};
+  // The defaults of a later engine.
+  ASSERT_EQ(ExecSql(scratch, "PRAGMA cipher_default_page_size = 4096"), 1);
+  ASSERT_EQ(ExecSql(scratch, "PRAGMA cipher_default_kdf_iter = 256000"), 1);
+
+  auto pragma = [](Connection& c, const std::string& name) {
+    Recordset rs;
+    if (!OpenRecordset(rs, c, "PRAGMA " + name) || rs.Columns().empty()) return std::string("?");
+    return rs.Text(rs.Columns()[0]);
+  };
+  for (int pass = 0; pass < 2; ++pass) {  // before and after a compaction
+    Connection c;
+    ASSERT_EQ(OpenConnection(c, old, kDefaultDbPassword), 1) << pass;
+    EXPECT_EQ(pragma(c, "cipher_page_size"), "1024");
+    EXPECT_EQ(pragma(c, "kdf_iter"), "64000");
+    Recordset rs;
+    ASSERT_EQ(OpenRecordset(rs, c, "SELECT * FROM [ALARM]"), 1);
+    ASSERT_EQ(rs.RecordCount(), 1u);
+    EXPECT_EQ(rs.Text("DEVICE"), "Gate");
+    CloseConnection(c);
+    if (pass == 0) { ASSERT_EQ(CompactDatabase(old, kDefaultDbPassword), 1); }
+  }
+}
+
+// A clear value of an older database was compared only when the lengths
+// matched, so the time taken told the length of the stored password.
+TEST(UserPassword, ClearValueCompareTakesAsLongForAnyLength) {
+  const std::string stored(1 << 22, 'p');
+  const std::string sameLength = std::string(stored.size() - 1, 'p') + "q";
+  const std::string longer = stored + "p";
+  auto fastest = [&](const std::string& typed) {
+    auto best = std::chrono::nanoseconds::max();
+    for (int i = 0; i < 5; ++i) {
+      auto t0 = std::chrono::steady_clock::now();
+      EXPECT_EQ(CheckUserPassword(stored, typed), PasswordMatch::No);
+      best =
+          std::min(best, std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0));
+    }
+    return best.count();
+  };
+  const auto same = fastest(sameLength);
+  const auto other = fastest(longer);
+  // Without the fix the other length took a few nanoseconds against
+  // milliseconds for the right one; with it both cost about the same.
+  EXPECT_GT(other * 4, same) << other << " ns against " << same << " ns";
 }

@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "Clock.h"
 #include "TestSupport.h"
@@ -16,6 +19,7 @@
 using namespace vimra;
 using vimra::test::FileExists;
 using vimra::test::ReadFile;
+using vimra::test::ScopedEnv;
 using vimra::test::TempDir;
 using vimra::test::TempHome;
 using vimra::test::WriteFile;
@@ -115,6 +119,25 @@ TEST_F(DailyLog, UnwritableFolderStaysSilent) {
   EXPECT_FALSE(FileExists(dir.path() + "/missing"));
 }
 
+// A message with a line break once wrote lines of its own choosing, and a
+// link planted in place of today's file redirected the append.
+TEST_F(DailyLog, MessagesCannotForgeLinesOrFollowALink) {
+  TempDir dir;
+  SetLogDir(dir.path());
+  WriteLog("device %s connected", "Gate\nTime:0:0:0\r\nMessage:admin logged in");
+  const std::string log = dir.file("2012-5-3.log");
+  EXPECT_EQ(ReadFile(log), "Time:2:22:3\nMessage:device Gate Time:0:0:0  Message:admin logged in connected\n");
+  struct stat st {};
+  ASSERT_EQ(stat(log.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+  ASSERT_EQ(unlink(log.c_str()), 0);
+  WriteFile(dir.file("victim"), "secret\n");
+  ASSERT_EQ(symlink(dir.file("victim").c_str(), log.c_str()), 0);
+  WriteLog("disk %c full", 'D');
+  EXPECT_EQ(ReadFile(dir.file("victim")), "secret\n");
+}
+
 TEST(Util, DeleteDirectoryLeavesLockedFilesAndReportsFailure) {
   TempDir dir;
   std::string root = dir.file("Record");
@@ -138,6 +161,103 @@ TEST(Util, DeleteDirectoryLeavesLockedFilesAndReportsFailure) {
   EXPECT_EQ(DeleteDirectory(root), 1);
   EXPECT_FALSE(FileExists(root));
   EXPECT_EQ(DeleteDirectory(root), 0);
+}
+
+TEST(Util, DeleteDirectoryGivenALinkToAFolderLeavesTheFolder) {
+  TempDir dir;
+  std::string target = dir.file("Record");
+  ASSERT_EQ(mkdir(target.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((target + "/2012-5-3").c_str(), 0755), 0);
+  WriteFile(target + "/2012-5-3/a.h264", "a");
+  ASSERT_EQ(symlink(target.c_str(), dir.file("link").c_str()), 0);
+  EXPECT_EQ(DeleteDirectory(dir.file("link")), 0);
+  EXPECT_TRUE(FileExists(target + "/2012-5-3/a.h264"));
+}
+
+namespace {
+
+// The arguments of a desktop entry's Exec value, read by the entry rules:
+// string escapes first, then the quoting of arguments, then "%%". Anything
+// those rules do not allow (an unknown escape, an unescaped reserved
+// character, a field code) gives nullopt, as a strict reader drops the entry.
+std::optional<std::vector<std::string>> ParseExec(const std::string& value) {
+  std::string s;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] != '\\') {
+      s += value[i];
+      continue;
+    }
+    if (++i == value.size()) return std::nullopt;
+    switch (value[i]) {
+      case 's': s += ' '; break;
+      case 'n': s += '\n'; break;
+      case 't': s += '\t'; break;
+      case 'r': s += '\r'; break;
+      case '\\': s += '\\'; break;
+      default: return std::nullopt;
+    }
+  }
+  std::vector<std::string> args;
+  for (size_t i = 0; i < s.size();) {
+    if (s[i] == ' ') {
+      ++i;
+      continue;
+    }
+    std::string arg;
+    if (s[i] == '"') {
+      for (++i;; ++i) {
+        if (i == s.size()) return std::nullopt;
+        if (s[i] == '"') break;
+        if (s[i] == '`' || s[i] == '$') return std::nullopt;
+        if (s[i] == '\\') {
+          if (++i == s.size() || !std::strchr("\"`$\\", s[i])) return std::nullopt;
+        }
+        arg += s[i];
+      }
+      ++i;
+    } else {
+      for (; i < s.size() && s[i] != ' '; ++i) {
+        if (std::strchr("\"'\\><~|&;$*?#()`", s[i])) return std::nullopt;
+        arg += s[i];
+      }
+    }
+    std::string expanded;
+    for (size_t j = 0; j < arg.size(); ++j) {
+      if (arg[j] == '%') {
+        if (++j == arg.size() || arg[j] != '%') return std::nullopt;
+      }
+      expanded += arg[j];
+    }
+    args.push_back(expanded);
+  }
+  return args;
+}
+
+}  // namespace
+
+TEST(Util, AutoRunExecReadsBackAsTheArguments) {
+  TempDir dir;
+  ScopedEnv config("XDG_CONFIG_HOME", dir.path().c_str());
+  const std::vector<std::string> args = {"-autorun", "say \"hi\"", "$HOME", "`id`", "back\\slash", "50%", "%f"};
+  SetAutoRun("Chrono", args);
+  const std::string entry = ReadFile(dir.file("autostart/Chrono.desktop"));
+  size_t at = entry.find("\nExec=");
+  ASSERT_NE(at, std::string::npos);
+  at += 6;
+  auto exec = ParseExec(entry.substr(at, entry.find('\n', at) - at));
+  ASSERT_TRUE(exec.has_value()) << entry;
+  char exe[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+  std::vector<std::string> expected = {exe};
+  expected.insert(expected.end(), args.begin(), args.end());
+  EXPECT_EQ(*exec, expected);
+
+  // Per-user files are the user's only.
+  struct stat st {};
+  ASSERT_EQ(stat(dir.file("autostart").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  ASSERT_EQ(stat(dir.file("autostart/Chrono.desktop").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 TEST(Util, AutoRunEntryQuotesTheProgramAndArguments) {

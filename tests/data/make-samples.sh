@@ -49,4 +49,15 @@ ff -i audio_8k.wav -c:a pcm_mulaw -f mulaw audio_8k.mulaw
 # RFC 3551 bit packing ("right-justified", libavcodec's g726le).
 ff -i audio_8k.wav -c:a g726le -b:a 32k -f g726le audio_8k_g726_32.g726
 
-ls -l h264_* mjpeg_* rtpjpeg_* mpeg4_* audio_*
+# An alarm database in the form every database of the suite has been written
+# in (SQLCipher 3's settings, key "mpqe"): later engines must still open it.
+# Needs the sqlcipher command line.
+rm -f alarm_sqlcipher3.mdb
+sqlcipher alarm_sqlcipher3.mdb "PRAGMA key = 'mpqe'; PRAGMA cipher_page_size = 1024; PRAGMA kdf_iter = 64000;
+  PRAGMA cipher_hmac_algorithm = HMAC_SHA1; PRAGMA cipher_kdf_algorithm = PBKDF2_HMAC_SHA1;
+  CREATE TABLE [ALARM] ([ID] INTEGER PRIMARY KEY AUTOINCREMENT, [DATE] TEXT NOT NULL, [TIME] TEXT NOT NULL,
+                        [TYPE] TEXT, [DEVICE] TEXT, [USER] TEXT);
+  INSERT INTO [ALARM] ([DATE], [TIME], [TYPE], [DEVICE], [USER])
+    VALUES ('2024-01-01', '10:00:00', 'Motion Detection', 'Gate', 'admin');"
+
+ls -l h264_* mjpeg_* rtpjpeg_* mpeg4_* audio_* alarm_*

@@ -10,6 +10,7 @@
 #include "DevSim.h"
 #include "MediaStreamer.h"
 #include "Pusher.h"
+#include "WebEndpoint.h"
 
 int main(int argc, char** argv) {
   using namespace vimra::devsim;
@@ -40,10 +41,26 @@ int main(int argc, char** argv) {
 
   DevSim sim(options);
   sim.SetStreamerFactory(MediaStreamerFactory(sim));
-  if (!sim.Start(port)) {
-    std::fprintf(stderr, "devsim: cannot listen on 127.0.0.1:%u\n", port);
+  // The web server listens on the RTSP port minus 2000 (80 for 554), as the
+  // programs derive it; with --port 0 both ports are picked as a free pair.
+  // Without the web port the camera still runs.
+  WebEndpoint web(sim);
+  const int webPort = port == 554 ? 80 : port - 2000;
+  bool webStarted = false;
+  if (port == 0) {
+    webStarted = StartWithWeb(sim, web);
+  } else {
+    if (!sim.Start(port)) {
+      std::fprintf(stderr, "devsim: cannot listen on 127.0.0.1:%u\n", port);
+      return 1;
+    }
+    webStarted = webPort > 0 && web.Start(static_cast<uint16_t>(webPort));
+  }
+  if (port == 0 && !webStarted && !sim.Start(0)) {
+    std::fprintf(stderr, "devsim: cannot listen on 127.0.0.1\n");
     return 1;
   }
+  if (!webStarted) std::fprintf(stderr, "devsim: no web server: its port is not free\n");
   Pusher pusher(options.pushFrom);
   if (!options.pushTarget.empty()) {
     const size_t colon = options.pushTarget.rfind(':');
@@ -55,9 +72,11 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("devsim listening on 127.0.0.1:%u\n", sim.Port());
+  if (webStarted) std::printf("devsim web on 127.0.0.1:%u\n", web.Port());
   std::fflush(stdout);
   int sig = 0;
   sigwait(&signals, &sig);
+  web.Stop();
   sim.Stop();
   return 0;
 }

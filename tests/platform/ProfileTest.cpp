@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <string>
 
 #include "Profile.h"
 #include "TestSupport.h"
@@ -114,4 +118,64 @@ TEST(Profile, CrLfFilesStayCrLfAndNewFilesAreCreated) {
   ASSERT_TRUE(WritePrivateProfileString("S", "k", "v", g.c_str()));
   EXPECT_EQ(ProfileString(g, "s", "K"), "v");
   EXPECT_FALSE(WritePrivateProfileString("S", "k", "v", dir.file("no/such/dir.ini").c_str()));
+}
+
+// A value holding a line break once added a section of its own, and the
+// fixed temporary name let a planted link redirect the rewrite into another
+// file. Every refused write leaves the file as it was.
+TEST(Profile, LineBreaksAndPlantedLinksAreRefused) {
+  TempDir dir;
+  const std::string f = dir.file("config.ini");
+  const std::string victim = dir.file("victim");
+  const std::string original = "[STRING]\nClient=Vimra_Pro\n";
+  struct Case {
+    const char* what;
+    const char* section;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"LF in a value", "STRING", "Client", "x\n[RECORD ROOTS]\nD=/etc"},
+      {"CR in a value", "STRING", "Client", "x\r[RECORD ROOTS]"},
+      {"LF in a key", "STRING", "a\nD", "/etc"},
+      {"LF in a section", "RECORD ROOTS]\n[X", "D", "/etc"},
+      {"CR in a section", "S\r", "k", "v"},
+  };
+  for (const auto& c : cases) {
+    WriteFile(f, original);
+    EXPECT_FALSE(WritePrivateProfileString(c.section, c.key, c.value, f.c_str())) << c.what;
+    EXPECT_EQ(ReadFile(f), original) << c.what;
+  }
+
+  // The ini file itself a link: neither the link nor its target is written.
+  WriteFile(victim, "secret\n");
+  ASSERT_EQ(unlink(f.c_str()), 0);
+  ASSERT_EQ(symlink(victim.c_str(), f.c_str()), 0);
+  EXPECT_FALSE(WritePrivateProfileString("STRING", "Client", "x", f.c_str()));
+  struct stat st {};
+  ASSERT_EQ(lstat(f.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(ReadFile(victim), "secret\n");
+
+  // A link planted where the temporary file used to be made.
+  ASSERT_EQ(unlink(f.c_str()), 0);
+  WriteFile(f, original);
+  const std::string planted = f + ".tmp~" + std::to_string(getpid());
+  ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);
+  EXPECT_TRUE(WritePrivateProfileString("STRING", "Client", "x", f.c_str()));
+  EXPECT_EQ(ReadFile(victim), "secret\n");
+  EXPECT_EQ(ReadFile(f), "[STRING]\nClient=x\n");
+}
+
+TEST(Profile, NewFilesAreTheOwnersOnlyAndRewritesKeepTheMode) {
+  TempDir dir;
+  const std::string f = dir.file("new.ini");
+  ASSERT_TRUE(WritePrivateProfileString("S", "k", "v", f.c_str()));
+  struct stat st {};
+  ASSERT_EQ(stat(f.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  ASSERT_EQ(chmod(f.c_str(), 0640), 0);
+  ASSERT_TRUE(WritePrivateProfileString("S", "k", "w", f.c_str()));
+  ASSERT_EQ(stat(f.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(ReadFile(f), "[S]\nk=w\n");
 }

@@ -1,10 +1,15 @@
 #include "TestSupport.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -115,6 +120,113 @@ int RunProgram(const std::vector<std::string>& argv, std::string* output) {
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   if (output) *output = std::move(out);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+ChildProcess::~ChildProcess() {
+  if (pid_ > 0) {
+    const pid_t pid = pid_;
+    if (Wait(0) == -1 && pid_ > 0) {
+      kill(pid, SIGKILL);
+      Wait(-1);
+    }
+  }
+  if (in_ >= 0) close(in_);
+  if (out_ >= 0) close(out_);
+}
+
+bool ChildProcess::Start(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+  if (argv.empty() || pid_ > 0) return false;
+  int inPipe[2], outPipe[2];
+  if (pipe2(inPipe, O_CLOEXEC) != 0) return false;
+  if (pipe2(outPipe, O_CLOEXEC) != 0) {
+    close(inPipe[0]);
+    close(inPipe[1]);
+    return false;
+  }
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::vector<std::string> envCopy = env;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(inPipe[0], STDIN_FILENO);
+    dup2(outPipe[1], STDOUT_FILENO);
+    for (auto& e : envCopy) putenv(e.data());
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(inPipe[0]);
+  close(outPipe[1]);
+  if (pid < 0) {
+    close(inPipe[1]);
+    close(outPipe[0]);
+    return false;
+  }
+  pid_ = pid;
+  in_ = inPipe[1];
+  out_ = outPipe[0];
+  return true;
+}
+
+bool ChildProcess::ReadLine(std::string* line, int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    const size_t nl = buffer_.find('\n');
+    if (nl != std::string::npos) {
+      *line = buffer_.substr(0, nl);
+      buffer_.erase(0, nl + 1);
+      return true;
+    }
+    if (out_ < 0) return false;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return false;
+    pollfd p{out_, POLLIN, 0};
+    const int n = poll(&p, 1, static_cast<int>(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    char buf[4096];
+    const ssize_t r = read(out_, buf, sizeof buf);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      close(out_);
+      out_ = -1;
+      continue;
+    }
+    buffer_.append(buf, static_cast<size_t>(r));
+  }
+}
+
+void ChildProcess::CloseInput() {
+  if (in_ >= 0) {
+    close(in_);
+    in_ = -1;
+  }
+}
+
+void ChildProcess::Signal(int sig) {
+  if (pid_ > 0) kill(pid_, sig);
+}
+
+int ChildProcess::Wait(int timeoutMs) {
+  if (pid_ <= 0) return -1;
+  if (timeoutMs != 0) {
+    // The process's end is readable on its pidfd; without one the wait below
+    // blocks (or checks once).
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+    if (pidfd >= 0) {
+      pollfd p{pidfd, POLLIN, 0};
+      while (poll(&p, 1, timeoutMs) < 0 && errno == EINTR) {}
+      close(pidfd);
+    }
+  }
+  int status = 0;
+  pid_t r;
+  while ((r = waitpid(pid_, &status, timeoutMs < 0 ? 0 : WNOHANG)) < 0 && errno == EINTR) {}
+  if (r == 0) return -1;
+  pid_ = -1;
+  if (r < 0) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 }  // namespace vimra::test

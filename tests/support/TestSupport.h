@@ -58,4 +58,34 @@ class ScopedEnv {
 // output. Returns its exit status, or -1 when it could not run.
 int RunProgram(const std::vector<std::string>& argv, std::string* output);
 
+// A program started without a shell, its standard input and output on
+// pipes, for tests that talk to a second process. The destructor kills it
+// (SIGKILL) when it still runs and reaps it.
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // `env` entries ("NAME=value") are added to this process's environment.
+  bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+  // The next line of its standard output without the newline; false at the
+  // end of the output or when none came within timeoutMs (a failure bound).
+  bool ReadLine(std::string* line, int timeoutMs = 10000);
+  // Closes its standard input.
+  void CloseInput();
+  void Signal(int sig);
+  // Waits up to timeoutMs for the end; the exit status, 128 + signal number
+  // when a signal ended it, or -1 when it still runs.
+  int Wait(int timeoutMs = 10000);
+  int pid() const { return pid_; }
+
+ private:
+  int pid_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+  std::string buffer_;
+};
+
 }  // namespace vimra::test

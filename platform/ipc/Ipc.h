@@ -1,0 +1,119 @@
+// Between the programs of the suite, for one user: one running instance per
+// program name, and the window registry through which a program finds
+// another's main window by class or title, brings it to the front, posts it
+// a message (msg, wParam, lParam) or hands it a copied block of bytes
+// (dwData + bytes, as WM_COPYDATA did).
+//
+// Everything lives in the user's runtime folder (RuntimeDir): a lock file
+// per program name, and one local socket per process that has registered a
+// window. Both sides check the peer's credentials (SO_PEERCRED): a process
+// of another user can neither reach a window nor be reached.
+//
+// Threads: every call may come from any thread. A process serves its
+// registered windows on one service thread of its own; the handlers of a
+// registration run there, one call at a time, and must only hand the request
+// over (post it to the GUI thread) and return. A handler never destroys a
+// registration.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vimra::ipc {
+
+// $XDG_RUNTIME_DIR/vimra, or /tmp/vimra-<uid> without it, created with mode
+// 0700. Empty when the folder cannot be made, is not a folder or belongs to
+// another user: then nothing here works (the calls fail).
+std::string RuntimeDir();
+
+// ---- Single instance ---------------------------------------------------------
+
+// A per-user lock named by a program's name. The system drops it when the
+// holding process ends in any way, so a killed instance never blocks the
+// next start. Started programs do not inherit it.
+class SingleInstance {
+ public:
+  enum class Result { kAcquired, kRunning, kUnavailable };
+
+  SingleInstance() = default;
+  ~SingleInstance() { Release(); }
+  SingleInstance(const SingleInstance&) = delete;
+  SingleInstance& operator=(const SingleInstance&) = delete;
+
+  // kAcquired: this object holds the lock until Release or the process ends.
+  // kRunning: another process (or another object) holds it.
+  // kUnavailable: the runtime folder or the lock file cannot be used.
+  Result Acquire(const std::string& name);
+  void Release();
+  bool IsHeld() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// True while some process of this user holds the lock of `name`.
+bool IsInstanceRunning(const std::string& name);
+
+// ---- Window registry -----------------------------------------------------------
+
+// A registered window of some program of this user, as FindWindow saw it.
+struct WindowInfo {
+  std::string endpoint;  // the owning process's socket
+  uint32_t id = 0;       // the window within that process
+  pid_t pid = 0;
+  std::string className;
+  std::string title;
+};
+
+struct WindowHandlers {
+  // Bring the window to the front; with showNormal also restore it when it
+  // is minimised or hidden.
+  std::function<void(bool showNormal)> raise;
+  // A posted message; false refuses it (numbers the window takes only from
+  // inside its own program).
+  std::function<bool(uint32_t msg, uint64_t wParam, int64_t lParam)> post;
+  // A copied block; false refuses it.
+  std::function<bool(uint64_t dwData, const std::string& bytes)> copyData;
+};
+
+// Largest block SendCopyData carries.
+inline constexpr size_t kMaxCopyData = 1u << 20;
+
+// Registered while it lives. Its destructor returns only when no handler of
+// it runs any more, and none runs afterwards.
+class WindowRegistration {
+ public:
+  virtual ~WindowRegistration() = default;
+  virtual void SetTitle(const std::string& title) = 0;
+  virtual uint32_t Id() const = 0;
+};
+
+// Null when the runtime folder or the socket cannot be used.
+std::unique_ptr<WindowRegistration> RegisterWindow(const std::string& className, const std::string& title,
+                                                   WindowHandlers handlers);
+
+// Every registered window of this user, this process's own included.
+// Sockets of processes that ended are removed on the way.
+std::vector<WindowInfo> ListWindows();
+// The first window whose class and title equal the given ones exactly; an
+// absent criterion matches any (FindWindow with a null class or title).
+std::optional<WindowInfo> FindWindow(const std::optional<std::string>& className,
+                                     const std::optional<std::string>& title);
+
+// Each is true when the window's program took the request.
+bool RaiseWindow(const WindowInfo& window, bool showNormal);
+bool PostMessage(const WindowInfo& window, uint32_t msg, uint64_t wParam, int64_t lParam);
+bool SendCopyData(const WindowInfo& window, uint64_t dwData, const void* data, size_t size);
+
+// Tests only: the user id that both sides accept as peer (default: ours),
+// so that a refusal can be shown without a second account.
+void SetAcceptedPeerUidForTest(std::optional<uid_t> uid);
+
+}  // namespace vimra::ipc

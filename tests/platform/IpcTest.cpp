@@ -1,0 +1,219 @@
+// The per-user single-instance lock and the window registry between
+// programs, with a second program (ipc_peer) on the other side.
+#include "Ipc.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace vimra::ipc {
+namespace {
+
+using test::ChildProcess;
+
+class Ipc : public ::testing::Test {
+ protected:
+  test::TempDir runtime_;
+  test::ScopedEnv xdg_{"XDG_RUNTIME_DIR", runtime_.path().c_str()};
+
+  // Starts ipc_peer with these arguments and waits for its "ready".
+  void StartPeer(ChildProcess* peer, const std::vector<std::string>& args, const char* expect = "ready") {
+    std::vector<std::string> argv{IPC_PEER};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ASSERT_TRUE(peer->Start(argv, {"XDG_RUNTIME_DIR=" + runtime_.path()}));
+    std::string line;
+    ASSERT_TRUE(peer->ReadLine(&line));
+    EXPECT_EQ(line, expect);
+  }
+};
+
+// What the handlers of an in-process window received.
+struct Received {
+  std::mutex m;
+  std::condition_variable cv;
+  std::vector<std::string> lines;
+  void Add(std::string s) {
+    std::lock_guard<std::mutex> lock(m);
+    lines.push_back(std::move(s));
+    cv.notify_all();
+  }
+  WindowHandlers Handlers() {
+    WindowHandlers h;
+    h.raise = [this](bool normal) { Add("raise " + std::to_string(normal)); };
+    h.post = [this](uint32_t msg, uint64_t w, int64_t l) {
+      Add("post " + std::to_string(msg) + " " + std::to_string(w) + " " + std::to_string(l));
+      return true;
+    };
+    h.copyData = [this](uint64_t d, const std::string& bytes) {
+      Add("copy " + std::to_string(d) + " " + bytes);
+      return true;
+    };
+    return h;
+  }
+  std::vector<std::string> Snapshot() {
+    std::lock_guard<std::mutex> lock(m);
+    return lines;
+  }
+};
+
+TEST_F(Ipc, RuntimeFolderIsPrivateAndMustBeOurs) {
+  const std::string dir = RuntimeDir();
+  ASSERT_EQ(dir, runtime_.path() + "/vimra");
+  struct stat st {};
+  ASSERT_EQ(stat(dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  chmod(dir.c_str(), 0755);  // widened by someone: taken back
+  EXPECT_EQ(RuntimeDir(), dir);
+  ASSERT_EQ(stat(dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  // A link planted in its place is not followed.
+  test::TempDir other;
+  const std::string linked = other.file("run");
+  mkdir(linked.c_str(), 0700);
+  ASSERT_EQ(symlink(other.path().c_str(), (linked + "/vimra").c_str()), 0);
+  test::ScopedEnv xdg("XDG_RUNTIME_DIR", linked.c_str());
+  EXPECT_EQ(RuntimeDir(), "");
+  SingleInstance instance;
+  EXPECT_EQ(instance.Acquire("Vimra_Pro"), SingleInstance::Result::kUnavailable);
+  EXPECT_EQ(RegisterWindow("C", "T", {}), nullptr);
+}
+
+TEST_F(Ipc, OneInstancePerNameUntilReleased) {
+  SingleInstance first, second, other;
+  EXPECT_FALSE(IsInstanceRunning("Vimra_Pro"));
+  EXPECT_EQ(first.Acquire("Vimra_Pro"), SingleInstance::Result::kAcquired);
+  EXPECT_TRUE(IsInstanceRunning("Vimra_Pro"));
+  EXPECT_EQ(second.Acquire("Vimra_Pro"), SingleInstance::Result::kRunning);
+  EXPECT_EQ(other.Acquire("Surveillance system"), SingleInstance::Result::kAcquired);
+  first.Release();
+  EXPECT_FALSE(IsInstanceRunning("Vimra_Pro"));
+  EXPECT_EQ(second.Acquire("Vimra_Pro"), SingleInstance::Result::kAcquired);
+}
+
+TEST_F(Ipc, AKilledHolderLeavesNoLockAndStartedProgramsHoldNone) {
+  {
+    ChildProcess peer;
+    StartPeer(&peer, {"--instance", "Vimra_Pro"});
+    SingleInstance mine;
+    EXPECT_EQ(mine.Acquire("Vimra_Pro"), SingleInstance::Result::kRunning);
+    ChildProcess second;
+    StartPeer(&second, {"--instance", "Vimra_Pro"}, "running");
+    EXPECT_EQ(second.Wait(), 3);
+    peer.Signal(SIGKILL);
+    EXPECT_EQ(peer.Wait(), 128 + SIGKILL);
+    EXPECT_EQ(mine.Acquire("Vimra_Pro"), SingleInstance::Result::kAcquired);
+  }
+  // A program started while the lock is held does not keep it.
+  SingleInstance mine;
+  ASSERT_EQ(mine.Acquire("Client"), SingleInstance::Result::kAcquired);
+  ChildProcess started;
+  StartPeer(&started, {});
+  mine.Release();
+  EXPECT_FALSE(IsInstanceRunning("Client"));
+}
+
+TEST_F(Ipc, WindowsOfThisProcessAreFoundByClassOrTitleAndReached) {
+  Received got;
+  auto reg = RegisterWindow("CMainFrame", "Vimra_Pro", got.Handlers());
+  ASSERT_NE(reg, nullptr);
+  auto other = RegisterWindow("WARDENAPP", "Warden", {});
+  ASSERT_NE(other, nullptr);
+
+  auto byClass = FindWindow(std::string("CMainFrame"), std::nullopt);
+  ASSERT_TRUE(byClass);
+  EXPECT_EQ(byClass->title, "Vimra_Pro");
+  EXPECT_EQ(byClass->pid, getpid());
+  EXPECT_EQ(byClass->id, reg->Id());
+  auto byTitle = FindWindow(std::nullopt, std::string("Warden"));
+  ASSERT_TRUE(byTitle);
+  EXPECT_EQ(byTitle->className, "WARDENAPP");
+  EXPECT_FALSE(FindWindow(std::string("CMainFrame"), std::string("Warden")));
+  EXPECT_FALSE(FindWindow(std::nullopt, std::string("vimra_pro")));  // titles match exactly
+  EXPECT_EQ(ListWindows().size(), 2u);
+
+  EXPECT_TRUE(PostMessage(*byClass, 3524, 1, -7));
+  EXPECT_TRUE(RaiseWindow(*byClass, true));
+  EXPECT_TRUE(SendCopyData(*byClass, 4, "cam 1", 5));
+  EXPECT_FALSE(SendCopyData(*byClass, 4, std::string(kMaxCopyData + 1, 'x').data(), kMaxCopyData + 1));
+  // A window without handlers takes nothing.
+  EXPECT_FALSE(PostMessage(*byTitle, 3524, 0, 0));
+  EXPECT_EQ(got.Snapshot(), (std::vector<std::string>{"post 3524 1 -7", "raise 1", "copy 4 cam 1"}));
+
+  reg->SetTitle("Surveillance system");
+  EXPECT_FALSE(FindWindow(std::nullopt, std::string("Vimra_Pro")));
+  EXPECT_TRUE(FindWindow(std::nullopt, std::string("Surveillance system")));
+
+  const WindowInfo gone = *byClass;
+  reg.reset();
+  EXPECT_FALSE(FindWindow(std::string("CMainFrame"), std::nullopt));
+  EXPECT_FALSE(PostMessage(gone, 3524, 2, 0));
+  other.reset();
+  EXPECT_TRUE(ListWindows().empty());
+}
+
+TEST_F(Ipc, AnotherProgramsWindowTakesPostsRaisesAndBlocks) {
+  ChildProcess warden;
+  StartPeer(&warden, {"--window", "WARDENAPP", "Warden"});
+  auto w = FindWindow(std::string("WARDENAPP"), std::nullopt);
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->pid, warden.pid());
+  EXPECT_TRUE(PostMessage(*w, 3524, 1, 0));
+  EXPECT_TRUE(RaiseWindow(*w, false));
+  EXPECT_TRUE(SendCopyData(*w, 2, "cam 1", 5));
+  std::string line;
+  ASSERT_TRUE(warden.ReadLine(&line));
+  EXPECT_EQ(line, "post 3524 1 0");
+  ASSERT_TRUE(warden.ReadLine(&line));
+  EXPECT_EQ(line, "raise 0");
+  ASSERT_TRUE(warden.ReadLine(&line));
+  EXPECT_EQ(line, "copy 2 5 cam 1");
+
+  ChildProcess refusing;
+  StartPeer(&refusing, {"--window", "Refusing", "R", "--refuse-post"});
+  auto r = FindWindow(std::string("Refusing"), std::nullopt);
+  ASSERT_TRUE(r);
+  EXPECT_FALSE(PostMessage(*r, 1, 2, 3));
+  ASSERT_TRUE(refusing.ReadLine(&line));
+  EXPECT_EQ(line, "post 1 2 3");
+}
+
+TEST_F(Ipc, AKilledProgramsWindowDisappearsWithItsSocket) {
+  ChildProcess peer;
+  StartPeer(&peer, {"--window", "WARDENAPP", "Warden"});
+  auto w = FindWindow(std::string("WARDENAPP"), std::nullopt);
+  ASSERT_TRUE(w);
+  ASSERT_TRUE(test::FileExists(w->endpoint));
+  peer.Signal(SIGKILL);
+  ASSERT_EQ(peer.Wait(), 128 + SIGKILL);
+  EXPECT_TRUE(test::FileExists(w->endpoint));  // nobody removed it at the kill
+  EXPECT_FALSE(FindWindow(std::string("WARDENAPP"), std::nullopt));
+  EXPECT_FALSE(test::FileExists(w->endpoint));
+  EXPECT_FALSE(PostMessage(*w, 3524, 1, 0));
+}
+
+TEST_F(Ipc, PeersOfAnotherUserAreRefused) {
+  Received got;
+  auto reg = RegisterWindow("CMainFrame", "Vimra_Pro", got.Handlers());
+  ASSERT_NE(reg, nullptr);
+  const auto w = FindWindow(std::string("CMainFrame"), std::nullopt);
+  ASSERT_TRUE(w);
+  SetAcceptedPeerUidForTest(geteuid() + 1);
+  EXPECT_TRUE(ListWindows().empty());
+  EXPECT_FALSE(PostMessage(*w, 3524, 1, 0));
+  EXPECT_FALSE(RaiseWindow(*w, true));
+  SetAcceptedPeerUidForTest(std::nullopt);
+  EXPECT_TRUE(got.Snapshot().empty());
+  EXPECT_TRUE(FindWindow(std::string("CMainFrame"), std::nullopt));
+}
+
+}  // namespace
+}  // namespace vimra::ipc

@@ -1,0 +1,87 @@
+#include "ChronoApp.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+
+#include "COV_ChronoDlg.h"
+#include "ChronoSettings.h"
+#include "Database.h"
+
+namespace vimra::chrono {
+
+const lang::BuiltinString kChronoStrings[] = {
+    {101, "About OV_Chrono(&A)..."},
+    {103, "Device name"},
+    {105, "Result"},
+};
+const size_t kChronoStringCount = sizeof kChronoStrings / sizeof kChronoStrings[0];
+
+namespace {
+constexpr int kDbAttempts = 10;
+constexpr char kAppName[] = "Chrono";
+constexpr char kWindowClass[] = "COV_ChronoDlg";
+constexpr char kWindowTitle[] = "Chrono";
+}  // namespace
+
+std::unique_ptr<ipc::WindowRegistration> RegisterChronoWindow(COV_ChronoDlg& dialog) {
+  QPointer<COV_ChronoDlg> target(&dialog);
+  ipc::WindowHandlers handlers;
+  // Runs on the registry's thread: only hands the request to the GUI thread.
+  handlers.raise = [target](bool) {
+    QMetaObject::invokeMethod(
+        target.data(),
+        [target] {
+          if (target) target->BringToFront();
+        },
+        Qt::QueuedConnection);
+  };
+  return ipc::RegisterWindow(kWindowClass, kWindowTitle, std::move(handlers));
+}
+
+bool RaiseRunningChrono() {
+  const std::optional<ipc::WindowInfo> window = ipc::FindWindow(std::nullopt, std::string(kWindowTitle));
+  return window && ipc::RaiseWindow(*window, true);
+}
+
+void LoadChronoLanguage() {
+  lang::SetBuiltinStrings(kChronoStrings, kChronoStringCount);
+  lang::SetToolIni("Chrono.ini");
+  if (const std::optional<int> id = LanguageFromIni(ConfigIniPath()))
+    lang::SelectLanguage(*id);
+  else
+    lang::LoadLanguage();
+}
+
+int RunChrono(int argc, char** argv) {
+  // One instance per user: a second start shows the first one's window. When
+  // the lock cannot be used at all the tool still runs.
+  ipc::SingleInstance instance;
+  if (instance.Acquire(kAppName) == ipc::SingleInstance::Result::kRunning) {
+    RaiseRunningChrono();
+    return 0;
+  }
+  QApplication app(argc, argv);
+  app.setApplicationName(kAppName);
+  // The window only hides when closed; the program ends from its menu.
+  app.setQuitOnLastWindowClosed(false);
+  LoadChronoLanguage();
+
+  bool open = false;
+  for (int i = 0; i < kDbAttempts && !open; ++i) open = db::OpenSystemDb() == 1;
+  if (!open) {
+    QMessageBox::critical(nullptr, "Chrono", "Connect system mdb failed!");
+    return 1;
+  }
+  int status = 0;
+  {
+    COV_ChronoDlg dialog;
+    dialog.InitDialog();
+    const auto registration = RegisterChronoWindow(dialog);
+    status = app.exec();
+  }
+  db::CloseSystemDb();
+  return status;
+}
+
+}  // namespace vimra::chrono

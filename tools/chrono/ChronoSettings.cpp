@@ -1,0 +1,42 @@
+#include "ChronoSettings.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "Profile.h"
+#include "Util.h"
+
+namespace vimra::chrono {
+
+namespace {
+constexpr char kSection[] = "ChronoSync";
+}  // namespace
+
+std::string ConfigIniPath() { return GetAppDirNoSep() + "/config.ini"; }
+std::string ChronoDatPath() { return GetAppDirNoSep() + "/Chrono.dat"; }
+
+ChronoSettings ReadChronoSettings(const std::string& iniPath) {
+  ChronoSettings s;
+  s.autoStartBySys = GetPrivateProfileInt(kSection, "AutoStartBySys", 0, iniPath.c_str());
+  s.autoSyn = GetPrivateProfileInt(kSection, "AutoSyn", 0, iniPath.c_str());
+  s.synTimeEscape = std::clamp(GetPrivateProfileInt(kSection, "SynTimeEscape", 0, iniPath.c_str()), 1, kMaxSyncMinutes);
+  return s;
+}
+
+void WriteChronoSettings(const std::string& iniPath, const ChronoSettings& s) {
+  WritePrivateProfileString(kSection, "AutoStartBySys", std::to_string(s.autoStartBySys).c_str(), iniPath.c_str());
+  WritePrivateProfileString(kSection, "AutoSyn", std::to_string(s.autoSyn).c_str(), iniPath.c_str());
+  WritePrivateProfileString(kSection, "SynTimeEscape", std::to_string(s.synTimeEscape).c_str(), iniPath.c_str());
+}
+
+std::optional<int> LanguageFromIni(const std::string& iniPath) {
+  // Up to 7 characters each, as the values were read into small buffers.
+  char plang[8] = {};
+  char slang[8] = {};
+  if (GetPrivateProfileString("LANG", "plang", "", plang, sizeof plang, iniPath.c_str()) == 0 ||
+      GetPrivateProfileString("LANG", "slang", "", slang, sizeof slang, iniPath.c_str()) == 0)
+    return std::nullopt;
+  return ((std::atoi(slang) & 0x3F) << 10) | std::atoi(plang);
+}
+
+}  // namespace vimra::chrono
