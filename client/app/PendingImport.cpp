@@ -1,7 +1,6 @@
 #include "PendingImport.h"
 
 #include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "ConfigPackageNames.h"
 #include "LangPack.h"
 #include "Profile.h"
 #include "Util.h"
@@ -17,59 +17,6 @@
 namespace vimra {
 
 namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-bool EndsWithNoCase(const std::string& s, const char* suffix) {
-  const size_t n = std::char_traits<char>::length(suffix);
-  return s.size() > n && strcasecmp(s.c_str() + s.size() - n, suffix) == 0;
-}
-
-// The entry of `folder` whose name equals `name` regardless of case, else
-// `fallback`.
-std::string MatchNoCase(const std::string& folder, const std::string& name, const std::string& fallback) {
-  std::string found = fallback;
-  if (DIR* d = opendir(folder.c_str())) {
-    while (const dirent* e = readdir(d)) {
-      if (strcasecmp(e->d_name, name.c_str()) == 0) {
-        found = e->d_name;
-        if (found == name) break;
-      }
-    }
-    closedir(d);
-  }
-  return found;
-}
-
-std::vector<std::string> SplitName(const std::string& name) {
-  std::vector<std::string> parts;
-  std::string cur;
-  for (char c : name) {
-    if (c == '\\' || c == '/') {
-      parts.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  parts.push_back(cur);
-  return parts;
-}
-
-bool PlainComponent(const std::string& part) {
-  return !part.empty() && part != "." && part != ".." && part.find('\0') == std::string::npos;
-}
-
-// Joins canonical folders and a file below `base`, each matched regardless
-// of case against what exists already.
-std::string Resolve(const std::string& base, const std::vector<std::string>& folders, const std::string& file) {
-  std::string rel;
-  for (const std::string& folder : folders) { rel += MatchNoCase(base + rel, folder, folder) + "/"; }
-  return rel + MatchNoCase(base + rel, file, file);
-}
 
 bool MakeFolders(const std::string& path) {
   for (size_t pos = path.find('/', 1); pos != std::string::npos; pos = path.find('/', pos + 1)) {
@@ -80,31 +27,6 @@ bool MakeFolders(const std::string& path) {
 }
 
 }  // namespace
-
-std::string ImportTarget(const std::string& listedName) {
-  // The names a configuration package can hold: the fixed data files, map
-  // pictures, map icon data and sounds, each a plain file name.
-  static const char* const kDataFiles[][2] = {{"alarm.mdb", "Alarm.mdb"},     {"system data.mdb", "system data.mdb"},
-                                              {"device.dat", "device.dat"},   {"group.dat", "group.dat"},
-                                              {"local.dat", "local.dat"},     {"schedule.dat", "schedule.dat"},
-                                              {"linkage.dat", "linkage.dat"}, {"map.dat", "map.dat"}};
-  const std::vector<std::string> parts = SplitName(listedName);
-  for (const std::string& part : parts)
-    if (!PlainComponent(part)) return std::string();
-  const std::string base = GetAppDir();
-  const std::string first = Lower(parts[0]);
-  if (parts.size() == 2 && first == "data") {
-    for (const auto& f : kDataFiles)
-      if (Lower(parts[1]) == f[0]) return Resolve(base, {"Data"}, f[1]);
-    return std::string();
-  }
-  if (parts.size() == 3 && first == "data" && Lower(parts[1]) == "icondata" && EndsWithNoCase(parts[2], ".dat"))
-    return Resolve(base, {"Data", "icondata"}, parts[2]);
-  if (parts.size() == 2 && first == "map") return Resolve(base, {"Map"}, parts[1]);
-  if (parts.size() == 2 && first == "sound" && EndsWithNoCase(parts[1], ".wav"))
-    return Resolve(base, {"Sound"}, parts[1]);
-  return std::string();
-}
 
 bool IsFileInUseElsewhere(const std::string& path) {
   struct stat target {};
@@ -147,7 +69,7 @@ int ApplyPendingImport(const std::function<void(const std::string&)>& show) {
     const std::string key = std::to_string(i);
     char name[1024];
     if (GetPrivateProfileString("FILELIST", key.c_str(), "", name, sizeof name, ini.c_str()) == 0) continue;
-    if (ImportTarget(name).empty()) {
+    if (ConfigPackageLocalPath(name).empty()) {
       WritePrivateProfileString("FLAG", "complete", "0", ini.c_str());
       return -6;
     }
@@ -156,11 +78,9 @@ int ApplyPendingImport(const std::function<void(const std::string&)>& show) {
 
   bool inUse = false;
   for (const auto& [key, name] : moves) {
-    const std::string target = base + ImportTarget(name);
-    std::vector<std::string> parts = SplitName(name);
-    const std::string file = parts.back();
-    parts.pop_back();
-    const std::string source = base + "temp/" + Resolve(base + "temp/", parts, file);
+    const std::string place = ConfigPackageLocalPath(name);
+    const std::string target = base + place;
+    const std::string source = base + "temp/" + place;
     struct stat st {};
     if (lstat(target.c_str(), &st) == 0) {
       if (IsFileInUseElsewhere(target)) {

@@ -15,14 +15,10 @@ namespace vimra {
 // -4: the list entry of a moved file cannot be cleared.
 // -5: a file is in use by another program; language text 303 was shown and
 //     the rest stays listed for the next start.
-// -6: a listed name is not one that an import produces (an absolute path,
-//     "..", a folder of its own); nothing was applied and the import is
-//     dropped.
+// -6: a listed name is not one that a configuration package may carry
+//     (ConfigPackageNames.h: an absolute path, "..", any other file);
+//     nothing was applied and the import is dropped.
 int ApplyPendingImport(const std::function<void(const std::string&)>& show);
-
-// The program folder's relative target of a listed name ("data\alarm.mdb"
-// gives "Data/Alarm.mdb"), or empty when the name is refused.
-std::string ImportTarget(const std::string& listedName);
 
 // True when another process has the file open.
 bool IsFileInUseElsewhere(const std::string& path);

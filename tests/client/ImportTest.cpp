@@ -50,10 +50,11 @@ TEST_F(ImportTest, CountZeroIsClearedAtOnceAndAMissingCountFails) {
 TEST_F(ImportTest, FilesReplaceTheOldOnesAndNewOnesAreCreated) {
   mkdir(home_.file("Data").c_str(), 0700);
   test::WriteFile(home_.file("Data/Alarm.mdb"), "old");
-  Unpacked("data/alarm.mdb", "new alarm");
-  Unpacked("sound/Door Bell.wav", "RIFF");
-  Unpacked("data/icondata/7.dat", "icon");
-  List({"data\\alarm.mdb", "sound\\Door Bell.wav", "data\\icondata\\7.dat"});
+  Unpacked("Data/Alarm.mdb", "new alarm");
+  Unpacked("Sound/Door Bell.wav", "RIFF");
+  Unpacked("Data/icondata/7.dat", "icon");
+  // Places as the import writes them, and a name as a package entry holds it.
+  List({"Data/Alarm.mdb", "Sound/Door Bell.wav", "data\\icondata\\7.dat"});
   EXPECT_EQ(Apply(), 1);
   EXPECT_EQ(test::ReadFile(home_.file("Data/Alarm.mdb")), "new alarm");
   EXPECT_EQ(test::ReadFile(home_.file("Sound/Door Bell.wav")), "RIFF");  // folder and file created
@@ -65,9 +66,9 @@ TEST_F(ImportTest, AFileInUseStaysListedForTheNextStart) {
   mkdir(home_.file("Data").c_str(), 0700);
   test::WriteFile(home_.file("Data/system data.mdb"), "in use\n");
   test::WriteFile(home_.file("Data/group.dat"), "old group");
-  Unpacked("data/system data.mdb", "imported");
-  Unpacked("data/group.dat", "new group");
-  List({"data\\system data.mdb", "data\\group.dat"});
+  Unpacked("Data/system data.mdb", "imported");
+  Unpacked("Data/group.dat", "new group");
+  List({"Data/system data.mdb", "Data/group.dat"});
   {
     test::ChildProcess holder;  // another program with the database open
     ASSERT_TRUE(holder.Start({"tail", "-n", "+1", "-f", home_.file("Data/system data.mdb")}));
@@ -78,7 +79,7 @@ TEST_F(ImportTest, AFileInUseStaysListedForTheNextStart) {
     EXPECT_EQ(shown_, std::vector<std::string>{lang::GetLangString(303)});
     EXPECT_EQ(test::ReadFile(home_.file("Data/system data.mdb")), "in use\n");
     EXPECT_EQ(test::ReadFile(home_.file("Data/group.dat")), "new group");
-    EXPECT_EQ(Listed(1), "data\\system data.mdb");
+    EXPECT_EQ(Listed(1), "Data/system data.mdb");
     EXPECT_EQ(Listed(2), "");
     EXPECT_EQ(ProfileString(Ini(), "FLAG", "complete"), "1");
   }
@@ -92,15 +93,12 @@ TEST_F(ImportTest, NamesNoPackageCanHoldAreRefusedAndNothingIsApplied) {
                            "temp\\import.ini", "Log\\1.log"};
   for (const char* name : refused) {
     SCOPED_TRACE(name);
-    Unpacked("map/ok.bmp", "picture");
-    List({"map\\ok.bmp", name});
-    EXPECT_EQ(ImportTarget(name), "");
+    Unpacked("Map/ok.bmp", "picture");
+    List({"Map/ok.bmp", name});
     EXPECT_EQ(Apply(), -6);
     EXPECT_FALSE(test::FileExists(home_.file("Map/ok.bmp")));
     EXPECT_EQ(ProfileString(Ini(), "FLAG", "complete"), "0");
   }
-  EXPECT_EQ(ImportTarget("DATA/System Data.MDB"), "Data/system data.mdb");
-  EXPECT_EQ(ImportTarget("Map\\floor 1.jpg"), "Map/floor 1.jpg");
 }
 
 }  // namespace
