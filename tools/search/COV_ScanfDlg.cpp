@@ -32,12 +32,6 @@ constexpr int kHeight = 780;
 constexpr uint32_t kTabIp = 139;
 constexpr uint32_t kTabWifi = 140;
 
-template <typename W>
-W* WithId(W* widget, int id) {
-  lang::SetCtrlId(widget, id);
-  return widget;
-}
-
 std::string Lang(uint32_t id) { return lang::GetLangString(id); }
 
 bool IsPortText(const std::string& text) {
@@ -103,18 +97,8 @@ COV_ScanfDlg::~COV_ScanfDlg() { CloseSequence(); }
 
 void COV_ScanfDlg::BuildControls() {
   model_ = new DeviceListModel(devices_, this);
-  list_ = WithId(new QTableView(this), kDeviceList);
-  list_->setModel(model_);
-  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  list_->setShowGrid(true);
-  list_->verticalHeader()->hide();
-  list_->verticalHeader()->setDefaultSectionSize(22);
-  list_->horizontalHeader()->setHighlightSections(false);
-  list_->horizontalHeader()->setSectionsClickable(true);
-  const int widths[kColumnCount] = {40, 120, 80, 100, 100, 80, 80, 120};
-  for (int c = 0; c < kColumnCount; ++c) list_->setColumnWidth(c, widths[c]);
+  list_ = MakeListView(model_, kDeviceList, {40, 120, 80, 100, 100, 80, 80, 120}, QAbstractItemView::ExtendedSelection,
+                       this);
 
   auto* search = WithId(new QPushButton("Search", this), kSearch);
   search->setDefault(true);  // the Enter key searches

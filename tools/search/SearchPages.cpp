@@ -19,12 +19,6 @@ namespace vimra::search {
 
 namespace {
 
-template <typename W>
-W* WithId(W* widget, int id) {
-  lang::SetCtrlId(widget, id);
-  return widget;
-}
-
 QPushButton* Button(const char* text, int id, QWidget* parent) {
   auto* b = WithId(new QPushButton(text, parent), id);
   b->setAutoDefault(false);  // Enter belongs to the dialog's Search button
@@ -32,6 +26,23 @@ QPushButton* Button(const char* text, int id, QWidget* parent) {
 }
 
 }  // namespace
+
+QTableView* MakeListView(QAbstractItemModel* model, int id, std::initializer_list<int> widths,
+                         QAbstractItemView::SelectionMode selection, QWidget* parent) {
+  auto* view = WithId(new QTableView(parent), id);
+  view->setModel(model);
+  view->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view->setSelectionMode(selection);
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->setShowGrid(true);
+  view->verticalHeader()->hide();
+  view->verticalHeader()->setDefaultSectionSize(22);
+  view->horizontalHeader()->setHighlightSections(false);
+  view->horizontalHeader()->setSectionsClickable(true);
+  int column = 0;
+  for (int w : widths) view->setColumnWidth(column++, w);
+  return view;
+}
 
 // ---- IpEdit -----------------------------------------------------------------------
 
@@ -149,18 +160,7 @@ CWifiConfig::CWifiConfig(WifiSetup& wifi, Prompter& prompter, std::function<std:
   auto* save = Button("Save", kSave, this);
 
   model_ = new SsidListModel(wifi_, this);
-  list_ = WithId(new QTableView(this), kSsidList);
-  list_->setModel(model_);
-  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  list_->setSelectionMode(QAbstractItemView::SingleSelection);
-  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  list_->setShowGrid(true);
-  list_->verticalHeader()->hide();
-  list_->verticalHeader()->setDefaultSectionSize(22);
-  list_->horizontalHeader()->setHighlightSections(false);
-  list_->horizontalHeader()->setSectionsClickable(true);
-  const int widths[] = {50, 150, 60, 170};
-  for (int c = 0; c < 4; ++c) list_->setColumnWidth(c, widths[c]);
+  list_ = MakeListView(model_, kSsidList, {50, 150, 60, 170}, QAbstractItemView::SingleSelection, this);
 
   auto* grid = new QGridLayout;
   grid->addWidget(enable_, 0, 0, 1, 2);

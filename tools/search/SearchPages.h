@@ -5,12 +5,15 @@
 // User-interface thread only.
 #pragma once
 
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QWidget>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 #include "IpPage.h"
+#include "LangTranslate.h"
 #include "WifiSetup.h"
 
 class QCheckBox;
@@ -22,6 +25,18 @@ class QTableView;
 namespace vimra::search {
 
 class SsidListModel;
+
+// A control with its id for the language file.
+template <typename W>
+W* WithId(W* widget, int id) {
+  lang::SetCtrlId(widget, id);
+  return widget;
+}
+
+// A list of the tool: full-row selection, grid lines, no editing, clickable
+// headers whose clicks the owner sorts by, columns of the given widths.
+QTableView* MakeListView(QAbstractItemModel* model, int id, std::initializer_list<int> widths,
+                         QAbstractItemView::SelectionMode selection, QWidget* parent);
 
 // An IPv4 field: four dotted numbers; missing or blank parts read as 0, and
 // 0.0.0.0 shows as an empty field.
