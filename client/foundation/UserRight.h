@@ -2,6 +2,7 @@
 // the check every guarded command makes before it runs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vimra {
@@ -25,9 +26,27 @@ enum UserRight : uint32_t {
 };
 inline constexpr uint32_t kAllRights = 0x7FFF;
 
+// The rights in the order the user manager's tree shows them, with the
+// language text of each caption. RightExit stands last although its bit
+// lies between RightClearLog and RightRecord.
+struct RightItem {
+  uint32_t bit;
+  int captionText;
+};
+inline constexpr RightItem kRightTree[] = {
+    {RightScheduleConfig, 217}, {RightLinkageConfig, 218}, {RightLocalConfig, 219}, {RightDeviceConfig, 228},
+    {RightUserManage, 221},     {RightLogManage, 222},     {RightClearAlarm, 223},  {RightClearLog, 224},
+    {RightRecord, 307},         {RightStopVideo, 308},     {RightSnapshot, 309},    {RightAudioTalk, 310},
+    {RightLayout, 311},         {RightWindowState, 312},   {RightExit, 225},
+};
+inline constexpr size_t kRightCount = sizeof(kRightTree) / sizeof(kRightTree[0]);
+
 // 1 when the logged-in user (theApp.m_strCurUser) holds a right of `right`,
-// read from the database at this call; else 0. With showMessage set a
-// refusal is shown to the user. User-interface thread only.
+// read from the database at this call, for the super user as for anyone;
+// else 0. A query that cannot be run shows "Reading the database failed"
+// whatever showMessage says; a missing row refuses silently; a refused
+// right shows "No access right" only with showMessage set.
+// User-interface thread only.
 int CheckUserRight(uint32_t right, int showMessage);
 
 }  // namespace vimra

@@ -164,6 +164,18 @@ const BuiltinString kClientStrings[] = {
     {311, "Split Screen"},
     {312, "Maximise and Minimise the Main Window"},
     {319, "Number of monitors connected to the system"},
+    // The password a super user without one sets at his first login.
+    {1701, "Set Password"},
+    {1702, "The manager account has no password. Set one before you continue."},
+    {1703, "New password"},
+    {1704, "Confirm password"},
+    {1705, "The passwords do not match"},
+    {1706, "The password must not be empty"},
+    // Login check box captions, drawn when the skin picture that carries
+    // them is missing.
+    {1707, "Remember me"},
+    {1708, "Auto login"},
+    {1709, "Auto logout"},
 };
 
 const size_t kClientStringCount = sizeof(kClientStrings) / sizeof(kClientStrings[0]);

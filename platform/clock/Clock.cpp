@@ -10,6 +10,7 @@ namespace vimra {
 namespace {
 
 std::atomic<uint32_t> g_tickOffset{0};
+std::atomic<uint64_t (*)()> g_tickSource{nullptr};
 
 std::mutex g_wallMutex;
 std::function<int64_t()> g_wallOverride;  // guarded by g_wallMutex
@@ -17,13 +18,20 @@ std::function<int64_t()> g_wallOverride;  // guarded by g_wallMutex
 }  // namespace
 
 uint32_t TickMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+  uint64_t ms;
+  if (auto source = g_tickSource.load(std::memory_order_relaxed)) {
+    ms = source();
+  } else {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+  }
   return static_cast<uint32_t>(ms) + g_tickOffset.load(std::memory_order_relaxed);
 }
 
 void SetTickOffsetForTest(uint32_t offset) { g_tickOffset.store(offset); }
+
+void SetTickSourceForTest(uint64_t (*msNow)()) { g_tickSource.store(msNow); }
 
 int64_t NowSeconds() {
   {

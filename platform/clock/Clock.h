@@ -21,6 +21,11 @@ inline uint32_t TickSince(uint32_t then) { return TickMs() - then; }
 // Tests only: shifts TickMs by `offset` so that the wrap can be reached.
 void SetTickOffsetForTest(uint32_t offset);
 
+// Tests only: replaces the monotonic millisecond counter under TickMs (the
+// offset still applies), so that a test moves time itself; nullptr
+// restores the system counter.
+void SetTickSourceForTest(uint64_t (*msNow)());
+
 struct LocalTime {
   int year = 1970;  // e.g. 2026
   int month = 1;    // 1..12

@@ -27,6 +27,7 @@ WaveTestSwitches g_switches;  // guarded by g_switchesMutex
 std::atomic<uint64_t> g_outputOpens{0};
 std::atomic<uint64_t> g_blocksPlayed{0};
 std::atomic<uint64_t> g_captures{0};
+std::atomic<uint64_t> g_capturesHandedOver{0};
 
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
@@ -77,6 +78,7 @@ WaveCounters GetWaveCounters() {
   c.outputOpens = g_outputOpens.load();
   c.blocksPlayed = g_blocksPlayed.load();
   c.captures = g_captures.load();
+  c.capturesHandedOver = g_capturesHandedOver.load();
   return c;
 }
 
@@ -168,8 +170,10 @@ void WaveDevice::Run() {
     if (!messages_.empty()) {
       const auto msg = messages_.front();
       messages_.pop_front();
+      const bool capture = msg.first == WaveMsg::Data && msg.second->recorded > 0;
       lock.unlock();
       if (callback_) callback_(msg.first, msg.second);
+      if (capture) ++g_capturesHandedOver;
       lock.lock();
       continue;
     }

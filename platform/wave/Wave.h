@@ -159,8 +159,9 @@ WaveTestSwitches GetWaveTestSwitches();
 // Process-wide counts, for tests that wait for the devices.
 struct WaveCounters {
   uint64_t outputOpens = 0;
-  uint64_t blocksPlayed = 0;  // output blocks finished by the device (not by Reset)
-  uint64_t captures = 0;      // input blocks filled by the device
+  uint64_t blocksPlayed = 0;        // output blocks finished by the device (not by Reset)
+  uint64_t captures = 0;            // input blocks filled by the device
+  uint64_t capturesHandedOver = 0;  // of those, the ones whose callback has returned
 };
 WaveCounters GetWaveCounters();
 

@@ -30,9 +30,12 @@ TEST(Util, IpTextRoundTrip) {
   EXPECT_EQ(StringToIp("192.168.0.1"), addr);
   EXPECT_EQ(StringToIp("300.1.1.1"), (44u << 24) | (1u << 16) | (1u << 8) | 1u);
   EXPECT_EQ(IpToString(0xFFFFFFFFu), "255.255.255.255");
-  EXPECT_EQ(StringToIp("99999999999999999999.0.0.1"), StringToIp("99999999999999999999.0.0.1"));  // no overflow trap
-  StringToIp("");
-  StringToIp("1.2");
+  // Each part keeps the low 8 bits of its number, also of one past 64 bits
+  // (10^20 - 1 ends in the byte 255).
+  EXPECT_EQ(StringToIp("99999999999999999999.0.0.1"), (255u << 24) | 1u);
+  // Short texts read the parts there are, from the top byte down.
+  EXPECT_EQ(StringToIp(""), 0u);
+  EXPECT_EQ(StringToIp("1.2"), (1u << 24) | (2u << 16));
 }
 
 TEST(Util, Base64OfOneTwoAndThreeBytes) {

@@ -114,6 +114,11 @@ bool DevSim::WaitForRequest(const std::string& needle, int count, int timeoutMs)
   });
 }
 
+bool DevSim::WaitForEndedConnections(int count, int timeoutMs) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return logChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return endedConnections_ >= count; });
+}
+
 void DevSim::SetSessionPlaying(const std::string& sessionId, bool playing) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (playing)
@@ -175,6 +180,11 @@ void DevSim::AcceptLoop() {
     std::thread t([this, conn, done] {
       Serve(*conn);
       conn->Shutdown();
+      {
+        std::lock_guard<std::mutex> ended(mutex_);
+        ++endedConnections_;
+        logChanged_.notify_all();
+      }
       *done = true;
     });
     clients_.push_back(Client{conn, std::move(t), done});

@@ -203,6 +203,8 @@ class DevSim {
 
   // Ends every open connection (a dropped link as the client sees it).
   void DropConnections();
+  // Waits until `count` connections in all have been ended by the simulator.
+  bool WaitForEndedConnections(int count, int timeoutMs) const;
 
   // What clients sent, whole requests in arrival order.
   std::vector<std::string> Requests() const;
@@ -235,12 +237,13 @@ class DevSim {
   void ReapLocked();
 
   mutable std::mutex mutex_;
-  mutable std::condition_variable logChanged_;  // a request logged or the talk report changed
+  mutable std::condition_variable logChanged_;  // a request logged, a connection ended or the talk report changed
   DevSimOptions options_;
   std::vector<std::string> requests_;
   std::set<std::string> playingSessions_;
   TalkReport talk_;
   std::vector<int> retransmissions_;
+  int endedConnections_ = 0;
   std::vector<Client> clients_;
   std::vector<std::unique_ptr<ProtocolHandler>> handlers_;  // fixed once started
   StreamerFactory streamers_;                               // likewise

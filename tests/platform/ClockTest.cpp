@@ -2,23 +2,35 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <thread>
+#include <atomic>
 
 #include "Clock.h"
+#include "TestSupport.h"
 
 using namespace vimra;
 
 TEST(Clock, TickDifferenceSurvivesTheWrap) {
   SetTickOffsetForTest(0);
-  uint32_t base = TickMs();
-  SetTickOffsetForTest(0xFFFFFFFFu - base - 5);  // five milliseconds before the wrap
-  uint32_t before = TickMs();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  uint32_t after = TickMs();
-  EXPECT_LT(after, before);  // wrapped
-  EXPECT_GE(after - before, 20u);
-  EXPECT_LT(after - before, 1000u);
-  SetTickOffsetForTest(0);
+  {
+    test::FakeTicks ticks(0xFFFFFFFFull - 5);  // five milliseconds before the wrap
+    const uint32_t before = TickMs();
+    EXPECT_EQ(before, 0xFFFFFFFAu);
+    ticks.Advance(20);
+    const uint32_t after = TickMs();
+    EXPECT_LT(after, before);  // wrapped
+    EXPECT_EQ(after - before, 20u);
+    EXPECT_EQ(TickSince(before), 20u);
+    // The offset moves the same counter, so the wrap is reached either way.
+    ticks.Set(1000);
+    SetTickOffsetForTest(0xFFFFFFFFu - 1000);
+    EXPECT_EQ(TickMs(), 0xFFFFFFFFu);
+    ticks.Advance(3);
+    EXPECT_EQ(TickMs(), 2u);
+    SetTickOffsetForTest(0);
+  }
+  // The system counter again, moving forward.
+  const uint32_t real = TickMs();
+  EXPECT_LT(TickSince(real), 60000u);
 }
 
 TEST(Clock, InjectedWallClockGivesLocalTime) {

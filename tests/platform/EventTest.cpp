@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -10,35 +12,57 @@
 using namespace vimra;
 using namespace std::chrono_literals;
 
+// Counts the waiters that got through and lets the test wait for a count.
+struct Passes {
+  std::mutex mu;
+  std::condition_variable cv;
+  int count = 0;
+  void Add() {
+    std::lock_guard<std::mutex> lock(mu);
+    ++count;
+    cv.notify_all();
+  }
+  bool WaitFor(int n) {
+    std::unique_lock<std::mutex> lock(mu);
+    return cv.wait_for(lock, 20s, [&] { return count >= n; });
+  }
+  int Count() {
+    std::lock_guard<std::mutex> lock(mu);
+    return count;
+  }
+};
+
 TEST(Event, AutoResetWakesExactlyOneWaiter) {
   Event ev(false, false);
-  std::atomic<int> woken{0};
+  Passes passes;
   std::vector<std::thread> waiters;
   for (int i = 0; i < 3; ++i)
     waiters.emplace_back([&] {
-      if (ev.Wait(1500)) ++woken;
+      if (ev.Wait(60000)) passes.Add();
     });
-  std::this_thread::sleep_for(100ms);
-  ev.Set();
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(woken.load(), 1);
-  EXPECT_FALSE(ev.IsSet());  // consumed by the waiter that passed
+  // Each Set lets exactly one waiter through and is consumed by it: the
+  // event is clear again and the test's own wait finds nothing.
+  for (int n = 1; n <= 3; ++n) {
+    ev.Set();
+    ASSERT_TRUE(passes.WaitFor(n));
+    EXPECT_FALSE(ev.IsSet());
+    EXPECT_FALSE(ev.Wait(20));
+    EXPECT_EQ(passes.Count(), n);
+  }
   for (auto& t : waiters) t.join();
-  EXPECT_EQ(woken.load(), 1);
 }
 
 TEST(Event, ManualResetWakesAllAndStaysSet) {
   Event ev(true, false);
-  std::atomic<int> woken{0};
+  Passes passes;
   std::vector<std::thread> waiters;
   for (int i = 0; i < 3; ++i)
     waiters.emplace_back([&] {
-      if (ev.Wait(2000)) ++woken;
+      if (ev.Wait(60000)) passes.Add();
     });
-  std::this_thread::sleep_for(100ms);
   ev.Set();
+  ASSERT_TRUE(passes.WaitFor(3));
   for (auto& t : waiters) t.join();
-  EXPECT_EQ(woken.load(), 3);
   EXPECT_TRUE(ev.Wait(0));
   ev.Reset();
   EXPECT_FALSE(ev.Wait(10));
@@ -58,12 +82,13 @@ TEST(Event, WaitForAnyReturnsFirstSignalledInArgumentOrder) {
 
 TEST(Event, WaitForAnyWakesOnALaterSet) {
   Event a(false, false), b(false, false);
+  std::atomic<bool> waiting{false};
   std::thread setter([&] {
-    std::this_thread::sleep_for(50ms);
+    while (!waiting.load()) std::this_thread::yield();
     b.Set();
   });
-  auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(WaitForAny({&a, &b}, kWaitInfinite), 1);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  waiting = true;
+  EXPECT_EQ(WaitForAny({&a, &b}, 60000), 1);
+  EXPECT_FALSE(b.IsSet());  // consumed
   setter.join();
 }

@@ -34,7 +34,7 @@ TEST(JThread, StartsStopsOnItsFlagAndJoins) {
   StoppableWorker w;
   EXPECT_FALSE(w.IsRunning());
   ASSERT_EQ(w.Start("test-worker"), 0);
-  ASSERT_TRUE(w.started.Wait(2000));
+  ASSERT_TRUE(w.started.Wait(20000));
   EXPECT_TRUE(w.IsRunning());
   EXPECT_EQ(w.Start(), -1);  // already running
   w.stop = true;
@@ -45,14 +45,20 @@ TEST(JThread, StartsStopsOnItsFlagAndJoins) {
   w.stop = false;
   w.started.Reset();
   ASSERT_EQ(w.Start(), 0);
-  ASSERT_TRUE(w.started.Wait(2000));
+  ASSERT_TRUE(w.started.Wait(20000));
   w.stop = true;
   w.Join();
   w.Join();  // joining twice is harmless
 }
 
-TEST(JThread, JoinWithoutStartReturns) {
+TEST(JThread, JoinBeforeStartDoesNothingAndTheThreadStillStarts) {
   StoppableWorker w;
   w.Join();
-  SUCCEED();
+  EXPECT_FALSE(w.IsRunning());
+  EXPECT_EQ(w.passes.load(), 0);
+  ASSERT_EQ(w.Start("test-worker"), 0);
+  ASSERT_TRUE(w.started.Wait(20000));
+  w.stop = true;
+  w.Join();
+  EXPECT_FALSE(w.IsRunning());
 }

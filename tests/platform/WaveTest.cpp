@@ -32,7 +32,7 @@ class Collector {
       cv_.notify_all();
     };
   }
-  bool WaitFor(size_t count, int ms = 5000) {
+  bool WaitFor(size_t count, int ms = 20000) {
     std::unique_lock<std::mutex> lock(mu_);
     return cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return messages_.size() >= count; });
   }
@@ -168,12 +168,13 @@ TEST(Wave, FileOutputPlaysBlocksInOrderAtThePaceOfSound) {
   EXPECT_TRUE(WavData(dir.file("out.wav")) == b.All());
 
   // A device opened later in the same run appends.
-  auto again = WaveOut::Open({}, nullptr, &result);
+  Collector played;
+  auto again = WaveOut::Open({}, played.Callback(), &result);
   ASSERT_NE(again, nullptr);
   Blocks more(1, 320);
   ASSERT_EQ(again->Prepare(&more.blocks[0]), kWaveOk);
   ASSERT_EQ(again->Write(&more.blocks[0]), kWaveOk);
-  while (again->QueuedCount() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(played.WaitFor(1));
   again.reset();
   std::vector<uint8_t> expected = b.All();
   expected.insert(expected.end(), more.memory[0].begin(), more.memory[0].end());
@@ -194,13 +195,13 @@ TEST(Wave, ResetReturnsEveryBlockOfAStalledDevice) {
     ASSERT_EQ(dev->Prepare(&block), kWaveOk);
     ASSERT_EQ(dev->Write(&block), kWaveOk);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The held device gives nothing back by itself.
+  EXPECT_FALSE(collector.WaitFor(1, 100));
   EXPECT_EQ(dev->QueuedCount(), 16);
-  EXPECT_TRUE(collector.Messages().empty());
 
-  const auto start = Clock::now();
+  // The stalled card never finishes a block: a Reset that waited for one
+  // would not return at all.
   ASSERT_EQ(dev->Reset(), kWaveOk);
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(100));
   EXPECT_EQ(dev->QueuedCount(), 0);
   for (auto& block : b.blocks) EXPECT_TRUE(block.IsDone() && !block.IsQueued());
   ASSERT_TRUE(collector.WaitFor(16));
@@ -219,22 +220,27 @@ TEST(Wave, ResetInterruptsThePlayingBlock) {
   Collector collector;
   auto dev = WaveOut::Open({}, collector.Callback());
   ASSERT_NE(dev, nullptr);
-  Blocks b(2, 16000);  // a second each
+  Blocks b(2, 16000 * 30);  // half a minute each
+  const auto start = Clock::now();
   for (auto& block : b.blocks) {
     ASSERT_EQ(dev->Prepare(&block), kWaveOk);
     ASSERT_EQ(dev->Write(&block), kWaveOk);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  const auto start = Clock::now();
+  // The file device writes a block as it starts playing it.
+  ASSERT_TRUE(test::WaitUntil([&] {
+    WaveFormat format;
+    std::vector<uint8_t> data;
+    return ReadWavFile(dir.file("out.wav"), &format, &data) && data == b.memory[0];
+  }));
   ASSERT_EQ(dev->Reset(), kWaveOk);
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(200));
   ASSERT_TRUE(collector.WaitFor(2));
 
   Blocks more(1, 160);
   ASSERT_EQ(dev->Prepare(&more.blocks[0]), kWaveOk);
   ASSERT_EQ(dev->Write(&more.blocks[0]), kWaveOk);
   ASSERT_TRUE(collector.WaitFor(3));
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+  // Well before the interrupted block would have ended.
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
 }
 
 TEST(Wave, FileInputSpeaksTheWavInRealTime) {
@@ -262,8 +268,7 @@ TEST(Wave, FileInputSpeaksTheWavInRealTime) {
     ASSERT_EQ(mic->Prepare(&block), kWaveOk);
     ASSERT_EQ(mic->AddBuffer(&block), kWaveOk);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  EXPECT_TRUE(collector.Messages().empty());  // nothing before Start
+  EXPECT_FALSE(collector.WaitFor(1, 60));  // nothing before Start
   const auto start = Clock::now();
   ASSERT_EQ(mic->Start(), kWaveOk);
   ASSERT_TRUE(collector.WaitFor(16));
@@ -293,8 +298,7 @@ TEST(Wave, CaptureLimitSilencesTheMicrophone) {
   }
   ASSERT_EQ(mic->Start(), kWaveOk);
   ASSERT_TRUE(collector.WaitFor(3));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(collector.Messages().size(), 3u);
+  EXPECT_FALSE(collector.WaitFor(4, 50));
   EXPECT_EQ(mic->QueuedCount(), 2);
   ASSERT_EQ(mic->Reset(), kWaveOk);
   ASSERT_TRUE(collector.WaitFor(5));

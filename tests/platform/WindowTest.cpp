@@ -34,10 +34,10 @@ std::vector<uint8_t> SolidPicture(int width, int height, uint8_t b, uint8_t g, u
   return p;
 }
 
-// Runs the GUI thread's events until `done` or a second has passed.
+// Runs the GUI thread's events until `done`; the bound only fails the test.
 template <typename Pred>
 bool ProcessUntil(Pred done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!done() && std::chrono::steady_clock::now() < end) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

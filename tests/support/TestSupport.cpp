@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -15,6 +16,9 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
+
+#include "Clock.h"
 
 namespace vimra::test {
 
@@ -87,6 +91,31 @@ ScopedEnv::~ScopedEnv() {
   else
     unsetenv(name_.c_str());
 }
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound) {
+  const auto end = std::chrono::steady_clock::now() + bound;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return done();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+namespace {
+std::atomic<uint64_t> g_fakeMs{0};
+uint64_t FakeMs() { return g_fakeMs.load(); }
+}  // namespace
+
+FakeTicks::FakeTicks(uint64_t startMs) {
+  g_fakeMs = startMs;
+  SetTickSourceForTest(&FakeMs);
+}
+
+FakeTicks::~FakeTicks() { SetTickSourceForTest(nullptr); }
+
+void FakeTicks::Set(uint64_t ms) { g_fakeMs = ms; }
+
+void FakeTicks::Advance(uint64_t ms) { g_fakeMs += ms; }
 
 int RunProgram(const std::vector<std::string>& argv, std::string* output) {
   if (argv.empty()) return -1;

@@ -1,6 +1,9 @@
 // Helpers shared by the test programs.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,23 @@ class ScopedEnv {
   std::string name_;
   std::string previous_;
   bool hadPrevious_ = false;
+};
+
+// Polls `done` until it holds or `bound` has passed; true when it holds.
+// The bound is a failure bound only: a test waits on state that the code
+// under test changes, never on a time that should be long enough.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = std::chrono::seconds(20));
+
+// Drives the millisecond tick (TickMs) from the test while it lives: it
+// stands still until the test moves it. One at a time.
+class FakeTicks {
+ public:
+  explicit FakeTicks(uint64_t startMs = 1000000);
+  ~FakeTicks();
+  FakeTicks(const FakeTicks&) = delete;
+  FakeTicks& operator=(const FakeTicks&) = delete;
+  void Set(uint64_t ms);
+  void Advance(uint64_t ms);
 };
 
 // Runs a program (looked up in PATH, no shell) and collects its standard

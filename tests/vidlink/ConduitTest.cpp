@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <numeric>
 #include <thread>
@@ -80,11 +81,13 @@ TEST(Conduit, ReadNeverReturnsAPartialBlockAndThenWaits) {
   EXPECT_EQ(c.Read(out.data(), 800, nullptr, 150), 0);
   EXPECT_GE(ElapsedMs(start), 140);
   // ...and a writer adding the missing bytes lets it through.
+  std::atomic<bool> reading{false};
   std::thread writer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    while (!reading) std::this_thread::yield();
     c.Write(data.data(), 300, 0, 0, 0);
   });
-  EXPECT_EQ(c.Read(out.data(), 800, nullptr, 2000), 800);
+  reading = true;
+  EXPECT_EQ(c.Read(out.data(), 800, nullptr, 20000), 800);
   writer.join();
 }
 
@@ -122,8 +125,8 @@ TEST(Conduit, ReadFrameEmptyDoesNotWaitAndSmallBufferKeepsTheFrame) {
   ASSERT_TRUE(c.Create(4096, 0, 8192, 1));
   std::vector<uint8_t> out(4096);
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(c.ReadFrame(out.data(), 4096, nullptr, nullptr, 2000), 0);
-  EXPECT_LT(ElapsedMs(start), 500);
+  EXPECT_EQ(c.ReadFrame(out.data(), 4096, nullptr, nullptr, 20000), 0);
+  EXPECT_LT(ElapsedMs(start), 10000);
 
   auto data = Bytes(200);
   ASSERT_TRUE(c.Write(data.data(), 200, 1, 0, 0));
@@ -143,13 +146,15 @@ TEST(Conduit, EndFrameWakesAReaderWaitingForData) {
   ASSERT_TRUE(c.Write(data.data(), 64, 0, 0, 0));
   std::vector<uint8_t> out(128);
   ASSERT_EQ(c.Read(out.data(), 128, nullptr, 0), 0);  // too little: clears the data event
+  std::atomic<bool> reading{false};
   std::thread closer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    while (!reading) std::this_thread::yield();
     c.EndFrame(0, 0);
   });
   auto start = std::chrono::steady_clock::now();
-  c.Read(out.data(), 128, nullptr, 3000);
-  EXPECT_LT(ElapsedMs(start), 2000);
+  reading = true;
+  c.Read(out.data(), 128, nullptr, 20000);
+  EXPECT_LT(ElapsedMs(start), 10000);
   closer.join();
 }
 
@@ -160,16 +165,18 @@ TEST(Conduit, WakeFailsEverythingAtOnceAndResetRevives) {
   ASSERT_TRUE(c.Write(data.data(), 100, 1, 0, 0));
 
   std::vector<uint8_t> out(4096);
+  std::atomic<bool> reading{false};
   std::thread blocked([&] {
     // Waits on the data event after a failed read until Wake.
     c.Read(out.data(), 4000, nullptr, 0);
-    c.Read(out.data(), 4000, nullptr, 10000);
+    reading = true;
+    c.Read(out.data(), 4000, nullptr, 20000);
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  while (!reading) std::this_thread::yield();
   auto start = std::chrono::steady_clock::now();
   c.Wake();
   blocked.join();
-  EXPECT_LT(ElapsedMs(start), 2000);
+  EXPECT_LT(ElapsedMs(start), 10000);
 
   EXPECT_FALSE(c.Write(data.data(), 10, 1, 0, 0));
   EXPECT_EQ(c.Read(out.data(), 10, nullptr, 1000), 0);

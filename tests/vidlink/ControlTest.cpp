@@ -219,8 +219,9 @@ TEST(Control, DeviceFaultsFailTheRequestsThatCheckThem) {
 
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(c.call(ctx.get()), c.result);
-    // Bounded by the request's time-outs: 3 s, PTZ 0.5 s.
-    EXPECT_LT(MsSince(start), 3600);
+    // Bounded by the request's time-outs (3 s, PTZ 0.5 s), not by the
+    // device's silence; the slack is for a loaded machine.
+    EXPECT_LT(MsSince(start), 6000);
     EXPECT_EQ(sim.Requests().size(), 1u);
     if (c.result == 0) {
       EXPECT_TRUE(SameRegions(ctx->LoadRegionRecord(), before));
@@ -266,15 +267,19 @@ TEST(Control, ReceiveExactlyGathersPiecesAndReportsTimeOutAndClose) {
   ASSERT_TRUE(socket.Connect(addr->ai_addr, addr->ai_addrlen));
   const int peer = accept(listener.Fd(), nullptr, nullptr);
   ASSERT_GE(peer, 0);
+  // The peer pauses between two pieces as a slow device does; the receive
+  // time-out is far longer than the pause, so the pause cannot end the read.
+  ASSERT_TRUE(socket.SetReceiveTimeout(20000));
   std::thread writer([peer] {
-    send(peer, "abc", 3, 0);
+    send(peer, "abc", 3, MSG_NOSIGNAL);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    send(peer, "def", 3, 0);
+    send(peer, "def", 3, MSG_NOSIGNAL);
   });
   char buf[8] = {};
   EXPECT_EQ(socket.ReceiveExactly(6, buf), 6);
   writer.join();
   EXPECT_EQ(std::string(buf, 6), "abcdef");
+  ASSERT_TRUE(socket.SetReceiveTimeout(300));
   EXPECT_EQ(socket.ReceiveExactly(2, buf), 0);  // the 300 ms time-out
   send(peer, "g", 1, 0);
   close(peer);

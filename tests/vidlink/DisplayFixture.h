@@ -95,13 +95,10 @@ struct DisplayRig {
   void WriteAll(const std::vector<std::string>& frames) {
     for (const std::string& f : frames) Write(f);
   }
-  // True when the conduit was emptied within timeoutMs.
+  // True when the display took every frame from the conduit within
+  // timeoutMs (the last one may still be being decoded or drawn).
   bool WaitDrained(int timeoutMs) const {
-    for (int i = 0; i < timeoutMs / 5; ++i) {
-      if (conduit->GetFrameCount() == 0) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+    return WaitUntil([&] { return conduit->GetFrameCount() == 0; }, std::chrono::milliseconds(timeoutMs));
   }
 
   std::unique_ptr<vidlink::ClientContext> ctx;

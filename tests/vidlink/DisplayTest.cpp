@@ -46,35 +46,41 @@ TEST(Display, EveryStreamTypeFillsTheWindow) {
     rig.ctx->width = c.announcedWidth;
     rig.ctx->height = c.announcedHeight;
     rig.ctx->frameRateSetting = 30;
+    const std::string last = FfmpegPicture(c.sample, count - 1, 320, 240);
     ASSERT_TRUE(rig.Start());
     rig.WriteAll({frames.begin(), frames.begin() + count});
-    ASSERT_TRUE(rig.WaitDrained(20000));
-    ASSERT_TRUE(rig.window->WaitForPresents(1, 5000));
+    // The last picture, stretched over the whole window.
+    int w = 0, h = 0;
+    EXPECT_TRUE(WaitUntil([&] { return MeanDifference(rig.window->LastPicture(&w, &h), last) < 6.0; }));
     rig.display->Stop();
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 240);
     EXPECT_EQ(rig.ctx->pictureWidth, c.codedWidth);
     EXPECT_EQ(rig.ctx->pictureHeight, c.codedHeight);
     EXPECT_EQ(rig.ctx->windowWidth, 320);
-    // The last picture, stretched over the whole window.
-    int w = 0, h = 0;
-    const std::vector<uint8_t> shown = rig.window->LastPicture(&w, &h);
-    ASSERT_EQ(w, 320);
-    ASSERT_EQ(h, 240);
-    EXPECT_LT(MeanDifference(shown, FfmpegPicture(c.sample, count - 1, 320, 240)), 6.0);
   }
 }
 
 TEST(Display, H264FrameRateIsMeasuredOverFourSeconds) {
+  // The display's clock is the test's: each frame comes 40 ms after the
+  // one before, as from a camera sending 25 a second. The display paces at
+  // up to 30 a second, so its pace never holds a frame back.
+  FakeTicks ticks;
   const std::vector<std::string> frames = SampleFrames("h264_704x576.h264");
   DisplayRig rig(96);
+  rig.ctx->frameRateSetting = 30;
   ASSERT_TRUE(rig.Start());
-  // 25 frames a second as a camera sends them, until the first 4 s are
-  // measured.
-  const auto start = std::chrono::steady_clock::now();
-  for (size_t n = 0; n < 150 && rig.ctx->frameRate == 0; ++n) {
-    rig.Write(frames[n % frames.size()]);
-    std::this_thread::sleep_until(start + std::chrono::milliseconds(40 * (n + 1)));
+  int frame = 0;
+  for (; frame < 150 && rig.ctx->frameRate == 0; ++frame) {
+    ticks.Advance(40);
+    rig.Write(frames[frame % frames.size()]);
+    ASSERT_TRUE(rig.window->WaitForPresents(frame + 1, 20000));
   }
-  EXPECT_NEAR(rig.ctx->frameRate, 2500, 150);
+  rig.display->Stop();
+  // Counted when more than 4 s have passed since the start: frame 101,
+  // at 4040 ms, makes 101 pictures in four seconds.
+  EXPECT_EQ(frame, 101);
+  EXPECT_EQ(rig.ctx->frameRate, 2525);
 }
 
 TEST(Display, RestoreFrameGateWaitsUntilTheQueueIsFullAgain) {
@@ -99,18 +105,24 @@ TEST(Display, RestoreFrameGateWaitsUntilTheQueueIsFullAgain) {
       frames.insert(frames.end(), frames.begin(), frames.end());
     DisplayRig rig(c.payloadType);
     rig.ctx->restoreFrame = c.restore;
-    ASSERT_TRUE(rig.Start());
+    // Queued before the display starts, so that its first look at the
+    // queue finds enough to play.
     rig.WriteAll({frames.begin(), frames.begin() + 3});
-    ASSERT_TRUE(rig.window->WaitForPresents(2, 3000));
-    SleepMs(100);
+    ASSERT_TRUE(rig.Start());
+    // Two shown, then the gate closes on the last one: the display tells
+    // the count it saw on each look.
+    ASSERT_TRUE(rig.window->WaitForPresents(2, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return rig.ctx->conduitFrameCount == 1; }));
     const int shown = rig.window->PresentCount();
-    ASSERT_EQ(rig.conduit->GetFrameCount(), 1);
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(rig.conduit->GetFrameCount(), 1);
+    // One short of the restore value: the display looks and waits on.
     rig.WriteAll({frames.begin() + 3, frames.begin() + 1 + c.waitsFor});
-    SleepMs(300);
+    ASSERT_TRUE(WaitUntil([&] { return rig.ctx->conduitFrameCount == c.waitsFor - 1; }));
     EXPECT_EQ(rig.window->PresentCount(), shown);
     EXPECT_EQ(rig.conduit->GetFrameCount(), c.waitsFor - 1);
     rig.Write(frames[1 + c.waitsFor]);
-    EXPECT_TRUE(rig.window->WaitForPresents(shown + 1, 3000));
+    EXPECT_TRUE(rig.window->WaitForPresents(shown + 1, 20000));
   }
 }
 
@@ -130,19 +142,19 @@ TEST(Display, ResumesAtAFrameTheDecoderCanStartFromAfterTheViewWasOff) {
     rig.ctx->frameRateSetting = 30;
     ASSERT_TRUE(rig.Start());
     rig.WriteAll({frames.begin(), frames.begin() + 3});
-    ASSERT_TRUE(rig.window->WaitForPresents(3, 3000));
+    ASSERT_TRUE(rig.window->WaitForPresents(3, 20000));
 
     ASSERT_EQ(OVNET_ClientStopView(rig.ctx.get()), 1);
     rig.WriteAll({frames.begin() + 3, frames.begin() + 6});
-    ASSERT_TRUE(rig.WaitDrained(3000));
+    ASSERT_TRUE(rig.WaitDrained(20000));
     ASSERT_EQ(OVNET_ClientStartView(rig.ctx.get()), 1);
-    // Predicted frames only: nothing can be shown from them.
-    rig.WriteAll({frames.begin() + 6, frames.begin() + 20});
-    ASSERT_TRUE(rig.WaitDrained(3000));
-    SleepMs(100);
+    // Predicted frames only: nothing can be shown from them. Once the
+    // display took the last, it is done with those before it.
+    rig.WriteAll({frames.begin() + 6, frames.begin() + 21});
+    ASSERT_TRUE(rig.WaitDrained(20000));
     EXPECT_EQ(rig.window->PresentCount(), 3);
     rig.Write(frames[25]);  // the next key frame, after its headers
-    EXPECT_TRUE(rig.window->WaitForPresents(4, 3000));
+    EXPECT_TRUE(rig.window->WaitForPresents(4, 20000));
   }
 }
 
@@ -163,15 +175,15 @@ TEST(Display, StopViewReturnsOnlyOnceThePictureIsDrawn) {
   Library().drawCallback = nullptr;
   ASSERT_TRUE(rig.Start());
   rig.Write(frames[0]);
-  for (int i = 0; i < 300 && !g_drawing; ++i) SleepMs(5);
-  ASSERT_TRUE(g_drawing.load());
+  ASSERT_TRUE(WaitUntil([] { return g_drawing.load(); }));
   EXPECT_EQ(OVNET_ClientStopView(rig.ctx.get()), 1);
   EXPECT_FALSE(g_drawing.load());
-  // Nothing more is drawn while the view is off.
+  // Nothing more is drawn while the view is off (once the display took
+  // the third frame, it is done with the second).
   const int presents = rig.window->PresentCount();
   rig.Write(frames[1]);
-  ASSERT_TRUE(rig.WaitDrained(3000));
-  SleepMs(50);
+  rig.Write(frames[2]);
+  ASSERT_TRUE(rig.WaitDrained(20000));
   EXPECT_EQ(rig.window->PresentCount(), presents);
 }
 
@@ -180,16 +192,15 @@ TEST(Display, AHiddenOrMissingWindowGetsNoPicturesButDecodingGoesOn) {
   DisplayRig rig(96);
   rig.window->SetVisible(false);
   ASSERT_TRUE(rig.Start());
+  // Once the display took the last frame, it is done with those before it.
   rig.WriteAll({frames.begin(), frames.begin() + 5});
-  ASSERT_TRUE(rig.WaitDrained(3000));
-  SleepMs(50);
+  ASSERT_TRUE(rig.WaitDrained(20000));
   EXPECT_EQ(rig.window->PresentCount(), 0);
   EXPECT_EQ(rig.ctx->pictureWidth, 704);
 
   rig.window->SetVisible(true);
   rig.display->SetWindow(nullptr);
   rig.WriteAll({frames.begin() + 5, frames.begin() + 10});
-  ASSERT_TRUE(rig.WaitDrained(3000));
-  SleepMs(50);
+  ASSERT_TRUE(rig.WaitDrained(20000));
   EXPECT_EQ(rig.window->PresentCount(), 0);
 }

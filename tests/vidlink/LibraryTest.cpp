@@ -324,7 +324,7 @@ TEST(Library, StartupSendsPostedNotificationsToThePlatformWindow) {
   ctx.info.notifyMsg = vimra::WM_USER + 77;
   OVNET_Startup(0, 0, nullptr, 0);
   Notify(&ctx, OVNET_EVT_MOTION, 6);
-  ASSERT_TRUE(window->WaitForMessages(1, 1000));
+  ASSERT_TRUE(window->WaitForMessages(1, 20000));
   const auto m = window->Messages().front();
   EXPECT_EQ(m.msg, vimra::WM_USER + 77);
   EXPECT_EQ(m.wParam, uintptr_t{OVNET_EVT_MOTION});

@@ -77,8 +77,8 @@ TEST_F(LiveView, FillsTheWidgetAndOutlinesAMotionRegion) {
   DisplayRig rig(96, widget.Handle());
   ASSERT_TRUE(rig.Start());
   rig.WriteAll({frames.begin(), frames.begin() + 25});
-  ASSERT_TRUE(rig.WaitDrained(10000));
-  ASSERT_TRUE(WaitForPicture(widget, 3000));
+  ASSERT_TRUE(rig.WaitDrained(20000));
+  ASSERT_TRUE(WaitForPicture(widget, 20000));
   const QImage live = Shot(widget, "live_view.png");
   ASSERT_EQ(live.size(), QSize(352, 288));
   EXPECT_LT(MeanDifference(Bytes(live), FfmpegPicture("h264_704x576.h264", 24, 352, 288)), 6.0);
@@ -89,7 +89,7 @@ TEST_F(LiveView, FillsTheWidgetAndOutlinesAMotionRegion) {
   rig.ctx->motionTicks[0] = TickMs();
   rig.ctx->motionBits = 1;
   rig.Write(frames[25]);
-  ASSERT_TRUE(WaitForPicture(widget, 3000));
+  ASSERT_TRUE(WaitForPicture(widget, 20000));
   const QImage motion = Shot(widget, "live_view_motion.png");
   EXPECT_TRUE(IsRed(motion.pixel(176, 144)));
   EXPECT_TRUE(IsRed(motion.pixel(300, 144)));
@@ -131,8 +131,8 @@ TEST_F(LiveView, PlaysTheSimulatorsLiveStreamWithTheMotionOutline) {
     info.videoWnd = reinterpret_cast<void*>(widget.Handle());
     OVNET_HANDLE h = OVNET_ClientStart(&info);
     ASSERT_NE(h, nullptr);
-    ASSERT_TRUE(log.WaitForStates({1, 0}, 5000));
-    ASSERT_TRUE(WaitForPicture(widget, 5000));
+    ASSERT_TRUE(log.WaitForStates({1, 0}, 20000));
+    ASSERT_TRUE(WaitForPicture(widget, 20000));
     const QImage live = Shot(widget, transport == 1 ? "live_view_devsim_tcp.png" : "live_view_devsim_udp.png");
     ASSERT_EQ(live.size(), QSize(352, 288));
     // One of the sample's pictures, over the whole widget.
@@ -140,9 +140,9 @@ TEST_F(LiveView, PlaysTheSimulatorsLiveStreamWithTheMotionOutline) {
 
     // The device reports motion in region 0: the next pictures carry its
     // outline (and "Rec" beside it once records are written).
-    ASSERT_TRUE(log.WaitForClass(OVNET_EVT_MOTION, 1, 5000));
+    ASSERT_TRUE(log.WaitForClass(OVNET_EVT_MOTION, 1, 20000));
     widget.grab();  // takes the picture drawn before the report, if any
-    ASSERT_TRUE(WaitForPicture(widget, 3000));
+    ASSERT_TRUE(WaitForPicture(widget, 20000));
     const QImage motion =
         Shot(widget, transport == 1 ? "live_view_devsim_tcp_motion.png" : "live_view_devsim_udp_motion.png");
     EXPECT_TRUE(IsRed(motion.pixel(176, 144)));
@@ -155,9 +155,9 @@ TEST_F(LiveView, PlaysTheSimulatorsLiveStreamWithTheMotionOutline) {
     TempDir records;
     const std::string path = records.file("live.h264");
     ASSERT_EQ(OVNET_ClientStartRecord(h, path.c_str(), 60), 1);
-    ASSERT_TRUE(log.WaitForClass(OVNET_EVT_RECORD, 1, 5000));
+    ASSERT_TRUE(log.WaitForClass(OVNET_EVT_RECORD, 1, 20000));
     widget.grab();
-    ASSERT_TRUE(WaitForPicture(widget, 3000));
+    ASSERT_TRUE(WaitForPicture(widget, 20000));
     const QImage recording =
         Shot(widget, transport == 1 ? "live_view_devsim_tcp_rec.png" : "live_view_devsim_udp_rec.png");
     EXPECT_GT(RedInRecCorner(recording), 10);

@@ -87,8 +87,9 @@ TEST(Push, OrdersAndJoinsDatagramsOfTheConfiguredHost) {
     Pusher pusher(c.from);
     ASSERT_TRUE(pusher.Open());
     for (const PushDatagram& d : c.datagrams) ASSERT_TRUE(pusher.Send(d, "127.0.0.1", port));
-    client.video.WaitFrames(c.frames.size(), 3000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // nothing more may come
+    EXPECT_TRUE(client.video.WaitFrames(c.frames.size(), 20000));
+    EXPECT_TRUE(client.log.WaitForStates(c.states, 20000));
+    EXPECT_FALSE(client.video.WaitFrames(c.frames.size() + 1, 200));  // nothing more may come
     EXPECT_EQ(client.video.Frames(), c.frames);
     EXPECT_EQ(client.log.States(), c.states);
     EXPECT_EQ(client.ctx.clientState.load(), c.states.empty() ? 1 : 0);
@@ -121,12 +122,12 @@ TEST(Push, PlaysThePushedSampleWithItsStreamValues) {
   ASSERT_TRUE(pusher.StartStream(o, "127.0.0.1", port));
 
   const size_t count = nals.size() + 10;  // into the second pass, a new stream id
-  ASSERT_TRUE(client.video.WaitFrames(count, 15000));
+  ASSERT_TRUE(client.video.WaitFrames(count, 20000));
   const std::vector<std::string> frames = client.video.Frames();
   for (size_t i = 0; i < count; ++i) ASSERT_EQ(frames[i], nals[i % nals.size()]) << "frame " << i;
   EXPECT_EQ(client.log.States(), (std::vector<int32_t>{0, 0}));
 
-  ASSERT_TRUE(client.audio.WaitBytes(16000, 5000));
+  ASSERT_TRUE(client.audio.WaitBytes(16000, 20000));
   EXPECT_TRUE(client.audio.Bytes().substr(0, 16000) == reference.substr(0, 16000));
 
   OVNET_ClientParam p{};
@@ -151,7 +152,7 @@ TEST(Push, StartsThroughTheExportsAndEndsWhenThePortIsTaken) {
     o.fast = true;
     Pusher pusher;
     ASSERT_TRUE(pusher.StartStream(o, "127.0.0.1", port));
-    EXPECT_TRUE(client.log.WaitForStates({0}, 5000));
+    EXPECT_TRUE(client.log.WaitForStates({0}, 20000));
     EXPECT_EQ(OVNET_GetClientState(client.handle), 0);
     EXPECT_EQ(client.Stop(), 1);
   }
@@ -161,6 +162,6 @@ TEST(Push, StartsThroughTheExportsAndEndsWhenThePortIsTaken) {
     TestClient client(2, port);
     ASSERT_NE(client.handle, nullptr);
     // Nothing could ever arrive: the source ends and says so.
-    EXPECT_TRUE(client.log.WaitForStates({5}, 3000));
+    EXPECT_TRUE(client.log.WaitForStates({5}, 20000));
   }
 }

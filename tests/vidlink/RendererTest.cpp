@@ -476,7 +476,12 @@ TEST(DrawCallback, ReplacesTheOverlayWhenSetBeforeTheClientStarts) {
     std::atomic<void*> handle{nullptr};
     std::atomic<void*> context{nullptr};
   };
+  // A callback is a plain function: what it saw lives in a static, reset
+  // here so that repeated runs start afresh.
   static Seen seen;
+  seen.calls = 0;
+  seen.handle = nullptr;
+  seen.context = nullptr;
   vidlink::Library().drawCallback = [](OVNET_HANDLE h, OVNET_HDC dc, void* context) -> int {
     seen.handle = h;
     seen.context = context;
@@ -491,7 +496,7 @@ TEST(DrawCallback, ReplacesTheOverlayWhenSetBeforeTheClientStarts) {
   rig.ctx->motionTicks[0] = TickMs();
   ASSERT_TRUE(rig.Start());
   rig.Write(SampleFrames("h264_704x576.h264")[0]);
-  ASSERT_TRUE(rig.window->WaitForPresents(1, 3000));
+  ASSERT_TRUE(rig.window->WaitForPresents(1, 20000));
   EXPECT_EQ(seen.calls, 1);
   EXPECT_EQ(seen.handle, rig.ctx.get());
   EXPECT_EQ(seen.context, rig.ctx.get());

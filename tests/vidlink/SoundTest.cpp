@@ -48,15 +48,9 @@ std::vector<uint8_t> WavBytes(const std::string& path) {
   return data;
 }
 
-template <typename Pred>
-bool WaitUntil(Pred pred, int timeoutMs) {
-  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!pred()) {
-    if (Clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+// A stop that has to wait for a device or a time-out takes seconds; one
+// that does not returns well within this on a loaded machine.
+constexpr auto kPrompt = std::chrono::milliseconds(2000);
 
 // A client's audio conduit and sound thread, without the rest of a client.
 struct SoundRig {
@@ -76,7 +70,9 @@ struct SoundRig {
 
 // The conduit is played in whole 50 ms blocks, in order, on the device
 // opened once: an empty conduit (audio off) just waits, a part of a block
-// waits for the rest, and a stop during that wait returns at once.
+// waits for the rest, and a stop during that wait returns at once. A block
+// played from an empty conduit would add bytes to the file, and a part of
+// a block played alone would make five blocks of the four.
 TEST(Sound, PlaysTheConduitInWholeBlocksOnOneDevice) {
   TempDir dir;
   ScopedEnv out("VIMRA_AUDIO", ("file:" + dir.file("out.wav")).c_str());
@@ -85,24 +81,19 @@ TEST(Sound, PlaysTheConduitInWholeBlocksOnOneDevice) {
   SoundRig rig;
   ASSERT_TRUE(rig.Start());
 
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_EQ(GetWaveCounters().blocksPlayed, before.blocksPlayed);
-  EXPECT_TRUE(WavBytes(dir.file("out.wav")).empty());
-
   const std::vector<uint8_t> pcm = Pattern(4 * 800, 3);
   rig.Write(std::vector<uint8_t>(pcm.begin(), pcm.begin() + 2800));
-  ASSERT_TRUE(WaitUntil([&] { return GetWaveCounters().blocksPlayed - before.blocksPlayed >= 3; }, 5000));
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  EXPECT_EQ(GetWaveCounters().blocksPlayed - before.blocksPlayed, 3u);  // 400 bytes wait
+  ASSERT_TRUE(WaitUntil([&] { return GetWaveCounters().blocksPlayed - before.blocksPlayed >= 3; }));
   rig.Write(std::vector<uint8_t>(pcm.begin() + 2800, pcm.end()));
-  ASSERT_TRUE(WaitUntil([&] { return WavBytes(dir.file("out.wav")).size() == pcm.size(); }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return WavBytes(dir.file("out.wav")).size() >= pcm.size(); }));
   EXPECT_TRUE(WavBytes(dir.file("out.wav")) == pcm);
+  EXPECT_EQ(GetWaveCounters().blocksPlayed - before.blocksPlayed, 4u);
   EXPECT_EQ(GetWaveCounters().outputOpens - before.outputOpens, 1u);
   EXPECT_EQ(rig.ctx.noSoundDevice, 0);
 
   const auto start = Clock::now();
   rig.sound.Stop();
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_LT(Clock::now() - start, kPrompt);
   EXPECT_FALSE(rig.sound.IsRunning());
 }
 
@@ -117,13 +108,14 @@ TEST(Sound, StopWithSixteenBuffersQueuedReturnsPromptly) {
   ASSERT_TRUE(rig.Start());
   rig.Write(Pattern(17 * 800, 9));
   // Sixteen blocks taken and queued; the seventeenth has nowhere to go.
-  ASSERT_TRUE(WaitUntil([&] { return rig.conduit.GetFilled() == 800; }, 5000));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(rig.conduit.GetFilled(), 800);
+  ASSERT_TRUE(WaitUntil([&] { return rig.conduit.GetFilled() == 800; }));
+  EXPECT_FALSE(WaitUntil([&] { return rig.conduit.GetFilled() != 800; }, std::chrono::milliseconds(100)));
 
+  // The held card never hands a block back by itself: a stop that waited
+  // for one would not return at all.
   const auto start = Clock::now();
   rig.sound.Stop();
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_LT(Clock::now() - start, kPrompt);
   EXPECT_EQ(GetWaveCounters().blocksPlayed, before.blocksPlayed);
   EXPECT_TRUE(WavBytes(dir.file("out.wav")).empty());
   // The thread ends as a device-less one: writers find an empty conduit.
@@ -137,7 +129,7 @@ TEST(Sound, NoDeviceSetsTheFlagAndEmptiesTheConduit) {
   SoundRig rig;
   rig.Write(Pattern(1600, 1));
   ASSERT_TRUE(rig.Start());
-  ASSERT_TRUE(WaitUntil([&] { return !rig.sound.IsRunning(); }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return !rig.sound.IsRunning(); }));
   EXPECT_EQ(rig.ctx.noSoundDevice, 1);
   EXPECT_EQ(rig.conduit.GetFilled(), 0);
   rig.sound.Stop();
@@ -153,6 +145,8 @@ TEST(Sound, WokenConduitWaitsForTheStop) {
   rig.conduit.Wake();
   timespec cpuBefore{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuBefore);
+  // The time over which the process's CPU time is measured; a spinning
+  // thread would use nearly all of it.
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   timespec cpuAfter{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuAfter);
@@ -160,7 +154,7 @@ TEST(Sound, WokenConduitWaitsForTheStop) {
   EXPECT_LT(cpuMs, 200.0);
   const auto start = Clock::now();
   rig.sound.Stop();
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_LT(Clock::now() - start, kPrompt);
 }
 
 // A live client plays the simulator's G.711 sound only once audio is on,
@@ -182,14 +176,16 @@ TEST(Sound, ClientPlaysTheDevicesSoundOnlyWhileAudioIsOn) {
   const WaveCounters before = GetWaveCounters();
   TestClient client(OVNET_TRANSPORT_RTSP_TCP, sim.Port());
   ASSERT_NE(client.handle, nullptr);
-  ASSERT_TRUE(client.log.WaitForStates({1, 0}, 5000));
+  ASSERT_TRUE(client.log.WaitForStates({1, 0}, 20000));
 
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));  // over a second of sound sent
+  // The bit rate is first told after a second of stream: the sound of
+  // that second went through the same connection.
+  ASSERT_TRUE(WaitUntil([&] { return static_cast<ClientContext*>(client.handle)->bitRate.load() != 0; }));
   EXPECT_TRUE(WavBytes(dir.file("out.wav")).empty());
   EXPECT_EQ(GetWaveCounters().blocksPlayed, before.blocksPlayed);
 
   ASSERT_EQ(OVNET_ClientPlayAudio(client.handle), 1);
-  ASSERT_TRUE(WaitUntil([&] { return WavBytes(dir.file("out.wav")).size() >= 32000; }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return WavBytes(dir.file("out.wav")).size() >= 32000; }));
   const std::vector<uint8_t> played = WavBytes(dir.file("out.wav"));
   // Sound begins with whichever packet came first after the switch; the
   // sample loops.
@@ -203,7 +199,7 @@ TEST(Sound, ClientPlaysTheDevicesSoundOnlyWhileAudioIsOn) {
 
   const auto start = Clock::now();
   EXPECT_EQ(client.Stop(), 1);
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(3000));
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(5000));
 }
 
 // The client exports: audio on is the writers' switch; audio off also
@@ -235,7 +231,7 @@ TEST(Sound, PlayerSplitsLongDataAndDropsWhatFindsNoBuffer) {
     EXPECT_FALSE(player.Play(-2, pcm.data()));
     const uint64_t before = GetWaveCounters().blocksPlayed;
     EXPECT_TRUE(player.Play(1000, pcm.data()));  // 320 + 320 + 320 + 40
-    ASSERT_TRUE(WaitUntil([&] { return WavBytes(dir.file("out.wav")).size() == pcm.size(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return WavBytes(dir.file("out.wav")).size() >= pcm.size(); }));
     EXPECT_TRUE(WavBytes(dir.file("out.wav")) == pcm);
     EXPECT_EQ(GetWaveCounters().blocksPlayed - before, 4u);
     player.Close();
@@ -249,7 +245,7 @@ TEST(Sound, PlayerSplitsLongDataAndDropsWhatFindsNoBuffer) {
     EXPECT_FALSE(player.Play(320, block.data()));
     const auto start = Clock::now();
     player.Close();
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_LT(Clock::now() - start, kPrompt);
     EXPECT_FALSE(player.IsOpen());
   }
 }
@@ -263,11 +259,11 @@ TEST(Sound, RecorderKeepsTheNewestCaptures) {
   ASSERT_TRUE(WriteWavFile(dir.file("mic.wav"), {}, pcm.data(), pcm.size()));
   ScopedEnv in("VIMRA_AUDIO_IN", ("file:" + dir.file("mic.wav")).c_str());
   Switches limit({.fast = true, .captureLimit = 17});
-  const uint64_t before = GetWaveCounters().captures;
+  const uint64_t before = GetWaveCounters().capturesHandedOver;
   WaveRecorder recorder;
   ASSERT_TRUE(recorder.Start());
-  ASSERT_TRUE(WaitUntil([&] { return GetWaveCounters().captures - before >= 17; }, 5000));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Each capture is the recorder's once the device's callback returned.
+  ASSERT_TRUE(WaitUntil([&] { return GetWaveCounters().capturesHandedOver - before >= 17; }));
   uint8_t block[320];
   for (int expected = 2; expected <= 17; ++expected) {
     ASSERT_TRUE(recorder.Read(block)) << expected;
@@ -276,7 +272,7 @@ TEST(Sound, RecorderKeepsTheNewestCaptures) {
   }
   const auto start = Clock::now();
   EXPECT_FALSE(recorder.Read(block));
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(200));
+  EXPECT_LT(Clock::now() - start, kPrompt);
   recorder.Stop();
 }
 

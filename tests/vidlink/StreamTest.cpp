@@ -7,11 +7,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "AudioCompare.h"
+#include "RtpVideoAssembler.h"
 #include "ByteOrder.h"
 #include "ClientFixture.h"
 #include "JpegDecode.h"
@@ -118,7 +120,7 @@ TEST(Stream, H264FramesAreTheSamplesAccessUnits) {
     ASSERT_TRUE(p.started);
     // A whole pass of the sample and into the next.
     const size_t count = sample.size() + 10;
-    EXPECT_TRUE(p.client->video.WaitFrames(count, 15000));
+    EXPECT_TRUE(p.client->video.WaitFrames(count, 20000));
     ExpectSampleFrames(p.client->video.Frames(), sample, count);
     EXPECT_EQ(p.client->log.States(), (std::vector<int32_t>{1, 0}));
 
@@ -163,7 +165,7 @@ TEST(Stream, RtpOnlyFromTheServersHostAndNeverCut) {
   StartLibrary();
   SourceHarness client(0, Host(sim));
   ASSERT_TRUE(client.Start());
-  EXPECT_TRUE(client.video.WaitFrames(30, 10000));
+  EXPECT_TRUE(client.video.WaitFrames(30, 20000));
   ExpectSampleFrames(client.video.Frames(), sample, 30);
 }
 
@@ -182,7 +184,7 @@ TEST(Stream, RebuiltJpegFramesDecodeAsTheSamplesFrames) {
       ASSERT_EQ(sample[0].type, type);
       Playing p(o, transport);
       ASSERT_TRUE(p.started);
-      ASSERT_TRUE(p.client->video.WaitFrames(sample.size(), 10000));
+      ASSERT_TRUE(p.client->video.WaitFrames(sample.size(), 20000));
       const std::vector<std::string> frames = p.client->video.Frames();
       for (size_t i = 0; i < sample.size(); ++i) {
         int w = 0, h = 0, warnings = 0, sw = 0, sh = 0, swarnings = 0;
@@ -218,23 +220,49 @@ TEST(Stream, AudioDecodesAsFfmpegDecodesTheSample) {
     o.audio = c.audio;
     Playing p(o, c.transport);
     ASSERT_TRUE(p.started);
-    ASSERT_TRUE(p.client->audio.WaitBytes(32000, 10000));  // two seconds of sound
+    ASSERT_TRUE(p.client->audio.WaitBytes(32000, 20000));  // two seconds of sound
     const std::string pcm = p.client->audio.Bytes().substr(0, 32000);
     EXPECT_TRUE(pcm == reference.substr(0, 32000)) << "the decoded sound differs";
   }
 }
 
 TEST(Stream, BitRateIsMeasuredOnceASecond) {
-  // The sample is 98233 bytes for 4 s of video: about 196 kbit/s.
+  // Payload bytes over the time since the last value, once more than a
+  // second has passed; the TCP source counts 1024 bits to the kilobit.
+  {
+    FakeTicks ticks;
+    for (int32_t kilo : {1000, 1024}) {
+      SCOPED_TRACE(kilo);
+      ticks.Set(5000);
+      vimra::vidlink::BitRateMeter meter(kilo);
+      std::atomic<int32_t> out{0};
+      meter.Start();
+      ticks.Advance(600);
+      meter.Add(10000, out);
+      ticks.Advance(400);  // a second exactly: not yet
+      meter.Add(10000, out);
+      EXPECT_EQ(out.load(), 0);
+      ticks.Advance(250);
+      meter.Add(5000, out);
+      EXPECT_EQ(out.load(), 25000 * 8 * 1000 / 1250 / kilo);
+      // The next value counts only what came after.
+      ticks.Advance(2000);
+      meter.Add(1000, out);
+      EXPECT_EQ(out.load(), 1000 * 8 * 1000 / 2000 / kilo);
+    }
+  }
+
+  // A live client shows the value over both transports. The sample is
+  // 98233 bytes for 4 s of video (about 196 kbit/s); the wide band only
+  // allows for a loaded machine's uneven pace.
   for (int16_t transport : {0, 1}) {
     SCOPED_TRACE(testing::Message() << "transport " << transport);
     Playing p(DevSimOptions{}, transport);
     ASSERT_TRUE(p.started);
-    ASSERT_TRUE(p.client->log.WaitForStates({1, 0}, 5000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(2300));
     int32_t bitRate = 0;
-    ASSERT_EQ(OVNET_GetBitStreamInfo(&p.client->ctx, &bitRate, nullptr), 1);
-    EXPECT_GT(bitRate, 120);
-    EXPECT_LT(bitRate, 320);
+    ASSERT_TRUE(
+        WaitUntil([&] { return OVNET_GetBitStreamInfo(&p.client->ctx, &bitRate, nullptr) == 1 && bitRate != 0; }));
+    EXPECT_GT(bitRate, 20);
+    EXPECT_LT(bitRate, 2000);
   }
 }

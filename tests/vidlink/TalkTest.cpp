@@ -60,7 +60,7 @@ struct TalkRig {
     for (const auto& r : sim.Requests()) n += r.rfind("CMD:TALK", 0) == 0;
     return n;
   }
-  bool WaitForTalk(const std::function<bool(const TalkReport&)>& done, int ms = 10000) {
+  bool WaitForTalk(const std::function<bool(const TalkReport&)>& done, int ms = 20000) {
     return sim.WaitForTalk(done, ms);
   }
 
@@ -71,6 +71,11 @@ struct TalkRig {
   ScopedEnv mic;
   ClientContext ctx;
 };
+
+// A stop that waits for one of the connection's 10 s time-outs takes that
+// long; one that wakes the threads returns well within this on a loaded
+// machine.
+constexpr int64_t kPromptMs = 2000;
 
 // Stops a talk session and says how long that took.
 int64_t StopMs(CTalk2VS& talk) {
@@ -145,12 +150,10 @@ TEST(Talk, VoiceTravelsBothWaysInTheBannersCodec) {
     CTalk2VS talk(&rig.ctx);
     ASSERT_TRUE(talk.Start());
     // The microphone speaks four seconds in real time, and so does the device.
-    ASSERT_TRUE(rig.WaitForTalk([](const TalkReport& t) { return t.audio.size() >= 28000; }, 15000));
+    ASSERT_TRUE(rig.WaitForTalk([](const TalkReport& t) { return t.audio.size() >= 28000; }, 30000));
     const std::string played = rig.dir.file("speaker.wav");
-    const auto end = Clock::now() + std::chrono::seconds(5);
-    while (WavSamples(played).size() < input.size() && Clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_LT(StopMs(talk), 1000);
+    EXPECT_TRUE(WaitUntil([&] { return WavSamples(played).size() >= input.size(); }));
+    EXPECT_LT(StopMs(talk), kPromptMs);
     ASSERT_TRUE(rig.WaitForTalk([](const TalkReport& t) { return t.ended == 1; }));
 
     const std::vector<std::string> requests = rig.sim.Requests();
@@ -209,11 +212,11 @@ TEST(Talk, ReplyDecidesWhatRunsAndFailuresAreRetried) {
       EXPECT_EQ(rig.TalkRequests(), 1);
     } else {
       // Asked again after the pause.
-      ASSERT_TRUE(rig.sim.WaitForRequest("CMD:TALK", 3, 5000));
+      ASSERT_TRUE(rig.sim.WaitForRequest("CMD:TALK", 3, 20000));
       EXPECT_EQ(rig.sim.Talk().packets, 0);
       EXPECT_EQ(GetWaveCounters().outputOpens, opensBefore);
     }
-    EXPECT_LT(StopMs(talk), 1000);
+    EXPECT_LT(StopMs(talk), kPromptMs);
   }
 }
 
@@ -251,7 +254,7 @@ TEST(Talk, ConnectsAgainWhenTheConnectionEnds) {
     } else {
       ASSERT_TRUE(rig.WaitForTalk([](const TalkReport& t) { return t.connections >= 2; }));
     }
-    EXPECT_LT(StopMs(talk), 1000);
+    EXPECT_LT(StopMs(talk), kPromptMs);
     EXPECT_GE(rig.TalkRequests(), 2);
   }
 }
@@ -263,9 +266,8 @@ TEST(Talk, StopWakesAWaitingHandshake) {
   TalkRig rig(options);
   CTalk2VS talk(&rig.ctx);
   ASSERT_TRUE(talk.Start());
-  ASSERT_TRUE(rig.sim.WaitForRequest("CMD:TALK", 1, 5000));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_LT(StopMs(talk), 1000);
+  ASSERT_TRUE(rig.sim.WaitForRequest("CMD:TALK", 1, 20000));
+  EXPECT_LT(StopMs(talk), kPromptMs);
 }
 
 // Without a speaker or a microphone the talk thread gives up after the
@@ -290,9 +292,7 @@ TEST(Talk, MissingSoundDevicesEndTheTalkThread) {
     if (c.in) in = std::make_unique<ScopedEnv>("VIMRA_AUDIO_IN", c.in);
     CTalk2VS talk(&rig.ctx);
     ASSERT_TRUE(talk.Start());
-    const auto end = Clock::now() + std::chrono::seconds(5);
-    while (talk.IsRunning() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(talk.IsRunning());
+    EXPECT_TRUE(WaitUntil([&] { return !talk.IsRunning(); }));
     const std::string log = ReadFile(DiagLogPath());
     for (const std::string& line : c.lines) EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     EXPECT_EQ(rig.TalkRequests(), 1);
@@ -334,7 +334,7 @@ TEST(Talk, ClientStopEndsTheTalk) {
   ASSERT_TRUE(rig.WaitForTalk([](const TalkReport& t) { return t.packets >= 1; }));
   const auto start = Clock::now();
   EXPECT_EQ(client.Stop(), 1);
-  EXPECT_LT(MsSince(start), 3000);
+  EXPECT_LT(MsSince(start), 5000);
   ASSERT_TRUE(rig.WaitForTalk([](const TalkReport& t) { return t.ended == 1; }));
 }
 

@@ -36,8 +36,8 @@ TEST(SharedLibrary, WindowsOfTheProgramReceivePicturesAndNotifications) {
 
   OVNET_HANDLE h = OVNET_ClientStart(&info);
   ASSERT_NE(h, nullptr);
-  EXPECT_TRUE(notify->WaitForMessages(2, 5000));
-  EXPECT_TRUE(video->WaitForPresents(1, 5000));
+  EXPECT_TRUE(notify->WaitForMessages(2, 20000));
+  EXPECT_TRUE(video->WaitForPresents(1, 20000));
   OVNET_ClientStop(h);
   OVNET_Cleanup();
 

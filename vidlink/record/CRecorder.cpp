@@ -273,4 +273,10 @@ bool CRecorder::SkipRecordForTest(int64_t bytes) {
   return true;
 }
 
+size_t CRecorder::IndexedKeyFramesForTest(bool alarm) {
+  Record& r = alarm ? *alarm_ : *normal_;
+  std::lock_guard<std::recursive_mutex> g(r.lock);
+  return r.index.size();
+}
+
 }  // namespace vimra::vidlink

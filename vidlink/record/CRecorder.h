@@ -12,6 +12,7 @@
 // ends the record; the file keeps what reached the disk.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -53,6 +54,8 @@ class CRecorder : public IRecord {
   // Tests only: the running normal record's file grows by a hole of
   // `bytes`, so that offsets past 2 GiB are reached without writing them.
   bool SkipRecordForTest(int64_t bytes);
+  // Tests only: key frames in the running record's index (normal or alarm).
+  size_t IndexedKeyFramesForTest(bool alarm);
 
  private:
   struct Record;

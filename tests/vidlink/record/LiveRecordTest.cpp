@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "CAVSource.h"
 #include "DevSim.h"
 #include "MediaStreamer.h"
 #include "Pusher.h"
@@ -93,7 +94,7 @@ TEST(LiveRecord, EachTransportRecordsPlayableFiles) {
     ASSERT_TRUE(device.started);
     OVNET_HANDLE h = device.client->handle;
     const NotifyLog& log = device.client->log;
-    ASSERT_TRUE(log.WaitForClass(OVNET_EVT_STATE, transport == OVNET_TRANSPORT_UDP_PUSH ? 1 : 2, 5000));
+    ASSERT_TRUE(log.WaitForClass(OVNET_EVT_STATE, transport == OVNET_TRANSPORT_UDP_PUSH ? 1 : 2, 20000));
 
     // A normal record and, at the same time, an alarm record of one second.
     const std::string path = home.file("Record/day/normal.dat");
@@ -101,14 +102,14 @@ TEST(LiveRecord, EachTransportRecordsPlayableFiles) {
     ASSERT_EQ(OVNET_ClientStartRecord(h, path.c_str(), 0), 1);
     ASSERT_EQ(OVNET_ClientStartRecord(h, path.c_str(), 0), 1);  // runs already
     ASSERT_EQ(OVNET_ClientStartAlarmRecord(h, alarmPath.c_str(), 1), 1);
-    ASSERT_TRUE(WaitForRecordEvents(log, 4, 5000));
+    ASSERT_TRUE(WaitForRecordEvents(log, 4, 20000));
+    // The alarm record ended by its limit, so both have run a second.
     EXPECT_EQ(RecordEvents(log), (Events{{6, 0}, {6, 2}, {6, 3}, {6, 5}}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     ASSERT_EQ(OVNET_ClientStopRecord(h), 1);
     ASSERT_EQ(OVNET_ClientStopRecord(h), 1);  // none runs
     // A record that reaches its limit.
     ASSERT_EQ(OVNET_ClientStartRecord(h, home.file("Record/day/short.dat").c_str(), 1), 1);
-    ASSERT_TRUE(WaitForRecordEvents(log, 8, 5000));
+    ASSERT_TRUE(WaitForRecordEvents(log, 8, 20000));
     EXPECT_EQ(RecordEvents(log), (Events{{6, 0}, {6, 2}, {6, 3}, {6, 5}, {6, 1}, {6, 0}, {6, 1}, {6, 4}}));
 
     for (const std::string& file : {path, alarmPath}) {
@@ -154,7 +155,7 @@ TEST(LiveRecord, EachTransportRecordsPlayableFiles) {
       const auto got = replay.Take(expected.size(), 10000);
       ASSERT_EQ(got.size(), expected.size());
       for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i].bytes, expected[i]) << "frame " << i;
-      EXPECT_TRUE(replay.log.WaitForClass(OVNET_EVT_REPLAY, 1, 2000));
+      EXPECT_TRUE(replay.log.WaitForClass(OVNET_EVT_REPLAY, 1, 20000));
     }
 
     // And through a whole replay client into a window, at sixteen times
@@ -163,14 +164,15 @@ TEST(LiveRecord, EachTransportRecordsPlayableFiles) {
     ASSERT_NE(player.handle, nullptr);
     for (int i = 0; i < 4; ++i) ASSERT_EQ(OVNET_SpeedFast(player.handle), 1);
     ASSERT_EQ(OVNET_ReplayContinue(player.handle), 1);
-    ASSERT_TRUE(player.log.WaitForClass(OVNET_EVT_REPLAY, 1, 10000));
+    ASSERT_TRUE(player.log.WaitForClass(OVNET_EVT_REPLAY, 1, 20000));
     int pictures = 0;  // frames of the push stream are NAL units, not all of them pictures
     for (const std::string& f : ExpectedReplayFrames(ParseRecord(ReadFile(path))))
       if (HasNalType(f, 1) || HasNalType(f, 5)) ++pictures;
-    const int presents = player.SettledPresents();
-    EXPECT_GE(presents, pictures - 1);
-    EXPECT_LE(presents, pictures);
-    EXPECT_EQ(OVNET_ReplayCurTime(player.handle), OVNET_ReplayTotalTime(player.handle));
+    // The display shows what is still queued after the end was told; no
+    // picture twice.
+    ASSERT_TRUE(player.window->WaitForPresents(pictures - 1, 20000));
+    EXPECT_FALSE(player.window->WaitForPresents(pictures + 1, 300));
+    EXPECT_TRUE(WaitUntil([&] { return OVNET_ReplayCurTime(player.handle) == OVNET_ReplayTotalTime(player.handle); }));
     EXPECT_EQ(player.EndOfFileNotices(), 1u);
     StartLibrary();  // live clients report through their user value again
   }
@@ -181,12 +183,15 @@ TEST(LiveRecord, StoppingTheClientFinishesItsRecords) {
   Device device(OVNET_TRANSPORT_RTSP_TCP);
   ASSERT_TRUE(device.started);
   OVNET_HANDLE h = device.client->handle;
-  ASSERT_TRUE(device.client->log.WaitForStates({1, 0}, 5000));
+  ASSERT_TRUE(device.client->log.WaitForStates({1, 0}, 20000));
   const std::string path = home.file("rec.dat");
   ASSERT_EQ(OVNET_ClientStartRecord(h, path.c_str(), 0), 1);
   ASSERT_EQ(OVNET_ClientStartAlarmRecord(h, home.file("alarm.dat").c_str(), 60), 1);
-  ASSERT_TRUE(WaitForRecordEvents(device.client->log, 2, 5000));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(WaitForRecordEvents(device.client->log, 2, 20000));
+  // A record keeps a file once its first key frame is in; both have it.
+  vimra::vidlink::CAVSource* source = static_cast<vimra::vidlink::ClientContext*>(h)->source.get();
+  ASSERT_TRUE(WaitUntil(
+      [&] { return source->IndexedKeyFramesForTest(false) > 0 && source->IndexedKeyFramesForTest(true) > 0; }));
   EXPECT_EQ(device.client->Stop(), 1);
   EXPECT_TRUE(ParseRecord(ReadFile(path)).ok);
   EXPECT_TRUE(ParseRecord(ReadFile(home.file("alarm.dat"))).ok);

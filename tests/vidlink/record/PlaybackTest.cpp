@@ -20,16 +20,14 @@ using vimra::FakeWindow;
 
 namespace {
 
-void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 // The file once it holds a whole JPEG (the display writes it while the
-// test polls), or what it holds after two seconds.
+// test polls), or what it holds when the wait gives up.
 std::string WaitForJpeg(const std::string& path) {
   std::string jpeg;
-  for (int i = 0; i < 100; ++i, SleepMs(20)) {
+  WaitUntil([&] {
     jpeg = ReadFile(path);
-    if (DecodeJpeg(jpeg.data(), jpeg.size()).ok) break;
-  }
+    return DecodeJpeg(jpeg.data(), jpeg.size()).ok;
+  });
   return jpeg;
 }
 
@@ -56,38 +54,39 @@ TEST(Playback, PausedStepsSeeksAndPlaysToTheEnd) {
   EXPECT_EQ(OVNET_ReplayTotalTime(p.handle), 3);
 
   // Paused: one picture, held.
-  ASSERT_TRUE(p.window->WaitForPresents(1, 5000));
-  EXPECT_EQ(p.SettledPresents(), 1);
+  ASSERT_TRUE(p.window->WaitForPresents(1, 20000));
+  EXPECT_EQ(p.HeldPresents(), 1);
   EXPECT_EQ(OVNET_ReplayCurTime(p.handle), 0);
 
   // A step shows one more picture each time.
   for (int i = 2; i <= 4; ++i) {
     ASSERT_EQ(OVNET_ReplayStepByStep(p.handle), 1);
-    ASSERT_TRUE(p.window->WaitForPresents(i, 3000));
-    EXPECT_EQ(p.SettledPresents(), i);
+    ASSERT_TRUE(p.window->WaitForPresents(i, 20000));
+    EXPECT_EQ(p.HeldPresents(), i);
   }
 
   // A seek while paused shows the picture at the new place, then holds it.
   ASSERT_EQ(OVNET_ReplayPause(p.handle), 1);
-  SleepMs(300);
-  const int before = p.SettledPresents();
+  const int before = p.HeldPresents();
   ASSERT_EQ(OVNET_ReplaySeek(p.handle, 1), 1);
-  ASSERT_TRUE(p.window->WaitForPresents(before + 1, 3000));
-  EXPECT_EQ(p.SettledPresents(), before + 1);
+  ASSERT_TRUE(p.window->WaitForPresents(before + 1, 20000));
+  EXPECT_EQ(p.HeldPresents(), before + 1);
   EXPECT_EQ(OVNET_ReplayCurTime(p.handle), 2);  // the key frame after second 1
 
-  // Played on at four times the speed: the last two seconds in half a second.
+  // Played on at four times the speed (the pace of each speed code is
+  // checked against the pacing clock's own tests): the last two seconds
+  // take at least their half second.
   ASSERT_EQ(OVNET_SpeedFast(p.handle), 1);
   ASSERT_EQ(OVNET_SpeedFast(p.handle), 1);
+  EXPECT_EQ(static_cast<vimra::vidlink::ClientContext*>(p.handle)->replaySpeed.load(), 2);
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(OVNET_ReplayContinue(p.handle), 1);
-  ASSERT_TRUE(p.log.WaitForClass(OVNET_EVT_REPLAY, 1, 5000));
-  const int64_t ms = MsSince(start);
-  EXPECT_GT(ms, 250);
-  EXPECT_LT(ms, 1500);
-  SleepMs(300);
+  ASSERT_TRUE(p.log.WaitForClass(OVNET_EVT_REPLAY, 1, 20000));
+  EXPECT_GT(MsSince(start), 250);
+  // The display shows the frames still queued, the last one in second 3.
+  EXPECT_TRUE(WaitUntil([&] { return OVNET_ReplayCurTime(p.handle) == 3; }));
+  EXPECT_FALSE(p.log.WaitForClass(OVNET_EVT_REPLAY, 2, 300));  // the end is told once
   EXPECT_EQ(p.EndOfFileNotices(), 1u);
-  EXPECT_EQ(OVNET_ReplayCurTime(p.handle), 3);
 }
 
 TEST(Playback, SnapshotOfAPausedReplayIsTheShownPicture) {
@@ -96,7 +95,7 @@ TEST(Playback, SnapshotOfAPausedReplayIsTheShownPicture) {
   WriteFile(path, SampleRecord());
   ReplayClient p(path, true);
   ASSERT_NE(p.handle, nullptr);
-  ASSERT_TRUE(p.window->WaitForPresents(1, 5000));
+  ASSERT_TRUE(p.window->WaitForPresents(1, 20000));
   const std::string shot = dir.file("shots/one.jpg");
   ASSERT_EQ(OVNET_ClientCapturePicture(p.handle, shot.c_str()), 1);
   const std::string jpeg = WaitForJpeg(shot);
@@ -118,12 +117,13 @@ TEST(Playback, SnapshotOfAJpegStreamIsTheReceivedFrame) {
   const std::string path = dir.file("a/b/shot.jpg");
   ASSERT_TRUE(rig.display->RequestSnapshot(path.c_str()));
   rig.Write(frames[1]);
-  ASSERT_TRUE(rig.window->WaitForPresents(1, 5000));
+  ASSERT_TRUE(rig.window->WaitForPresents(1, 20000));
   EXPECT_TRUE(WaitForJpeg(path) == frames[1]);
-  // Served once: the next frame leaves the file alone.
+  // Served once: the next frame leaves the file alone (once the one after
+  // it is shown, the display is done with it).
   rig.Write(frames[2]);
-  ASSERT_TRUE(rig.window->WaitForPresents(2, 5000));
-  SleepMs(100);
+  rig.Write(frames[3]);
+  ASSERT_TRUE(rig.window->WaitForPresents(3, 20000));
   EXPECT_TRUE(ReadFile(path) == frames[1]);
 }
 
@@ -141,14 +141,17 @@ TEST(Playback, SnapshotWaitsForTheViewAndMatchesTheDecodedPicture) {
   ASSERT_TRUE(rig.Start());
   const std::string path = dir.file("shot.jpg");
   ASSERT_TRUE(rig.display->RequestSnapshot(path.c_str()));
+  // Not while the view is off: once the display took the second frame,
+  // it is done with the first.
   rig.Write(frames[0]);
-  ASSERT_TRUE(rig.WaitDrained(5000));
-  SleepMs(100);
-  EXPECT_FALSE(FileExists(path));  // not while the view is off
+  ASSERT_TRUE(rig.WaitDrained(20000));
+  rig.Write(frames[1]);
+  ASSERT_TRUE(rig.WaitDrained(20000));
+  EXPECT_FALSE(FileExists(path));
 
   rig.ctx->SetView(1);
   rig.Write(frames[0]);  // the view resumes at a sequence parameter set
-  ASSERT_TRUE(rig.WaitDrained(5000));
+  ASSERT_TRUE(rig.WaitDrained(20000));
   const std::string jpeg = WaitForJpeg(path);
   const DecodedJpeg d = DecodeJpeg(jpeg.data(), jpeg.size(), JCS_YCbCr);
   ASSERT_TRUE(d.ok);

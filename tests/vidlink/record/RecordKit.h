@@ -22,6 +22,7 @@
 #include "ClientContext.h"
 #include "ClientFixture.h"
 #include "FakeWindow.h"
+#include "TestSupport.h"
 
 namespace vimra::test {
 
@@ -263,15 +264,17 @@ class ReplayHarness {
     }
     return out;
   }
-  // Every audio byte that comes within `ms`.
-  std::string DrainAudio(int ms) {
+  // Every audio byte of the file: the reader has delivered all of them
+  // when it tells that the file ended.
+  std::string AudioToTheEnd() {
     std::string out;
-    char block[2];
-    const auto start = std::chrono::steady_clock::now();
-    while (MsSince(start) < ms) {
-      int32_t filled = 0;
-      if (audio.Read(block, 2, &filled, 10) == 2) out.append(block, 2);
+    if (!log.WaitForClass(OVNET_EVT_REPLAY, 1, 20000)) {
+      ADD_FAILURE() << "the file did not end";
+      return out;
     }
+    char block[2];
+    int32_t filled = 0;
+    while (audio.Read(block, 2, &filled, 0) == 2) out.append(block, 2);
     return out;
   }
   size_t EndOfFileNotices() const { return CountEndOfFile(log); }
@@ -316,20 +319,26 @@ struct ReplayClient {
     ReplayRegistry().log = nullptr;
   }
   size_t EndOfFileNotices() const { return CountEndOfFile(log); }
-  // The presents counted once they stop coming for a while.
-  int SettledPresents(int quietMs = 400) {
-    int n = window->PresentCount();
-    for (;;) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(quietMs));
-      const int m = window->PresentCount();
-      if (m == n) return n;
-      n = m;
+  // The presents once the display holds its picture (paused or stepping).
+  // The display serves a snapshot request right after a picture or from
+  // its pause and step waits, so once two requests in a row have been
+  // served, a picture that was under way has been shown.
+  int HeldPresents() {
+    for (int i = 0; i < 2; ++i) {
+      const std::string path = probes_.file("probe" + std::to_string(++probeCount_) + ".jpg");
+      EXPECT_EQ(OVNET_ClientCapturePicture(handle, path.c_str()), 1);
+      EXPECT_TRUE(WaitUntil([&] { return FileExists(path); })) << "no snapshot served";
     }
+    return window->PresentCount();
   }
 
   NotifyLog log;
   std::shared_ptr<FakeWindow> window;
   OVNET_HANDLE handle = nullptr;
+
+ private:
+  TempDir probes_;
+  int probeCount_ = 0;
 };
 
 }  // namespace vimra::test

@@ -172,13 +172,15 @@ TEST(Recorder, StopBeforeAKeyFrameLeavesNoFile) {
 }
 
 TEST(Recorder, TimeLimitsEndTheRecords) {
+  FakeTicks ticks;
   Recording r;
   ASSERT_TRUE(r.Start(r.dir.file("normal.dat"), 100000));
   ASSERT_TRUE(r.StartAlarm(r.dir.file("alarm.dat"), 150));
   r.Key(kStartCode + "\x65key");
+  ticks.Advance(149);
   r.Video(kStartCode + "\x41p1");
   EXPECT_EQ(r.recorder.IsAlarmRecording(), 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ticks.Advance(1);
   r.Video(kStartCode + "\x41p2");
   EXPECT_EQ(r.recorder.IsAlarmRecording(), 0);
   EXPECT_EQ(r.recorder.IsRecording(), 1);
@@ -251,8 +253,10 @@ TEST(Recorder, RecordsPast2GiBKeepTheirOffsets) {
   Recording r;
   const std::string path = r.dir.file("big.dat");
   ASSERT_TRUE(r.Start(path));
+  const uint32_t firstTick = vimra::TickMs();
   r.Key(kStartCode + "\x65" + "first");
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));  // a later tick for the seek below
+  // A later tick for the seek below.
+  ASSERT_TRUE(WaitUntil([&] { return vimra::TickMs() != firstTick; }));
   const int64_t hole = 3LL << 30;
   ASSERT_TRUE(r.recorder.SkipRecordForTest(hole));
   const std::vector<std::string> late = {kStartCode + "\x65" + "late key", kStartCode + "\x41" + "late p",

@@ -152,7 +152,8 @@ TEST(Replay, FramesComeBackInOrderAndTheEndIsToldOnce) {
     const size_t tickOf = std::min(i + 1, frames.size() - 1);
     EXPECT_EQ(got[i].tag1, 1000 + tickOf * 40) << "frame " << i;
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  ASSERT_TRUE(r.log.WaitForClass(OVNET_EVT_REPLAY, 1, 20000));
+  EXPECT_FALSE(r.log.WaitForClass(OVNET_EVT_REPLAY, 2, 300));  // told once
   EXPECT_EQ(r.EndOfFileNotices(), 1u);
   EXPECT_TRUE(r.Take(1, 100).empty());
 }
@@ -202,7 +203,7 @@ TEST(Replay, WholeFramesOfJpegAndOlderFiles) {
       EXPECT_EQ(got[i].bytes, c.frames[i]) << "frame " << i;
       EXPECT_EQ(got[i].tag1, c.tags[i]) << "frame " << i;
     }
-    EXPECT_TRUE(r.log.WaitForClass(OVNET_EVT_REPLAY, 1, 2000));
+    EXPECT_TRUE(r.log.WaitForClass(OVNET_EVT_REPLAY, 1, 20000));
   }
 }
 
@@ -223,7 +224,9 @@ TEST(Replay, ReaderStaysAFewFramesAhead) {
     ReplayHarness r(c.path);
     r.ctx.noSoundDevice = 1;
     ASSERT_TRUE(r.Start());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitUntil([&] { return r.video.GetFrameCount() >= c.ahead; }));
+    // And no further while nobody reads.
+    EXPECT_FALSE(WaitUntil([&] { return r.video.GetFrameCount() > c.ahead; }, std::chrono::milliseconds(300)));
     EXPECT_EQ(r.video.GetFrameCount(), c.ahead);
   }
 }
@@ -257,9 +260,7 @@ TEST(Replay, SeekGoesToTheFirstKeyFrameAfterTheTarget) {
     r.Take(1);  // the reader is waiting on a full conduit, or at the end
     ASSERT_EQ(OVNET_ReplaySeek(h, c.second), 1);
     EXPECT_EQ(OVNET_ReplayCurTime(h), c.current);
-    for (int i = 0; i < 100 && r.ctx.seekRequest.load() != 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(r.ctx.seekRequest.load(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return r.ctx.seekRequest.load() == 0; }));
     if (c.firstFrame < 0) continue;
     const auto got = r.Take(2);
     ASSERT_EQ(got.size(), 2u);
@@ -267,8 +268,10 @@ TEST(Replay, SeekGoesToTheFirstKeyFrameAfterTheTarget) {
     EXPECT_EQ(got[1].bytes, Nal(0x41, c.firstFrame + 1));
   }
   // After the end a seek plays again.
-  r.Take(1000, 3000);
-  ASSERT_TRUE(r.log.WaitForClass(OVNET_EVT_REPLAY, 1, 2000));
+  ASSERT_TRUE(WaitUntil([&] {
+    r.Take(1000, 50);
+    return r.EndOfFileNotices() >= 1;
+  }));
   ASSERT_EQ(OVNET_ReplaySeek(h, 8), 1);
   const auto got = r.Take(1);
   ASSERT_EQ(got.size(), 1u);
@@ -304,11 +307,10 @@ TEST(Replay, AudioOnlyAtNormalSpeedWithSoundOn) {
     r.ctx.audioOn = c.audioOn;
     r.ctx.noSoundDevice = c.noSoundDevice;
     ASSERT_TRUE(r.Start());
-    const std::string pcm = r.DrainAudio(300);
+    const std::string pcm = r.AudioToTheEnd();
     ASSERT_EQ(pcm.size(), c.bytes);
     // mu-law 0xFF is silence.
     EXPECT_EQ(pcm, std::string(c.bytes, '\0'));
-    EXPECT_TRUE(r.log.WaitForClass(OVNET_EVT_REPLAY, 1, 1000));
   }
 }
 
@@ -333,8 +335,8 @@ TEST(Replay, RiffFramesAndSoundThroughItsIndex) {
   EXPECT_EQ(got[0].bytes, Nal(0x67, 0));
   EXPECT_EQ(got[1].bytes, Nal(0x41, 1));
   EXPECT_EQ(got[2].bytes, Nal(0x41, 2));
-  EXPECT_EQ(r.DrainAudio(200), "pcm-bytes!");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(r.AudioToTheEnd(), "pcm-bytes!");
+  EXPECT_FALSE(r.log.WaitForClass(OVNET_EVT_REPLAY, 2, 300));  // told once
   EXPECT_EQ(r.EndOfFileNotices(), 1u);
 
   // A seek starts again from the key frame at or before its place.
@@ -377,7 +379,7 @@ TEST(Replay, MalformedFilesEndCleanly) {
     ReplayHarness r(path);
     if (!r.Start()) continue;  // refused is as good as ended
     EXPECT_EQ(r.Take(c.frames + 1, 500).size(), c.frames);
-    EXPECT_TRUE(r.log.WaitForClass(OVNET_EVT_REPLAY, 1, 2000));
+    EXPECT_TRUE(r.log.WaitForClass(OVNET_EVT_REPLAY, 1, 20000));
   }
 }
 
