@@ -54,7 +54,17 @@ std::string EncodeHandOver(const std::vector<const DeviceRow*>& rows) {
 HandOverResult HandOverToClient(const std::string& bytes, uint16_t port, const web::Timeouts& timeouts) {
   web::Exchange connection;
   if (connection.Connect(kLoopback, port, timeouts) != web::Status::kOk) return HandOverResult::kNotRunning;
-  if (connection.Send(bytes) != web::Status::kOk) return HandOverResult::kSendFailed;
+  if (connection.Send(bytes) != web::Status::kOk || connection.FinishSending() != web::Status::kOk)
+    return HandOverResult::kSendFailed;
+  // The client takes a hand-over only while the sending socket is still
+  // open (that is how it knows the sender is this user's program), so the
+  // connection stays open until the client closes it or the time-out
+  // passes. Nothing it might send is looked at.
+  std::string ignored;
+  for (size_t drained = 0; drained < kSearchRecordSize * kMaxHandOverRecords;) {
+    if (connection.Receive(&ignored) != web::Status::kOk) break;
+    drained += ignored.size();
+  }
   return HandOverResult::kSent;
 }
 

@@ -51,9 +51,10 @@ enum class HandOverResult {
   kSendFailed,  // the send failed or timed out: "Client is  busying or not runing!"
 };
 
-// Connects to the client on the local host, sends the bytes in one go and
-// closes; nothing is read back. With no bytes the connection is made and
-// closed.
+// Connects to the client on the local host, sends the bytes in one go, ends
+// the sending side and waits (at most the receive time-out) for the client
+// to close the connection; nothing it sends is read as an answer. With no
+// bytes the connection is made and closed the same way.
 HandOverResult HandOverToClient(const std::string& bytes, uint16_t port = kClientHandOverPort,
                                 const web::Timeouts& timeouts = {3000, 3000, 3000});
 // The fixed English message of a result; null for kSent.
