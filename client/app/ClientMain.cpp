@@ -63,7 +63,13 @@ void OnQtMessage(QtMsgType type, const QMessageLogContext&, const QString& text)
 
 bool TerminationRequested() { return g_terminate.load(); }
 
-int ClientMain(int argc, char** argv) {
+// Start-up builds the main frame with these (Startup.cpp).
+void SetFrameOptions(const FrameOptions& options);
+
+int ClientMain(int argc, char** argv) { return ClientMain(argc, argv, FrameOptions()); }
+
+int ClientMain(int argc, char** argv, const FrameOptions& frameOptions) {
+  SetFrameOptions(frameOptions);
   std::unique_ptr<QApplication> ownApp;
   if (!QCoreApplication::instance()) {
     // The client's windows need X11 (Qt's xcb platform): monitor placement,

@@ -5,10 +5,13 @@
 namespace vimra {
 
 class CMainFrame;
+struct FrameOptions;
 
 // Runs the client; the process's exit status. Uses the Qt application
 // object when one exists already (tests), else makes one.
 int ClientMain(int argc, char** argv);
+// The same with the main frame built with these options (tests).
+int ClientMain(int argc, char** argv, const FrameOptions& frameOptions);
 
 // The main frame while it exists.
 CMainFrame* MainFrame();

@@ -34,6 +34,7 @@ namespace {
 // ends in any way.
 ipc::SingleInstance g_instance;
 std::unique_ptr<CMainFrame> g_frame;
+FrameOptions g_frameOptions;
 
 constexpr int kOpenAttempts = 12;
 
@@ -56,6 +57,8 @@ bool OpenWithRetries(Open open) {
 }  // namespace
 
 CMainFrame* MainFrame() { return g_frame.get(); }
+
+void SetFrameOptions(const FrameOptions& options) { g_frameOptions = options; }
 
 int COV_SentinelApp::InitInstance() {
   // The application name names the single instance and titles the window.
@@ -121,7 +124,7 @@ int COV_SentinelApp::InitInstance() {
   // The login window also has a super user without a password choose one.
   if (!RunLoginDialog(LoginMode::kStartup, nullptr) || TerminationRequested()) return 0;
 
-  g_frame = std::make_unique<CMainFrame>();
+  g_frame = std::make_unique<CMainFrame>(g_frameOptions);
   if (g_frame->OnCreate() != 0 || TerminationRequested()) return 0;
   g_frame->SetAppTitle(m_strAppName);
   g_frame->RegisterAppWindow();

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "CListenSearchSocket.h"
 #include "COV_SentinelApp.h"
+#include "FoundDeviceAdder.h"
 #include "Ipc.h"
 #include "LangTranslate.h"
 #include "Profile.h"
@@ -35,7 +37,11 @@ std::string ProfileFile() {
 }  // namespace
 
 CMainFrame::CMainFrame(Options options)
-    : options_(std::move(options)), devices_(*this), schedules_(*this), workers_(options_.workers) {
+    : options_(std::move(options)),
+      devices_(*this),
+      schedules_(*this),
+      adder_(std::make_unique<FoundDeviceAdder>(devices_)),
+      workers_(options_.workers) {
   setObjectName("CMainFrame");
   setMinimumSize(800, 600);  // the smallest tracking size
   if (options_.timers) {
@@ -51,6 +57,7 @@ CMainFrame::CMainFrame(Options options)
 
 CMainFrame::~CMainFrame() {
   registration_.reset();  // no raise request reaches a frame that goes
+  if (searchListener_) searchListener_->Stop();
   if (!closed_) {
     workers_.SignalStop();
     workers_.WaitForEnd();
@@ -79,6 +86,9 @@ int CMainFrame::OnCreate() {
   setWindowFlag(Qt::WindowStaysOnTopHint, !CheckUserRight(RightWindowState, 0));
 
   Step("search listener");
+  searchListener_ =
+      std::make_unique<CListenSearchSocket>(handle_, ShowText, CListenSearchSocket::Options{options_.searchPort, 3000});
+  searchListener_->Start();
 
   Step("icon");
   QIcon icon = LoadSkinIcon(96);

@@ -36,7 +36,9 @@ class QToolBar;
 namespace vimra {
 
 class CExplorerWnd;
+class CListenSearchSocket;
 class CLogListCtrl;
+class FoundDeviceAdder;
 class WindowBinding;
 namespace ipc {
 class WindowRegistration;
@@ -50,6 +52,8 @@ inline constexpr char kMainFrameClass[] = "CMainFrame";
 
 struct FrameOptions {
   ITimerHost* timers = nullptr;  // not owned; null: Qt timers of the window
+  // The search tool's hand-over port (0: any free port, for tests).
+  uint16_t searchPort = 5150;
   WorkerProcs workers = DefaultWorkerProcs();
   // Each creation step and timer action by name, for tests.
   std::function<void(const std::string& step)> onStep;
@@ -125,6 +129,7 @@ class CMainFrame : public QMainWindow, public IMainFrame {
 
   // ---- devices and stores (CMainFrame_Devices.cpp) -------------------------------
   DeviceStore& Devices() { return devices_; }
+  CListenSearchSocket* SearchListener() const { return searchListener_.get(); }
   ScheduleStore& Schedules() { return schedules_; }
   void DisconnectAllDevices();
 
@@ -233,6 +238,8 @@ class CMainFrame : public QMainWindow, public IMainFrame {
   // ---- stores
   DeviceStore devices_;
   ScheduleStore schedules_;
+  std::unique_ptr<FoundDeviceAdder> adder_;
+  std::unique_ptr<CListenSearchSocket> searchListener_;
 
   // ---- screens, settings and state
   ScreenSet screens_;

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 
 #include "AppMessage.h"
+#include "CListenSearchSocket.h"
 #include "CMainFrame.h"
 #include "COV_SentinelApp.h"
 #include "Clock.h"
@@ -56,7 +57,7 @@ void CMainFrame::CloseSteps() {
 
   WriteLayout();
   SaveGeometry();
-  // The search listener closes with its window.
+  if (searchListener_) searchListener_->Stop();
   PostWarden(2);
   OnDestroy();
   closed_ = true;

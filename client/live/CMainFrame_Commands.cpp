@@ -5,7 +5,9 @@
 #include <QToolBar>
 #include <map>
 
+#include "CListenSearchSocket.h"
 #include "CMainFrame.h"
+#include "FoundDeviceAdder.h"
 #include "CIDevice.h"
 #include "LangTranslate.h"
 #include "Skin.h"
@@ -72,7 +74,14 @@ void CMainFrame::OnAbout() {
   about.exec();
 }
 
-void CMainFrame::WindowProc(uint32_t msg, uintptr_t, intptr_t) {
+void CMainFrame::WindowProc(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+  // Devices that the search tool handed over, or that a message announces;
+  // none of these reach the frame from another program.
+  if (msg == WM_SEARCH_HANDOVER) {
+    if (searchListener_) adder_->AddHandedOver(searchListener_->TakeRecords());
+    return;
+  }
+  if (adder_->OnMessage(msg, wParam, lParam)) return;
   // WM_DEVICE_STATUS (11024 + device ID): the panes and lists that show
   // device states come with their parts; a notification of a device that
   // is gone is dropped either way.

@@ -7,7 +7,9 @@
 #include <map>
 #include <mutex>
 
+#include "CListenSearchSocket.h"
 #include "CMainFrame.h"
+#include "FoundDeviceAdder.h"
 #include "ClientFixture.h"
 #include "Ipc.h"
 #include "LangPack.h"
@@ -87,6 +89,7 @@ class MainFrameTest : public ClientDbTest {
   FrameOptions Options() {
     FrameOptions o;
     o.timers = &timers_;
+    o.searchPort = 0;
     o.onStep = [this](const std::string& s) { steps_.push_back(s); };
     return o;
   }
@@ -221,6 +224,27 @@ TEST_F(MainFrameTest, TerminationClosesWithoutRightOrQuestion) {
   EXPECT_TRUE(frame.IsClosed());
   EXPECT_TRUE(messages_.empty());
   EXPECT_EQ(LogRows(lang::GetLangString(158)), 1);
+}
+
+TEST_F(MainFrameTest, DevicesAnnouncedToTheWindowReachTheStoreButNotFromOutside) {
+  CMainFrame frame(Options());
+  ASSERT_EQ(frame.OnCreate(), 0);
+  frame.SetAppTitle("Vimra_Pro");
+  frame.RegisterAppWindow();
+  ASSERT_NE(frame.SearchListener(), nullptr);
+  EXPECT_NE(frame.SearchListener()->Port(), 0);  // listening for the search tool
+
+  // Another program may find and raise the window, but not post to it.
+  auto outside = ipc::FindWindow(std::string(kMainFrameClass), std::string("Vimra_Pro"));
+  ASSERT_TRUE(outside);
+  EXPECT_FALSE(ipc::PostMessage(*outside, WM_ADD_SEARCHED_DEVICE, 0x0A000008, 554 * 256 + 3 * 16));
+
+  ASSERT_TRUE(PostWindowMessage(frame.Handle(), WM_ADD_SEARCHED_DEVICE, 0x0A000008, 554 * 256 + 3 * 16));
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (frame.Devices().Devices().empty() && std::chrono::steady_clock::now() < end)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  ASSERT_EQ(frame.Devices().Devices().size(), 1u);
+  EXPECT_EQ(frame.Devices().Devices().begin()->second->GetHost(), "10.0.0.8");
 }
 
 TEST_F(MainFrameTest, AStuckAlarmThreadDoesNotHoldTheCloseOrOutliveItsState) {

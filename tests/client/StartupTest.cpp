@@ -241,7 +241,9 @@ TEST_F(StartupTest, AFreshInstallationStartsLogsInShowsTheMainWindowAndExits) {
     std::filesystem::copy_file(e.path(), home_.file("skin/" + e.path().filename().string()));
   }
   UserAtTheScreen user("first secret");
-  EXPECT_EQ(ClientMain(argc_, argv_), 0);
+  FrameOptions options;
+  options.searchPort = 0;  // never the search tool's fixed port in a test
+  EXPECT_EQ(ClientMain(argc_, argv_, options), 0);
 
   // The first super user has no password: he chooses one before the main
   // window opens.
