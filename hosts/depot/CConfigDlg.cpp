@@ -1,0 +1,44 @@
+#include "CConfigDlg.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "DepotSettings.h"
+#include "DepotStrings.h"
+#include "LangTranslate.h"
+
+namespace vimra::depot {
+
+CConfigDlg::CConfigDlg(const std::string& address, int port, QWidget* parent)
+    : QDialog(parent), addresses_(new QComboBox(this)), port_(new QSpinBox(this)) {
+  setWindowTitle(QStringLiteral("Settings"));
+
+  addresses_->addItem(QString::fromLatin1(kAnyAddress));
+  for (const std::string& a : LocalIpv4Addresses()) addresses_->addItem(QString::fromStdString(a));
+  const int current = addresses_->findText(QString::fromStdString(address));
+  addresses_->setCurrentIndex(current < 0 ? 0 : current);
+
+  port_->setRange(0, 65535);
+  port_->setValue(port);
+
+  auto* form = new QFormLayout;
+  form->addRow(new QLabel(QStringLiteral("Listen IP:"), this), addresses_);
+  form->addRow(new QLabel(QStringLiteral("Listen port:"), this), port_);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(form);
+  layout->addWidget(buttons);
+  lang::TranslateDialog(this, IDD_CONFIG);
+}
+
+std::string CConfigDlg::Address() const { return addresses_->currentText().toStdString(); }
+
+int CConfigDlg::Port() const { return port_->value(); }
+
+}  // namespace vimra::depot

@@ -1,0 +1,461 @@
+// Threads: the host's thread starts and stops the service (serviceMu
+// serialises the two); the accept thread takes connections; one Session
+// thread per connection reads its requests, searches and sends files.
+//
+// Engine::mu guards the listening descriptor, the stopping flag and the
+// session table, and each session's `known` flag. It is never held while a
+// thread is joined or a callback runs, so a callback may call GetClientAddr.
+// Descriptors are shut down under mu to wake blocked calls and closed only
+// after their thread has been joined. Lock order: serviceMu, then mu.
+//
+// A session ends when its peer closes, on a read or send failure, on a
+// length the protocol never uses, or when the service stops. It then calls
+// the logout callback (still known, so the host can name it), stops being
+// known, and waits to be joined: by the accept thread when the next client
+// comes, or by StopService.
+#include "OVDepot.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/sendfile.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ByteOrder.h"
+#include "JThread.h"
+#include "LocalRecordSearch.h"
+#include "RecordProtocol.h"
+#include "RecordText.h"
+#include "ServedRecord.h"
+#include "Trace.h"
+
+namespace vimra {
+
+namespace {
+
+using namespace records;
+
+bool ReadExact(int fd, void* buffer, size_t length) {
+  auto* p = static_cast<uint8_t*>(buffer);
+  size_t got = 0;
+  while (got < length) {
+    const ssize_t n = recv(fd, p + got, length - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool SendAll(int fd, const void* buffer, size_t length) {
+  const auto* p = static_cast<const uint8_t*>(buffer);
+  size_t sent = 0;
+  while (sent < length) {
+    const ssize_t n = send(fd, p + sent, length - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    sent += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool SkipBytes(int fd, uint32_t length) {
+  uint8_t scrap[4096];
+  while (length > 0) {
+    const size_t step = std::min<size_t>(length, sizeof scrap);
+    if (!ReadExact(fd, scrap, step)) return false;
+    length -= static_cast<uint32_t>(step);
+  }
+  return true;
+}
+
+// sendfile has no MSG_NOSIGNAL: a peer that has gone would raise SIGPIPE,
+// so the session threads keep it blocked and drop any that is pending.
+sigset_t PipeSignal() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGPIPE);
+  return set;
+}
+void BlockPipeSignal() {
+  const sigset_t set = PipeSignal();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+void DropPendingPipeSignal() {
+  const sigset_t set = PipeSignal();
+  const timespec zero{0, 0};
+  while (sigtimedwait(&set, nullptr, &zero) > 0) {}
+}
+
+// Results are sent in batches: a full buffer, a buffer older than
+// kStaleMs, or the end of the query.
+class ResultWriter {
+ public:
+  explicit ResultWriter(int fd) : fd_(fd) { buffer_.reserve(kBatch + 1024); }
+
+  bool ok() const { return ok_; }
+
+  void Add(uint32_t command, const uint8_t* payload, uint32_t length) {
+    const auto header = EncodeRecMsgHeader({length, command});
+    buffer_.insert(buffer_.end(), header.begin(), header.end());
+    buffer_.insert(buffer_.end(), payload, payload + length);
+    if (buffer_.size() >= kBatch) Flush();
+  }
+
+  void FlushIfStale() {
+    if (!buffer_.empty() && Clock::now() - lastFlush_ >= std::chrono::milliseconds(kStaleMs)) Flush();
+  }
+
+  void Flush() {
+    if (ok_ && !buffer_.empty()) ok_ = SendAll(fd_, buffer_.data(), buffer_.size());
+    buffer_.clear();
+    lastFlush_ = Clock::now();
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr size_t kBatch = 64 * 1024;
+  static constexpr int kStaleMs = 100;
+  const int fd_;
+  std::vector<uint8_t> buffer_;
+  Clock::time_point lastFlush_ = Clock::now();
+  bool ok_ = true;
+};
+
+class Session;
+
+}  // namespace
+
+struct depot::Engine {
+  class AcceptThread : public JThread {
+   public:
+    explicit AcceptThread(Engine* owner) : owner_(owner) {}
+    ~AcceptThread() override { Join(); }
+
+   protected:
+    void* Thread() override {
+      owner_->AcceptLoop();
+      return nullptr;
+    }
+
+   private:
+    Engine* const owner_;
+  };
+
+  void AcceptLoop();
+  void Reap();
+
+  std::mutex serviceMu;
+  std::unique_ptr<AcceptThread> acceptor;  // guarded by serviceMu
+
+  std::atomic<IRecClientLoginCallback*> callback{nullptr};
+
+  std::mutex mu;
+  std::condition_variable stopped;                 // wakes the accept thread's back-off
+  int listenFd = -1;                               // guarded by mu
+  uint16_t port = 0;                               // guarded by mu
+  bool stopping = false;                           // guarded by mu
+  std::vector<std::shared_ptr<Session>> sessions;  // guarded by mu
+};
+
+namespace {
+
+class Session : public JThread {
+ public:
+  Session(depot::Engine* owner, int fd, std::string address, uint16_t port)
+      : address(std::move(address)), port(port), fd(fd), owner_(owner) {}
+  ~Session() override {
+    Join();
+    close(fd);
+  }
+
+  void* Handle() { return static_cast<void*>(this); }
+
+  const std::string address;
+  const uint16_t port;
+  const int fd;
+  bool known = true;  // guarded by owner mu
+  std::atomic<bool> finished{false};
+
+ protected:
+  void* Thread() override {
+    BlockPipeSignal();
+    Serve();
+    if (IRecClientLoginCallback* cb = owner_->callback.load()) cb->OnClientLogout(Handle());
+    {
+      std::lock_guard<std::mutex> lock(owner_->mu);
+      known = false;
+      shutdown(fd, SHUT_RDWR);
+    }
+    finished = true;
+    return nullptr;
+  }
+
+ private:
+  void Serve() {
+    for (;;) {
+      RecMsgHeader header;
+      if (pending_) {
+        header = *pending_;
+        pending_.reset();
+      } else {
+        uint8_t bytes[kRecMsgHeaderSize];
+        if (!ReadExact(fd, bytes, sizeof bytes)) return;
+        header = DecodeRecMsgHeader(bytes);
+      }
+      if (header.length > kRecMaxPayload) return;  // out of step
+      if (header.command == REC_CMD_QUERY && header.length == kRecQueryRequestSize) {
+        uint8_t bytes[kRecQueryRequestSize];
+        if (!ReadExact(fd, bytes, sizeof bytes)) return;
+        const RecQueryRequest query = DecodeRecQueryRequest(bytes);
+        Notify(kRecRequestSearch, query.text);
+        if (!Search(query)) return;
+      } else if (header.command == REC_CMD_DOWNLOAD && header.length == kRecDownloadRequestSize) {
+        uint8_t bytes[kRecDownloadRequestSize];
+        if (!ReadExact(fd, bytes, sizeof bytes)) return;
+        const RecDownloadRequest request = DecodeRecDownloadRequest(bytes);
+        Notify(kRecRequestDownload, request.path);
+        if (!Download(request.path)) return;
+      } else if (!SkipBytes(fd, header.length)) {
+        return;
+      }
+    }
+  }
+
+  void Notify(uint32_t kind, const std::string& text) {
+    IRecClientLoginCallback* cb = owner_->callback.load();
+    if (!cb) return;
+    RecClientRequest request;
+    request.kind = kind;
+    const std::u16string wide = Utf8ToUtf16(text);
+    const size_t units = std::min(wide.size(), kRecClientRequestTextUnits - 1);
+    std::copy_n(wide.begin(), units, request.text);
+    cb->OnClientRequest(Handle(), &request);
+  }
+
+  // True when the connection can go on.
+  bool Search(const RecQueryRequest& query) {
+    ResultWriter out(fd);
+    bool gone = false;
+    unsigned looks = 0;
+    const StopCheck stop = [&] {
+      // A poll per folder entry would cost more than the entry itself.
+      if (++looks % 64 != 0) return false;
+      out.FlushIfStale();
+      if (!out.ok()) return true;
+      return CancelArrived(&gone);
+    };
+    const FoundSink found = [&](FoundRecord& record) {
+      // A path longer than a download request carries could never be fetched.
+      if (Utf16Length(record.drivePath) >= kRecDownloadPathUnits) return true;
+      record.entry.path = std::move(record.drivePath);
+      record.entry.remote = 1;
+      const auto bytes = EncodeRecFileEntry(record.entry);
+      out.Add(REC_CMD_RESULT, bytes.data(), static_cast<uint32_t>(bytes.size()));
+      return out.ok();
+    };
+    SearchRecordRoots(FilterFromQuery(query), ListRecordRoots(), stop, found);
+    if (gone || !out.ok()) return false;
+    out.Add(REC_CMD_END, nullptr, 0);
+    out.Flush();
+    return out.ok();
+  }
+
+  // Looks, without waiting, for a message that arrived during a search. A
+  // cancel stops the search; anything else waits until the search is done.
+  bool CancelArrived(bool* gone) {
+    if (pending_) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) return false;
+    uint8_t bytes[kRecMsgHeaderSize];
+    if (!ReadExact(fd, bytes, sizeof bytes)) {
+      *gone = true;
+      return true;
+    }
+    const RecMsgHeader header = DecodeRecMsgHeader(bytes);
+    if (header.command != REC_CMD_CANCEL) {
+      pending_ = header;
+      return false;
+    }
+    if (header.length > kRecMaxPayload || !SkipBytes(fd, header.length)) *gone = true;
+    return true;
+  }
+
+  // True when the connection can go on.
+  bool Download(const std::string& path) {
+    uint64_t size = 0;
+    const int file = depot::OpenServedRecord(path, &size);
+    uint8_t sizeBytes[4];
+    PutLe32(sizeBytes, file < 0 ? 0 : static_cast<uint32_t>(size));
+    bool ok = SendAll(fd, sizeBytes, sizeof sizeBytes);
+    off_t offset = 0;
+    while (ok && file >= 0 && static_cast<uint64_t>(offset) < size) {
+      const ssize_t n = sendfile(fd, file, &offset, static_cast<size_t>(size - static_cast<uint64_t>(offset)));
+      if (n < 0 && errno == EINTR) continue;
+      // A file that shrank cannot keep the announced size: the stream is
+      // out of step and the connection ends, as it does for a peer that went.
+      if (n <= 0) ok = false;
+    }
+    if (file >= 0) close(file);
+    if (!ok) DropPendingPipeSignal();
+    return ok;
+  }
+
+  depot::Engine* const owner_;
+  std::optional<RecMsgHeader> pending_;
+};
+
+}  // namespace
+
+void depot::Engine::AcceptLoop() {
+  for (;;) {
+    sockaddr_in from{};
+    socklen_t fromLength = sizeof from;
+    int listening;
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      listening = listenFd;
+    }
+    const int fd = accept4(listening, reinterpret_cast<sockaddr*>(&from), &fromLength, SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      std::unique_lock<std::mutex> lock(mu);
+      if (stopping) return;
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        // Out of descriptors or memory for now: try again shortly.
+        stopped.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping; });
+        continue;
+      }
+      VTRACE_ERROR("depot", "accept failed: %s", std::strerror(errno));
+      return;
+    }
+    Reap();
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    char address[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &from.sin_addr, address, sizeof address);
+    auto session = std::make_shared<Session>(this, fd, address, ntohs(from.sin_port));
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      if (stopping) return;  // the session closes its descriptor
+      sessions.push_back(session);
+    }
+    if (session->Start("DepotClient") != 0) {
+      std::lock_guard<std::mutex> lock(mu);
+      sessions.erase(std::find(sessions.begin(), sessions.end(), session));
+    }
+  }
+}
+
+void depot::Engine::Reap() {
+  std::vector<std::shared_ptr<Session>> done;
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    const auto split = std::stable_partition(sessions.begin(), sessions.end(),
+                                             [](const std::shared_ptr<Session>& s) { return !s->finished; });
+    done.assign(std::make_move_iterator(split), std::make_move_iterator(sessions.end()));
+    sessions.erase(split, sessions.end());
+  }
+  // Destroying them joins their threads, outside the lock.
+}
+
+COVDepot::COVDepot() : d_(std::make_unique<depot::Engine>()) {}
+
+COVDepot::~COVDepot() { StopService(); }
+
+void COVDepot::SetClientLoginCB(IRecClientLoginCallback* callback) { d_->callback = callback; }
+
+int COVDepot::StartService(uint16_t port, const char* listenAddress) {
+  std::lock_guard<std::mutex> service(d_->serviceMu);
+  if (d_->acceptor) return 0;
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(port);
+  at.sin_addr.s_addr = htonl(INADDR_ANY);
+  if (listenAddress && *listenAddress && inet_pton(AF_INET, listenAddress, &at.sin_addr) != 1) return 0;
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return 0;
+  const int one = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  socklen_t length = sizeof at;
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0 || listen(fd, SOMAXCONN) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&at), &length) != 0) {
+    close(fd);
+    return 0;
+  }
+  {
+    std::lock_guard<std::mutex> lock(d_->mu);
+    d_->listenFd = fd;
+    d_->port = ntohs(at.sin_port);
+    d_->stopping = false;
+  }
+  d_->acceptor = std::make_unique<depot::Engine::AcceptThread>(d_.get());
+  if (d_->acceptor->Start("DepotAccept") != 0) {
+    d_->acceptor.reset();
+    std::lock_guard<std::mutex> lock(d_->mu);
+    close(d_->listenFd);
+    d_->listenFd = -1;
+    d_->port = 0;
+    return 0;
+  }
+  return 1;
+}
+
+void COVDepot::StopService() {
+  std::lock_guard<std::mutex> service(d_->serviceMu);
+  if (!d_->acceptor) return;
+  std::vector<std::shared_ptr<Session>> sessions;
+  {
+    std::lock_guard<std::mutex> lock(d_->mu);
+    d_->stopping = true;
+    shutdown(d_->listenFd, SHUT_RDWR);
+    for (const auto& s : d_->sessions) shutdown(s->fd, SHUT_RDWR);
+    d_->stopped.notify_all();
+  }
+  d_->acceptor->Join();
+  d_->acceptor.reset();
+  {
+    std::lock_guard<std::mutex> lock(d_->mu);
+    close(d_->listenFd);
+    d_->listenFd = -1;
+    d_->port = 0;
+    sessions = d_->sessions;  // they stay known for their logout callbacks
+  }
+  for (const auto& s : sessions) s->Join();
+  std::lock_guard<std::mutex> lock(d_->mu);
+  d_->sessions.clear();
+}
+
+uint16_t COVDepot::ServicePort() const {
+  std::lock_guard<std::mutex> lock(d_->mu);
+  return d_->port;
+}
+
+int COVDepot::GetClientAddr(void* client, char* address, uint16_t* port) {
+  std::lock_guard<std::mutex> lock(d_->mu);
+  for (const auto& s : d_->sessions) {
+    if (s->Handle() != client || !s->known) continue;
+    const size_t n = std::min<size_t>(s->address.size(), 127);
+    std::memcpy(address, s->address.data(), n);
+    address[n] = '\0';
+    if (port) *port = s->port;
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace vimra
