@@ -1,32 +1,28 @@
 // Depacketisation of RTP video: H.264 (payload type 96: single NAL units and
 // FU-A fragments) and JPEG (payload type 26, RFC 2435, with the JPEG header
-// rebuilt in front of each frame) into whole coded frames, each written to
-// the video conduit and to the running records.
+// rebuilt in front of each frame) into whole coded frames, each handed to a
+// sink (a client's sink queues it for the display and writes it to the
+// running records).
 //
 // The UDP video receiver and the interleaved source use it with different
 // frame boundaries (Rules): over UDP a new RTP timestamp also ends a frame,
 // and a JPEG frame goes out at the next timestamp; interleaved, a JPEG frame
 // goes out at its marker bit.
 //
-// When a conduit write fails (the display fell behind), frames are held
-// back until the next key frame starts (an H.264 sequence parameter set,
-// which empties the conduit first, or the end of a JPEG frame), so that
-// the display resumes on a decodable frame. A frame that outgrows the frame
-// buffer is dropped the same way.
+// When the sink refuses a frame (the display fell behind), frames are held
+// back from it until the next key frame starts (an H.264 sequence parameter
+// set, which empties the sink's queue first, or the end of a JPEG frame),
+// so that the display resumes on a decodable frame. A frame that outgrows
+// the frame buffer is dropped the same way.
 //
+// It needs no client: a relay server or a tool gives it a sink of its own.
 // One instance per receiving thread.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
-#include "RecordFeed.h"
-
 namespace vimra::vidlink {
-
-struct ClientContext;
-class CIConduit;
-class IRecord;
 
 class RtpVideoAssembler {
  public:
@@ -37,28 +33,48 @@ class RtpVideoAssembler {
   static constexpr Rules kUdpRules{true, false};
   static constexpr Rules kInterleavedRules{false, true};
 
-  RtpVideoAssembler(Rules rules, CIConduit* conduit, IRecord* recorder, ClientContext* ctx);
+  // Where the frames go, called on the assembler's thread.
+  class Sink {
+   public:
+    // A key frame begins: an H.264 sequence parameter set, or the last
+    // packet of a JPEG frame.
+    virtual void KeyFrameBegins() = 0;
+    // Empties the queue that refused a frame, before a key frame refills it.
+    virtual void DropQueued() = 0;
+    // Queues a whole frame; false when the queue is full.
+    virtual bool Queue(const uint8_t* frame, int32_t length) = 0;
+    // Every whole frame, after Queue (also when Queue was skipped or
+    // refused): `type` is the NAL unit type of its last NAL unit (an IDR
+    // picture counts as 7), 0 for JPEG.
+    virtual void Record(const uint8_t* frame, int32_t length, uint32_t type) = 0;
+
+   protected:
+    ~Sink() = default;
+  };
+
+  // `name` (the peer's host) goes into warnings only; it must outlive the
+  // assembler.
+  RtpVideoAssembler(Rules rules, Sink* sink, const char* name);
 
   // A new connection: frames are assembled in `buffer` (`capacity` bytes,
   // owned by the caller), and nothing of the previous connection is kept.
   void Begin(uint8_t* buffer, int32_t capacity);
 
   // One RTP packet of at least 12 bytes, in sequence order, depacketised by
-  // the context's video payload type (other types give no frames).
-  void Process(const uint8_t* packet, int32_t length);
+  // the stream's video payload type (other types give no frames).
+  void Process(const uint8_t* packet, int32_t length, uint8_t payloadType);
 
  private:
   void H264(const uint8_t* payload, int32_t length);
   void Jpeg(const uint8_t* packet, int32_t length, bool marker);
   void Append(const void* data, int32_t length);
   bool HoldsFrame() const { return length_ > 0 || discarding_; }
-  // Hands the frame to the conduit and the records and starts a new one.
+  // Hands the frame to the sink and starts a new one.
   void Emit();
 
   const Rules rules_;
-  CIConduit* conduit_;
-  ClientContext* ctx_;
-  RecordFeed record_;
+  Sink* sink_;
+  const char* name_;
 
   uint8_t* frame_ = nullptr;
   int32_t capacity_ = 0;
@@ -68,7 +84,7 @@ class RtpVideoAssembler {
   // timestamp, 0 included, so its presence is a flag of its own.
   bool haveTimestamp_ = false;
   uint32_t frameTimestamp_ = 0;
-  bool conduitOk_ = true;
+  bool queueOk_ = true;
   bool ready_ = false;
   uint32_t type_ = 0;  // NAL unit type of the last NAL unit added; 0 for JPEG
 };

@@ -164,4 +164,6 @@ int32_t ParseRelayReply(const char* reply) {
   return static_cast<int32_t>(value);
 }
 
+bool IsSafeHeaderText(const char* text) { return text != nullptr && std::strpbrk(text, "\r\n\"") == nullptr; }
+
 }  // namespace vimra::vidlink

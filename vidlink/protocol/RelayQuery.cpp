@@ -5,7 +5,6 @@
 
 #include <cstdio>
 
-#include "ClientContext.h"
 #include "NetUtil.h"
 #include "RtspText.h"
 #include "Trace.h"

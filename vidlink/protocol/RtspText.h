@@ -58,6 +58,10 @@ void ParseSessionId(const char* reply, size_t len, char (&id)[32]);
 std::string DigestResponse(const char* user, const char* realm, const char* password, const char* nonce,
                            const char* method, const char* uri);
 
+// True when the text may go into a request line or header: no CR, LF or
+// double quote, which would end the line or the quoted value early.
+bool IsSafeHeaderText(const char* text);
+
 // The channel of a relay server's reply: it must contain "SYSTEM OK\n" and
 // "channel:" followed by a number and a line feed; otherwise -1.
 int32_t ParseRelayReply(const char* reply);

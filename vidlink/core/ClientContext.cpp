@@ -3,11 +3,6 @@
 #include <atomic>
 #include <cstring>
 
-#include "CAVSound.h"
-#include "CAVSource.h"
-#include "CBufferConduit.h"
-#include "CTalk2VS.h"
-
 namespace vimra::vidlink {
 
 namespace {
@@ -84,7 +79,5 @@ bool SplitHostField(const char* field, char (&host)[kHostFieldMax + 1], uint16_t
   *port = static_cast<uint16_t>(value);
   return true;
 }
-
-bool IsSafeHeaderText(const char* text) { return text != nullptr && std::strpbrk(text, "\r\n\"") == nullptr; }
 
 }  // namespace vimra::vidlink

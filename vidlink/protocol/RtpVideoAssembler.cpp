@@ -1,15 +1,13 @@
 // Threads: the receiving thread that owns the instance (video receiver or
-// interleaved source thread). The context's stream values are read without
-// a lock; they do not change while a connection runs.
+// interleaved source thread); the sink is called on it.
 #include "RtpVideoAssembler.h"
 
 #include <cstring>
 
 #include "ByteOrder.h"
-#include "CBufferConduit.h"
 #include "Clock.h"
-#include "ClientContext.h"
 #include "JpegHeader.h"
+#include "PayloadTypes.h"
 #include "Trace.h"
 
 namespace vimra::vidlink {
@@ -21,12 +19,10 @@ constexpr int32_t kJpegHeadersSize = 20;  // RTP and RTP/JPEG headers
 constexpr int32_t kRestartHeaderSize = 4;
 constexpr int32_t kQuantHeaderSize = 4;
 constexpr int32_t kQuantTablesSize = 2 * kJpegQuantTableSize;
-constexpr uint8_t kPayloadH264 = 96;
-constexpr uint8_t kPayloadJpeg = 26;
 }  // namespace
 
-RtpVideoAssembler::RtpVideoAssembler(Rules rules, CIConduit* conduit, IRecord* recorder, ClientContext* ctx)
-    : rules_(rules), conduit_(conduit), ctx_(ctx), record_(recorder, ctx) {}
+RtpVideoAssembler::RtpVideoAssembler(Rules rules, Sink* sink, const char* name)
+    : rules_(rules), sink_(sink), name_(name) {}
 
 void RtpVideoAssembler::Begin(uint8_t* buffer, int32_t capacity) {
   frame_ = buffer;
@@ -34,13 +30,12 @@ void RtpVideoAssembler::Begin(uint8_t* buffer, int32_t capacity) {
   length_ = 0;
   discarding_ = false;
   haveTimestamp_ = false;
-  conduitOk_ = true;
+  queueOk_ = true;
   ready_ = false;
   type_ = 0;
 }
 
-void RtpVideoAssembler::Process(const uint8_t* packet, int32_t length) {
-  const uint8_t payloadType = ctx_->videoPayloadType;
+void RtpVideoAssembler::Process(const uint8_t* packet, int32_t length, uint8_t payloadType) {
   if (payloadType != kPayloadH264 && payloadType != kPayloadJpeg) return;
   if (rules_.timestampBoundary) {
     const uint32_t timestamp = GetBe32(packet + 4);
@@ -67,10 +62,10 @@ void RtpVideoAssembler::H264(const uint8_t* payload, int32_t length) {
   if (type >= 1 && type <= 23) {
     type_ = type;
     if (type == 7) {
-      record_.StartPendingRecords();
-      if (!conduitOk_) {
-        conduit_->Reset();
-        conduitOk_ = true;
+      sink_->KeyFrameBegins();
+      if (!queueOk_) {
+        sink_->DropQueued();
+        queueOk_ = true;
       }
     }
     Append(kStartCode, sizeof kStartCode);
@@ -118,8 +113,8 @@ void RtpVideoAssembler::Jpeg(const uint8_t* packet, int32_t length, bool marker)
   type_ = 0;
   Append(packet + scan, length - scan);
   if (marker) {
-    record_.StartPendingRecords();
-    conduitOk_ = true;
+    sink_->KeyFrameBegins();
+    queueOk_ = true;
     if (rules_.emitJpegAtMarker) Emit();
   }
 }
@@ -127,7 +122,7 @@ void RtpVideoAssembler::Jpeg(const uint8_t* packet, int32_t length, bool marker)
 void RtpVideoAssembler::Append(const void* data, int32_t length) {
   if (discarding_ || length <= 0) return;
   if (length > capacity_ - length_) {
-    VTRACE_WARN("vidlink/rtp", "%s: frame larger than %d bytes dropped", ctx_->host, capacity_);
+    VTRACE_WARN("vidlink/rtp", "%s: frame larger than %d bytes dropped", name_, capacity_);
     discarding_ = true;
     length_ = 0;
     return;
@@ -140,13 +135,13 @@ void RtpVideoAssembler::Emit() {
   if (discarding_) {
     // The display waits for the next key frame rather than see a broken one.
     discarding_ = false;
-    conduitOk_ = false;
+    queueOk_ = false;
     return;
   }
   if (length_ == 0) return;
   if (type_ == 5) type_ = 7;
-  if (conduitOk_) conduitOk_ = conduit_->Write(frame_, length_, 1, 0, 0);
-  record_.WriteVideo(frame_, length_, type_);
+  if (queueOk_) queueOk_ = sink_->Queue(frame_, length_);
+  sink_->Record(frame_, length_, type_);
   length_ = 0;
 }
 

@@ -12,6 +12,7 @@
 #include <new>
 
 #include "CAVDisplay.h"
+#include "DrawOverlay.h"
 #include "CBufferConduit.h"
 #include "ClientContext.h"
 #include "Notify.h"
@@ -69,7 +70,7 @@ int CAVSource_File::Start() {
   ctx_->totalSeconds = info_.totalSeconds;
   ctx_->currentSecond = 0;
 
-  display_ = std::make_unique<CAVDisplay>(ctx_);
+  display_ = std::make_unique<CAVDisplay>(ctx_, &DrawOverlay);
   if (!display_->InitDecoder()) return 0;
   if (display_->StartThread() != 0) {
     display_->ReleaseDecoder();

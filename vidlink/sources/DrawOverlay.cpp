@@ -6,6 +6,8 @@
 // plain atomic words. g_toolsMutex guards the process-wide font and brush;
 // a drawing thread holds its own reference, so OVNET_Cleanup never frees
 // them under it.
+#include "DrawOverlay.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
