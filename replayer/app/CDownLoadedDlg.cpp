@@ -1,0 +1,123 @@
+#include "CDownLoadedDlg.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "COVPlayerView.h"
+#include "DownloadFiles.h"
+#include "LangPack.h"
+#include "LangTranslate.h"
+#include "ReplayerStrings.h"
+#include "ReplayerUi.h"
+#include "TextListModel.h"
+
+namespace vimra::replayer {
+
+namespace {
+
+TextListModel::Row FileRow(const std::string& name, uint64_t size) {
+  return {{Q(name), Q(SizeText(size))}, {Q(name), static_cast<qulonglong>(size)}, {}};
+}
+
+}  // namespace
+
+CDownLoadedDlg::CDownLoadedDlg(COVPlayerView* view, QWidget* parent) : PlayerPage(parent), view_(view) {
+  setProperty("ctrlId", 0);
+  model_ = new TextListModel({IDS_FILE_NAME, IDS_FILE_SIZE}, this);
+  list_ = new QTableView(this);
+  list_->setProperty("ctrlId", kListId);
+  list_->setModel(model_);
+  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list_->setSortingEnabled(true);
+  list_->verticalHeader()->hide();
+  list_->setColumnWidth(0, 650);
+  list_->setColumnWidth(1, 100);
+  list_->setContextMenuPolicy(Qt::NoContextMenu);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(list_);
+  connect(list_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { OpenRow(index.row()); });
+  UpdateCaption();
+}
+
+void CDownLoadedDlg::UpdateCaption() { SetCaption(TrCount(IDS_DOWNLOADED, model_->Count())); }
+
+void CDownLoadedDlg::SetFolder(const std::string& folder) {
+  folder_ = folder;
+  model_->Clear();
+  for (const DownloadedFile& f : ListDownloadedFiles(folder)) model_->Append(FileRow(f.name, f.size));
+  UpdateCaption();
+}
+
+void CDownLoadedDlg::AddFile(uint64_t size, const std::string& localPath) {
+  const std::string name = DownloadName(localPath).value_or(localPath);
+  if (model_->Find(0, Q(name)) >= 0) return;
+  model_->Append(FileRow(name, size));
+  UpdateCaption();
+}
+
+void CDownLoadedDlg::OpenRow(int row) {
+  if (row < 0 || row >= model_->Count()) return;
+  view_->PlayLocalFile(JoinFolder(folder_, S(model_->At(row).cells[0])));
+}
+
+void CDownLoadedDlg::DeleteSelected() {
+  std::vector<int> rows;
+  for (const QModelIndex& index : list_->selectionModel()->selectedRows()) rows.push_back(index.row());
+  DeleteRows(rows, rows.size() == 1);
+}
+
+void CDownLoadedDlg::DeleteAll() {
+  if (!AskOkCancel(this, Tr(IDS_CONFIRM))) return;
+  std::vector<int> rows(static_cast<size_t>(model_->Count()));
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<int>(i);
+  DeleteRows(rows, false);
+}
+
+void CDownLoadedDlg::DeleteRows(std::vector<int> rows, bool oneChosen) {
+  // From the bottom up, so the rows not yet handled keep their numbers.
+  std::sort(rows.rbegin(), rows.rend());
+  DeleteOutcome last = DeleteOutcome::Deleted;
+  std::string lastPath;
+  for (int row : rows) {
+    const std::string path = JoinFolder(folder_, S(model_->At(row).cells[0]));
+    const DeleteOutcome outcome = DeleteDownloadedFile(path);
+    if (outcome == DeleteOutcome::Deleted || outcome == DeleteOutcome::Missing) {
+      model_->Remove(row);
+    } else {
+      last = outcome;
+      lastPath = path;
+    }
+  }
+  UpdateCaption();
+  if (last != DeleteOutcome::InUse) return;
+  if (oneChosen)
+    ShowMessage(this, Q(lang::LangFormat(IDS_FILE_IN_USE, "%s", lastPath.c_str())), Tr(IDS_NOTICE),
+                BoxIcon::Exclamation);
+  else
+    ShowNotice(this, IDS_FILES_IN_USE);
+}
+
+void CDownLoadedDlg::Retranslate() {
+  model_->Retranslate();
+  UpdateCaption();
+}
+
+void CDownLoadedDlg::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  QAction* one = menu.addAction("Delete file");
+  lang::SetCmdId(one, ID_DELETE_FILE);
+  QAction* all = menu.addAction("Delete all files");
+  lang::SetCmdId(all, ID_DELETE_ALL_FILES);
+  lang::TranslateMenu(&menu, IDR_MENU_TASKS);
+  QAction* chosen = view_->ExecMenu(&menu, event->globalPos());
+  if (chosen == one) DeleteSelected();
+  if (chosen == all) DeleteAll();
+}
+
+}  // namespace vimra::replayer
