@@ -91,6 +91,8 @@ void CImageDlg::mouseReleaseEvent(QMouseEvent* event) {
 void CImageDlg::keyPressEvent(QKeyEvent* event) { event->accept(); }
 
 void CImageDlg::ShowMenu(const QPoint& at) {
+  // The menu's commands act on the active pane: this one, from now on.
+  view_->SelectPane(pane_.Index());
   QMenu menu(this);
   const bool stopped = pane_.Stopped() || !pane_.Handle();
   QAction* play = stopped ? menu.addAction(Tr(IDS_PLAY)) : nullptr;

@@ -233,6 +233,7 @@ void CMainFrame::ToggleTopMost() {
 void CMainFrame::ToggleFullScreen() {
   if (!fullScreen_) {
     savedGeometry_ = geometry();
+    showNormal();
     const QRect frame = frameGeometry();
     const QRect client = geometry();
     const QRect viewRect(view_->mapToGlobal(QPoint(0, 0)), view_->size());
@@ -247,9 +248,9 @@ void CMainFrame::ToggleFullScreen() {
     const QRect target(r.left + (client.left() - frame.left()), r.top + (client.top() - frame.top()),
                        r.Width() - (frame.width() - client.width()), r.Height() - (frame.height() - client.height()));
     fullScreen_ = true;
-    showNormal();
     setMaximumSize(target.size());
-    setGeometry(target);
+    resize(target.size());
+    move(r.left, r.top);  // the frame's position
   } else {
     fullScreen_ = false;
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);

@@ -109,12 +109,7 @@ COVPlayerView::COVPlayerView(IAVPlayer& player, QWidget* parent, QueryTimeouts q
   core_.onRepaintPane = [this](int i) { paneWidgets_[static_cast<size_t>(i)]->Refresh(); };
 
   binding_ = new WindowBinding(this);
-  binding_->OnMessage(WM_SELECT_PANE, [this](uintptr_t w, intptr_t) {
-    core_.SelectPane(static_cast<int>(w));
-    for (CImageDlg* pane : paneWidgets_) pane->Refresh();
-    ShowControls();
-    update();
-  });
+  binding_->OnMessage(WM_SELECT_PANE, [this](uintptr_t w, intptr_t) { SelectPane(static_cast<int>(w)); });
   binding_->OnMessage(WM_TOGGLE_PANES, [this](uintptr_t w, intptr_t) {
     core_.TogglePaneCount(static_cast<int>(w));
     ShowControls();
@@ -217,6 +212,13 @@ void COVPlayerView::PlaySharedFile() {
 }
 
 void COVPlayerView::ShowPanes(bool panes) { core_.ShowPanes(panes); }
+
+void COVPlayerView::SelectPane(int i) {
+  core_.SelectPane(i);
+  for (CImageDlg* pane : paneWidgets_) pane->Refresh();
+  ShowControls();
+  update();
+}
 
 void COVPlayerView::PostToView(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
   PostWindowMessage(binding_->Handle(), msg, wParam, lParam);

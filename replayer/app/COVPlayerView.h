@@ -102,6 +102,8 @@ class COVPlayerView : public QWidget, public IRecordQueryListener, public IDownl
   void PlaySharedFile();
   // The panes (true) or the calendar.
   void ShowPanes(bool panes);
+  // Message 1044.
+  void SelectPane(int i);
   void Retranslate();
 
   // From the panes.

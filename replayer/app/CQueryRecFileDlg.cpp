@@ -130,9 +130,9 @@ void CQueryRecFileDlg::BuildControls() {
   }
   for (QTimeEdit* t : {startTime, endTime}) t->setDisplayFormat("HH:mm:ss");
   add(new QLabel("Start"), startDate);
-  add(nullptr, startTime);
+  add(new QLabel, startTime);
   add(new QLabel("End"), endDate);
-  add(nullptr, endTime);
+  add(new QLabel, endTime);
 
   remote = Tagged(new QCheckBox("Remote query"), IDC_REMOTE);
   add(nullptr, remote);
