@@ -26,12 +26,8 @@
 #include <thread>
 #include <vector>
 
-#include "CAVDisplay.h"
-#include "CBufferConduit.h"
-#include "CDDrawRenderer.h"
-#include "ClientContext.h"
+#include "DisplayPath.h"
 #include "MediaSamples.h"
-#include "VideoDecoders.h"
 #include "VideoWidget.h"
 #include "Vidlink.h"
 
@@ -115,7 +111,7 @@ Measurement Play(const std::vector<std::string>& frames, int count, int windowW,
     ctx.videoPayloadType = 96;
     ctx.SetView(1);
     ctx.SetVideoWnd(reinterpret_cast<void*>(st->widget->Handle()));
-    st->display = std::make_unique<vidlink::CAVDisplay>(&ctx);
+    st->display = std::make_unique<vidlink::CAVDisplay>(&ctx, &vidlink::DrawOverlay);
     if (!st->display->InitDecoder() || st->display->StartThread() != 0) {
       std::fprintf(stderr, "bench_live_view: cannot start a display\n");
       return {};

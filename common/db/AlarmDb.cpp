@@ -54,4 +54,12 @@ bool IsAlarmDbOpen() {
   return g_alarm.IsOpen();
 }
 
+int BackupAlarmDb(const std::string& targetFile) {
+  std::lock_guard<std::mutex> lock(g_alarmLock);
+  if (g_alarm.IsOpen()) return BackupDatabase(g_alarm, targetFile, DatabasePassword());
+  Connection own;
+  if (!OpenConnection(own, AlarmDbPath(), DatabasePassword())) return 0;
+  return BackupDatabase(own, targetFile, DatabasePassword());
+}
+
 }  // namespace vimra::db

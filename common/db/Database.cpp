@@ -346,25 +346,66 @@ int CompactDatabase(const std::string& file, const std::string& password) {
 
 std::string SystemDbPath() { return GetAppDir() + "Data/system data.mdb"; }
 std::string AlarmDbPath() { return GetAppDir() + "Data/Alarm.mdb"; }
+int BackupDatabase(Connection& source, const std::string& targetFile, const std::string& password) {
+  if (!source.IsOpen()) return 0;
+  unlink(targetFile.c_str());
+  sqlite3* target = nullptr;
+  int rc = sqlite3_open_v2(targetFile.c_str(), &target,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+  // The copy carries the same key: the engine copies pages as they are.
+  if (rc == SQLITE_OK && !password.empty())
+    rc = sqlite3_key(target, password.data(), static_cast<int>(password.size()));
+  if (rc == SQLITE_OK) {
+    sqlite3_backup* backup = sqlite3_backup_init(target, "main", source.handle(), "main");
+    if (!backup) {
+      rc = sqlite3_errcode(target);
+    } else {
+      // Another process's write lock on the source: try again for a while,
+      // as a statement would wait.
+      for (int waited = 0;; waited += 20) {
+        rc = sqlite3_backup_step(backup, -1);
+        if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || waited >= kBusyTimeoutMs) break;
+        sqlite3_sleep(20);
+      }
+      const int finished = sqlite3_backup_finish(backup);
+      rc = rc == SQLITE_DONE ? finished : rc;
+    }
+  }
+  if (rc != SQLITE_OK)
+    VTRACE_WARN(kMod, "cannot copy %s: %s", source.path().c_str(),
+                target && sqlite3_errcode(target) != SQLITE_OK ? sqlite3_errmsg(target) : sqlite3_errstr(rc));
+  sqlite3_close_v2(target);
+  if (rc != SQLITE_OK) {
+    unlink(targetFile.c_str());
+    return 0;
+  }
+  return 1;
+}
+
 std::string DbPasswordPath() { return GetAppDir() + "Data/db-password"; }
 
-std::string DatabasePassword() {
-  const std::string path = DbPasswordPath();
+std::optional<std::string> ReadPrivateSetting(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return kDefaultDbPassword;
+  if (fd < 0) return std::nullopt;
   struct stat st {};
   if (fstat(fd, &st) == 0 && (st.st_mode & 077) != 0) {
-    VTRACE_WARN(kMod, "database password file was readable by others; restricting it to its owner");
-    if (fchmod(fd, 0600) != 0) VTRACE_WARN(kMod, "cannot restrict the database password file");
+    VTRACE_WARN(kMod, "%s was readable by others; restricting it to its owner", path.c_str());
+    if (fchmod(fd, 0600) != 0) VTRACE_WARN(kMod, "cannot restrict %s", path.c_str());
   }
   std::string text;
   char buf[512];
   ssize_t n;
   while ((n = read(fd, buf, sizeof buf)) > 0 && text.size() < 4096) text.append(buf, static_cast<size_t>(n));
   close(fd);
-  size_t eol = text.find_first_of("\r\n");
-  if (eol != std::string::npos) text.resize(eol);
   return text;
+}
+
+std::string DatabasePassword() {
+  std::optional<std::string> text = ReadPrivateSetting(DbPasswordPath());
+  if (!text) return kDefaultDbPassword;
+  size_t eol = text->find_first_of("\r\n");
+  if (eol != std::string::npos) text->resize(eol);
+  return *text;
 }
 
 bool WriteDatabasePassword(const std::string& password) {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -154,6 +155,11 @@ int CloseConnection(Connection& connection);
 // with the password or another connection holds a transaction on it; the
 // file then stays as it was.
 int CompactDatabase(const std::string& file, const std::string& password);
+// Writes a consistent copy of the open database into `targetFile` (replaced
+// when it exists), keyed with `password`, through the engine's online
+// backup, so a file in use is never copied half-written. 1 on success; on
+// failure 0 and no target file.
+int BackupDatabase(Connection& source, const std::string& targetFile, const std::string& password);
 
 // ---- Installation paths and the database password setting -----------------
 
@@ -168,6 +174,10 @@ std::string DatabasePassword();
 inline constexpr char kDefaultDbPassword[] = "mpqe";
 // Writes the setting file (mode 0600). Returns false when it cannot.
 bool WriteDatabasePassword(const std::string& password);
+// The text (at most about 4 KiB) of a setting file that only the suite's
+// user may read, such as the one above; wider rights are taken back when it
+// is read. nullopt when the file is missing or unreadable.
+std::optional<std::string> ReadPrivateSetting(const std::string& path);
 
 // ---- System database (one connection per process) --------------------------
 // Users: the client's user-interface thread; a tool that reaches it from
@@ -181,6 +191,10 @@ Connection& SystemDb();
 // Compacts the system database; start-up only, before OpenSystemDb.
 int CompactSystemDb();
 int CloseSystemDb();
+// A copy of the system database (BackupDatabase), from the system connection
+// when it is open, else from the file. 0 when that fails (also for a
+// missing file).
+int BackupSystemDb(const std::string& targetFile);
 
 // ---- Alarm database (client only) ------------------------------------------
 // Every call takes the alarm database lock for its whole run: the alarm
@@ -197,5 +211,8 @@ int OpenAlarmRecordset(Recordset& rs, std::string_view sql, const SqlParams& par
 int CompactAlarmDb(int reopen);
 int CloseAlarmDb();
 bool IsAlarmDbOpen();
+// A copy of the alarm database taken under the alarm database lock, from the
+// alarm connection when it is open, else from the file; as BackupSystemDb.
+int BackupAlarmDb(const std::string& targetFile);
 
 }  // namespace vimra::db

@@ -23,4 +23,11 @@ int CompactSystemDb() { return CompactDatabase(SystemDbPath(), DatabasePassword(
 
 int CloseSystemDb() { return CloseConnection(g_system); }
 
+int BackupSystemDb(const std::string& targetFile) {
+  if (g_system.IsOpen()) return BackupDatabase(g_system, targetFile, DatabasePassword());
+  Connection own;
+  if (!OpenConnection(own, SystemDbPath(), DatabasePassword())) return 0;
+  return BackupDatabase(own, targetFile, DatabasePassword());
+}
+
 }  // namespace vimra::db

@@ -270,6 +270,11 @@ Status Exchange::Receive(std::string* piece, size_t max) {
   return n == 0 ? Status::kClosed : Status::kOk;
 }
 
+Status Exchange::FinishSending() {
+  if (fd_ < 0 || shutdown(fd_, SHUT_WR) != 0) return Status::kSend;
+  return Status::kOk;
+}
+
 Status Exchange::ReceiveBody(const std::string& statusPiece, std::string* body, size_t max) {
   const size_t end = statusPiece.find("\r\n\r\n");
   if (end != std::string::npos && end + 4 < statusPiece.size()) {

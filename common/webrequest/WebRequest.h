@@ -123,6 +123,9 @@ class Exchange {
   // piece already holds bytes after the end of the head ("\r\n\r\n"), those
   // are the body; otherwise one more receive brings it.
   Status ReceiveBody(const std::string& statusPiece, std::string* body, size_t max = 4096);
+  // Ends the sending side: the peer reads the end of the stream, and the
+  // connection stays open for receiving.
+  Status FinishSending();
 
   void Close();
 

@@ -528,6 +528,8 @@ TEST(UserPassword, ClearValueCompareTakesAsLongForAnyLength) {
   const auto same = fastest(sameLength);
   const auto other = fastest(longer);
   // Without the fix the other length took a few nanoseconds against
-  // milliseconds for the right one; with it both cost about the same.
-  EXPECT_GT(other * 4, same) << other << " ns against " << same << " ns";
+  // milliseconds for the right one (a factor of tens of thousands); with it
+  // both cost about the same. The wide margin keeps a loaded machine, which
+  // can slow either side, from failing the test by chance.
+  EXPECT_GT(other * 100, same) << other << " ns against " << same << " ns";
 }

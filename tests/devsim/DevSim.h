@@ -110,6 +110,9 @@ struct DevSimOptions {
   // The devsim program pushes to this "HOST:PORT" when given, from pushFrom.
   std::string pushTarget;
   std::string pushFrom = "127.0.0.1";
+  // The devsim program answers device discovery on this UDP port, on every
+  // interface (6789 on a real network); 0: not at all.
+  int discoveryPort = 0;
 
   // Two-way talk: the reply's numbers (the device sends audio back, the
   // talk is accepted) and the fault.

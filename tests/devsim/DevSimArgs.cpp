@@ -157,6 +157,9 @@ bool ParseDevSimArgs(int argc, char** argv, DevSimOptions* o, uint16_t* port, st
       ok = value.find(':') != std::string::npos;
     } else if (arg == "--push-from") {
       o->pushFrom = value;
+    } else if (arg == "--discovery-port") {
+      ok = ToInt(value, 0, 65535, &n);
+      o->discoveryPort = n;
     } else {
       *error = "unknown argument " + arg;
       return false;

@@ -8,9 +8,11 @@
 #include <string>
 
 #include "DevSim.h"
+#include "DiscoveryResponder.h"
 #include "MediaStreamer.h"
 #include "Pusher.h"
 #include "WebEndpoint.h"
+#include "WirelessPage.h"
 
 int main(int argc, char** argv) {
   using namespace vimra::devsim;
@@ -28,7 +30,8 @@ int main(int argc, char** argv) {
                  "              [--events WRITE|WRITE...] [--media DIR] [--jpeg-type 0|1|64|65] [--fast]\n"
                  "              [--first-seq N] [--drop-every N] [--duplicate-every N] [--reorder-every N]\n"
                  "              [--push HOST:PORT] [--push-from ADDR] [--push-new-id] [--talk-reply SENDS,ACCEPT]\n"
-                 "              [--talk-fault none|lines|close] [--talk-voice WAV] [--talk-out WAV]\n",
+                 "              [--talk-fault none|lines|close] [--talk-voice WAV] [--talk-out WAV]\n"
+                 "              [--discovery-port N]\n",
                  error.c_str());
     return 2;
   }
@@ -45,6 +48,8 @@ int main(int argc, char** argv) {
   // programs derive it; with --port 0 both ports are picked as a free pair.
   // Without the web port the camera still runs.
   WebEndpoint web(sim);
+  web.AddPage(std::make_unique<WirelessPage>());
+  web.AddPage(std::make_unique<MaintenancePage>());
   const int webPort = port == 554 ? 80 : port - 2000;
   bool webStarted = false;
   if (port == 0) {
@@ -71,11 +76,21 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  // Discovery on every interface, beside other devices on the same port.
+  // Without it the camera still runs.
+  DiscoveryIdentity identity;
+  identity.rtspPort = sim.Port();
+  identity.httpPort = webStarted ? web.Port() : 0;
+  DiscoveryResponder discovery(identity);
+  if (options.discoveryPort > 0 &&
+      !discovery.Start("0.0.0.0", static_cast<uint16_t>(options.discoveryPort), /*joinGroup=*/true))
+    std::fprintf(stderr, "devsim: no discovery: UDP port %d is not free\n", options.discoveryPort);
   std::printf("devsim listening on 127.0.0.1:%u\n", sim.Port());
   if (webStarted) std::printf("devsim web on 127.0.0.1:%u\n", web.Port());
   std::fflush(stdout);
   int sig = 0;
   sigwait(&signals, &sig);
+  discovery.Stop();
   web.Stop();
   sim.Stop();
   return 0;

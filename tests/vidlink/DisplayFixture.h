@@ -16,6 +16,7 @@
 #include "CAVDisplay.h"
 #include "CBufferConduit.h"
 #include "ClientContext.h"
+#include "DrawOverlay.h"
 #include "FakeWindow.h"
 #include "MediaSamples.h"
 #include "TestSupport.h"
@@ -84,7 +85,7 @@ struct DisplayRig {
     ctx->videoPayloadType = payloadType;
     ctx->SetView(1);
     ctx->SetVideoWnd(reinterpret_cast<void*>(window ? window->Handle() : handle));
-    display = std::make_unique<vidlink::CAVDisplay>(ctx.get());
+    display = std::make_unique<vidlink::CAVDisplay>(ctx.get(), &vidlink::DrawOverlay);
   }
   ~DisplayRig() { display.reset(); }
 

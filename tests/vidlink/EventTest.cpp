@@ -155,7 +155,7 @@ TEST(Events, KeepAlivesFollowTheIntervalAndTheStopFlagIsSeenWithinASecond) {
 
   {
     // Shortened from 10 s: the first goes at once, then one every 300 ms.
-    CEventReceiver2 receiver(&ctx, &session, 300);
+    CEventReceiver2 receiver(&ctx, session.SessionId(), 300);
     ASSERT_EQ(receiver.Register(), 1);
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(receiver.StartThread(), 0);
@@ -167,7 +167,7 @@ TEST(Events, KeepAlivesFollowTheIntervalAndTheStopFlagIsSeenWithinASecond) {
     // After the first keep-alive and its answer the device is silent; the
     // stop flag alone ends the thread at the next 1 s receive time-out,
     // long before the next keep-alive would be due (10 s).
-    CEventReceiver2 receiver(&ctx, &session);
+    CEventReceiver2 receiver(&ctx, session.SessionId());
     ASSERT_EQ(receiver.Register(), 1);
     ASSERT_EQ(receiver.StartThread(), 0);
     ASSERT_TRUE(sim.WaitForRequest(kKeepAlive, 5, 20000));

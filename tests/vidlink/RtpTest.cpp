@@ -16,6 +16,7 @@
 #include "MediaSamples.h"
 #include "RtpSequencer.h"
 #include "RtpVideoAssembler.h"
+#include "VideoDelivery.h"
 #include "TestSupport.h"
 
 using namespace vimra::vidlink;
@@ -118,28 +119,14 @@ std::vector<std::string> FuA(const std::string& nal, size_t pieces) {
   return out;
 }
 
-// Feeds payloads as consecutive RTP packets of one timestamp.
-class Feeder {
- public:
-  explicit Feeder(RtpVideoAssembler& a) : a_(a) {}
-  void Frame(const std::vector<std::string>& payloads, uint8_t payloadType = 96) {
-    timestamp_ += 3600;
-    for (size_t i = 0; i < payloads.size(); ++i) {
-      const std::string p = Rtp(seq_++, timestamp_, payloads[i], i + 1 == payloads.size(), payloadType);
-      a_.Process(Bytes(p), static_cast<int32_t>(p.size()));
-    }
-  }
-
- private:
-  RtpVideoAssembler& a_;
-  uint16_t seq_ = 1;
-  uint32_t timestamp_ = 0;
-};
-
+// An assembler of a client's video: its frames go to a tap conduit and a
+// recorder of the test's own.
 struct AssemblerFixture {
   explicit AssemblerFixture(RtpVideoAssembler::Rules rules, int32_t capacity = 2 * 1024 * 1024,
                             uint8_t payloadType = 96)
-      : buffer(static_cast<size_t>(capacity)), assembler(rules, &conduit, &recorder, &ctx) {
+      : buffer(static_cast<size_t>(capacity)),
+        delivery(&conduit, &recorder, &ctx),
+        assembler(rules, &delivery, ctx.host) {
     ctx.videoPayloadType = payloadType;
     ctx.width = 704;
     ctx.height = 576;
@@ -152,7 +139,27 @@ struct AssemblerFixture {
   TapConduit conduit;
   FakeRecorder recorder;
   std::vector<uint8_t> buffer;
+  VideoDelivery delivery;
   RtpVideoAssembler assembler;
+};
+
+// Feeds payloads as consecutive RTP packets of one timestamp, depacketised
+// by the stream's payload type as a receiver does.
+class Feeder {
+ public:
+  explicit Feeder(AssemblerFixture& f) : f_(f) {}
+  void Frame(const std::vector<std::string>& payloads, uint8_t payloadType = 96) {
+    timestamp_ += 3600;
+    for (size_t i = 0; i < payloads.size(); ++i) {
+      const std::string p = Rtp(seq_++, timestamp_, payloads[i], i + 1 == payloads.size(), payloadType);
+      f_.assembler.Process(Bytes(p), static_cast<int32_t>(p.size()), f_.ctx.videoPayloadType);
+    }
+  }
+
+ private:
+  AssemblerFixture& f_;
+  uint16_t seq_ = 1;
+  uint32_t timestamp_ = 0;
 };
 
 }  // namespace
@@ -285,7 +292,7 @@ TEST(RtpVideoAssembler, FuAIdrEndsAtItsLastFragmentAndIsRecordedAsAKeyFrame) {
     const std::string idr = std::string("\x65\x88\x84", 3) + std::string(3000, '\x5a');
     std::vector<std::string> payloads = {kSps, kPps};
     for (const std::string& p : FuA(idr, 3)) payloads.push_back(p);
-    Feeder(f.assembler).Frame(payloads);
+    Feeder(f).Frame(payloads);
 
     const std::string frame = kStartCode + kSps + kStartCode + kPps + kStartCode + idr;
     ASSERT_EQ(f.conduit.Frames(), std::vector<std::string>{frame});
@@ -316,7 +323,7 @@ TEST(RtpVideoAssembler, FrameBoundariesOfTheTwoTransports) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rules.timestampBoundary ? "udp" : "interleaved");
     AssemblerFixture f(c.rules);
-    Feeder feed(f.assembler);
+    Feeder feed(f);
     feed.Frame({idr});
     feed.Frame({sei, p1});
     feed.Frame({std::string("\x78\x00", 2)});  // an aggregation packet: not taken
@@ -333,7 +340,7 @@ TEST(RtpVideoAssembler, AfterALostFrameTheConduitWaitsForTheNextParameterSet) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     AssemblerFixture f(RtpVideoAssembler::kInterleavedRules, 64 * 1024);
-    Feeder feed(f.assembler);
+    Feeder feed(f);
     feed.Frame({kSps, kPps, idr, p1});
     if (c.conduitFull) {
       f.conduit.FailWrites(true);
@@ -372,7 +379,7 @@ TEST(RtpVideoAssembler, JpegFrameGetsItsHeaderAndShortPacketsAreDropped) {
   for (auto rules : {RtpVideoAssembler::kUdpRules, RtpVideoAssembler::kInterleavedRules}) {
     SCOPED_TRACE(rules.timestampBoundary ? "udp" : "interleaved");
     AssemblerFixture f(rules, 2 * 1024 * 1024, 26);
-    Feeder feed(f.assembler);
+    Feeder feed(f);
     // A first packet cut inside its tables is dropped, not read past its end.
     feed.Frame({jpegHeader(0, 65) + quant.substr(0, 60)}, 26);
     feed.Frame({jpegHeader(0, 65) + quant + scan1, jpegHeader(1000, 65) + scan2}, 26);
@@ -392,7 +399,7 @@ TEST(RtpVideoAssembler, RecordsEndAtTheirLimitAndOverlongFramesAreNotRecorded) {
   vimra::test::TempHome home;
   vimra::test::StartLibrary();
   AssemblerFixture f(RtpVideoAssembler::kUdpRules);
-  Feeder feed(f.assembler);
+  Feeder feed(f);
   const std::string idr("\x65\x11", 2);
   feed.Frame({kSps, kPps, idr});
   // Longer than the 20-bit length field of a record frame header.

@@ -18,7 +18,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "CRtspSession.h"
 #include "ClientContext.h"
 #include "Clock.h"
 #include "LineReader.h"
@@ -39,8 +38,8 @@ constexpr char kKeepAlive[] = "CMD:ALIVE MCTP/1.0 CS\nEND\n";
 constexpr std::string_view kEnd = "END\n";
 }  // namespace
 
-CEventReceiver2::CEventReceiver2(ClientContext* ctx, CRtspSession* session, uint32_t keepAliveMs)
-    : ctx_(ctx), session_(session), keepAliveMs_(keepAliveMs) {}
+CEventReceiver2::CEventReceiver2(ClientContext* ctx, const char* sessionId, uint32_t keepAliveMs)
+    : ctx_(ctx), sessionId_(sessionId), keepAliveMs_(keepAliveMs) {}
 
 CEventReceiver2::~CEventReceiver2() {
   CloseSocket();
@@ -66,8 +65,8 @@ int CEventReceiver2::Register() {
     ok = ok && !aborted_;
   }
   char request[128];
-  const int n = std::snprintf(request, sizeof request, "CMD:ALIVE MCTP/1.0 CS\n@%s@%d\nEND\n", session_->SessionId(),
-                              ctx_->Channel());
+  const int n =
+      std::snprintf(request, sizeof request, "CMD:ALIVE MCTP/1.0 CS\n@%s@%d\nEND\n", sessionId_, ctx_->Channel());
   ok = ok && n > 0 && n < static_cast<int>(sizeof request) && socket_.SendAll(request, static_cast<size_t>(n));
 
   char reply[kReplySize];

@@ -21,14 +21,15 @@
 namespace vimra::vidlink {
 
 struct ClientContext;
-class CRtspSession;
 
 class CEventReceiver2 : public JThread {
  public:
   static constexpr uint32_t kKeepAliveMs = 10000;
 
+  // `sessionId` is the RTSP session's own buffer of its id, read at each
+  // registration (the session of the connection just played).
   // `keepAliveMs` is shortened by tests only.
-  CEventReceiver2(ClientContext* ctx, CRtspSession* session, uint32_t keepAliveMs = kKeepAliveMs);
+  CEventReceiver2(ClientContext* ctx, const char* sessionId, uint32_t keepAliveMs = kKeepAliveMs);
   ~CEventReceiver2() override;
 
   void ClearStop() { stop_ = 0; }
@@ -61,7 +62,7 @@ class CEventReceiver2 : public JThread {
   void HandleAlarm(const char* message);
 
   ClientContext* ctx_;
-  CRtspSession* session_;
+  const char* sessionId_;
   const uint32_t keepAliveMs_;
   std::atomic<int32_t> stop_{0};
   TcpRequestSocket socket_;

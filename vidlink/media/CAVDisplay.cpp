@@ -58,7 +58,7 @@ struct CAVDisplay::LoopState {
   uint32_t previousMs = 0;
 };
 
-CAVDisplay::CAVDisplay(ClientContext* ctx) { Bind(ctx); }
+CAVDisplay::CAVDisplay(ClientContext* ctx, OVNET_DrawCallback overlay) : overlay_(overlay) { Bind(ctx); }
 
 CAVDisplay::~CAVDisplay() {
   Stop();
@@ -69,7 +69,7 @@ void CAVDisplay::Bind(ClientContext* ctx) {
   ctx_ = ctx;
   conduit_ = ctx->videoConduitView;
   const OVNET_DrawCallback callback = Library().drawCallback.load();
-  renderer_.Bind(ctx, callback ? callback : &DrawOverlay, ctx);
+  renderer_.Bind(ctx, callback ? callback : overlay_, ctx);
   snapshot_.Bind(ctx);
 }
 

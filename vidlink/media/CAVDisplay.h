@@ -19,6 +19,7 @@
 #include "Event.h"
 #include "HiDec.h"
 #include "JThread.h"
+#include "PayloadTypes.h"
 #include "Snapshot.h"
 #include "VideoDecoders.h"
 
@@ -28,19 +29,16 @@ struct ClientContext;
 struct FrameRecord;
 class CIConduit;
 
-// The video payload types, each with its decoder.
-inline constexpr int32_t kPayloadJpeg = 26;
-inline constexpr int32_t kPayloadH264 = 96;
-inline constexpr int32_t kPayloadMpeg4 = 99;
-
 class CAVDisplay : public JThread {
  public:
-  // Binds the context (Bind).
-  explicit CAVDisplay(ClientContext* ctx);
+  // Binds the context (Bind); `overlay` is what the renderer draws over
+  // each picture when the caller set no draw callback (the sources give
+  // the built-in overlay, which knows the client's parts).
+  CAVDisplay(ClientContext* ctx, OVNET_DrawCallback overlay);
   ~CAVDisplay() override;
 
   // Keeps the context and its video conduit; the renderer draws with the
-  // process-wide draw callback set at this moment, else with DrawOverlay.
+  // process-wide draw callback set at this moment, else with the overlay.
   void Bind(ClientContext* ctx);
 
   // Releases the old decoder, clears the stop flag and prepares a decoder
@@ -105,6 +103,7 @@ class CAVDisplay : public JThread {
 
   ClientContext* ctx_ = nullptr;
   CIConduit* conduit_ = nullptr;
+  OVNET_DrawCallback overlay_ = nullptr;
   std::atomic<int32_t> stop_{0};
   Event stopEvent_{true, false};  // set with stop_; ends every sleep of the loop
   CDDrawRenderer renderer_;

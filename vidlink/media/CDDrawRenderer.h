@@ -1,7 +1,8 @@
 // The renderer inside each display: writes a decoded picture into a
 // picture-sized frame surface, stretches it into a window-sized back
 // surface, lets the draw function paint over it (the caller's
-// OVNET_DrawCallback or the built-in DrawOverlay), waits for the vertical
+// OVNET_DrawCallback or the overlay the display was given), waits for the
+// vertical
 // blank as set, and blits it into the window.
 //
 // Surfaces are made on the first picture and again only when the window,
@@ -82,12 +83,5 @@ class CDDrawRenderer {
   std::unique_ptr<uint8_t[]> packed_;
   size_t packedSize_ = 0;
 };
-
-// The built-in overlay: motion-detection regions, "Rec" and "Alarm". Same
-// form as OVNET_DrawCallback; `dc` is the back surface's SurfaceDC. 0 when
-// it drew, 1 when it could not.
-int DrawOverlay(OVNET_HANDLE handle, OVNET_HDC dc, void* context);
-// OVNET_Cleanup: drops the overlay's font and brush (made again on use).
-void ReleaseOverlayTools();
 
 }  // namespace vimra::vidlink

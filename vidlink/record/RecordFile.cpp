@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "ByteOrder.h"
-#include "CAVDisplay.h"
+#include "PayloadTypes.h"
 #include "RecordFrame.h"
 
 namespace vimra::vidlink {

@@ -10,6 +10,7 @@
 
 #include "ByteOrder.h"
 #include "CAVDisplay.h"
+#include "DrawOverlay.h"
 #include "CBufferConduit.h"
 #include "CEventReceiver2.h"
 #include "CRtspSession.h"
@@ -30,15 +31,16 @@ constexpr int32_t kAudioFlushAbove = 3072;
 
 CAVSource_RTSP_TCP::CAVSource_RTSP_TCP(ClientContext* ctx)
     : CAVSource(ctx, ctx->videoConduitView, ctx->audioConduitView),
-      video_(RtpVideoAssembler::kInterleavedRules, videoConduit_, this, ctx),
+      videoDelivery_(videoConduit_, this, ctx),
+      video_(RtpVideoAssembler::kInterleavedRules, &videoDelivery_, ctx->host),
       audio_(ctx, audioConduit_, this, kAudioFlushAbove) {}
 
 CAVSource_RTSP_TCP::~CAVSource_RTSP_TCP() { Cleanup(); }
 
 int CAVSource_RTSP_TCP::Start() {
   session_ = std::make_unique<CRtspSession>(ctx_);
-  eventReceiver_ = std::make_unique<CEventReceiver2>(ctx_, session_.get());
-  display_ = std::make_unique<CAVDisplay>(ctx_);
+  eventReceiver_ = std::make_unique<CEventReceiver2>(ctx_, session_->SessionId());
+  display_ = std::make_unique<CAVDisplay>(ctx_, &DrawOverlay);
   unit_.reset(new (std::nothrow) uint8_t[kMaxUnit]);
   return unit_ && AllocateRecordBuffers() ? 1 : 0;
 }
@@ -102,7 +104,7 @@ void CAVSource_RTSP_TCP::DispatchUnit(uint8_t channel, uint8_t* data, int32_t le
   if (channel == 0) {
     bitRate_.Add(length - kRtpHeaderSize, ctx_->bitRate);
     if (ctx_->videoPayloadType == 96 && length < kMinH264Unit) return;
-    video_.Process(data, length);
+    video_.Process(data, length, ctx_->videoPayloadType);
   } else if (channel == 2) {
     // The timestamp goes into the record as it came, in network order.
     const uint32_t timestamp = GetLe32(data + 4);

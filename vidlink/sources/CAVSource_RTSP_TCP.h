@@ -10,6 +10,7 @@
 #include "AudioDelivery.h"
 #include "CAVSource.h"
 #include "RtpVideoAssembler.h"
+#include "VideoDelivery.h"
 
 namespace vimra::vidlink {
 
@@ -49,6 +50,7 @@ class CAVSource_RTSP_TCP : public CAVSource {
   std::atomic<int32_t> connected_{0};  // cleared at each attempt, set after PLAY
   std::unique_ptr<uint8_t[]> unit_;    // kMaxUnit bytes
   // Source thread only.
+  VideoDelivery videoDelivery_;
   RtpVideoAssembler video_;
   AudioDelivery audio_;
   BitRateMeter bitRate_{1024};

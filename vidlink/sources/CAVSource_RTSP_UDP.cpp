@@ -6,6 +6,7 @@
 #include "CAVSource_RTSP_UDP.h"
 
 #include "CAVDisplay.h"
+#include "DrawOverlay.h"
 #include "CEventReceiver2.h"
 #include "CRTPAudioReceiver.h"
 #include "CRTPVideoReceiver.h"
@@ -26,8 +27,8 @@ int CAVSource_RTSP_UDP::Start() {
   videoReceiver_ = std::make_unique<CRTPVideoReceiver>(session_.get(), videoConduit_, &lostEvent_, this, ctx_);
   if (!videoReceiver_->Create()) return 0;
   audioReceiver_ = std::make_unique<CRTPAudioReceiver>(session_.get(), audioConduit_, this, ctx_);
-  eventReceiver_ = std::make_unique<CEventReceiver2>(ctx_, session_.get());
-  display_ = std::make_unique<CAVDisplay>(ctx_);
+  eventReceiver_ = std::make_unique<CEventReceiver2>(ctx_, session_->SessionId());
+  display_ = std::make_unique<CAVDisplay>(ctx_, &DrawOverlay);
   return AllocateRecordBuffers() ? 1 : 0;
 }
 

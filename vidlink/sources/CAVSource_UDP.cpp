@@ -12,6 +12,7 @@
 
 #include "ByteOrder.h"
 #include "CAVDisplay.h"
+#include "DrawOverlay.h"
 #include "CBufferConduit.h"
 #include "Clock.h"
 #include "ClientContext.h"
@@ -47,7 +48,7 @@ CAVSource_UDP::CAVSource_UDP(ClientContext* ctx)
 CAVSource_UDP::~CAVSource_UDP() { Cleanup(); }
 
 int CAVSource_UDP::Start() {
-  display_ = std::make_unique<CAVDisplay>(ctx_);
+  display_ = std::make_unique<CAVDisplay>(ctx_, &DrawOverlay);
   if (!AllocateRecordBuffers() || !store_.Create()) return 0;
   // A port that cannot be had does not fail the start: the source runs and
   // reports its end (Run).

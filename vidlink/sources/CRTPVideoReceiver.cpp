@@ -25,7 +25,8 @@ CRTPVideoReceiver::CRTPVideoReceiver(CRtspSession* session, CIConduit* conduit, 
                                      ClientContext* ctx)
     : CRTPReceiver(session, conduit, recorder, ctx, "vl-rtp-video"),
       lostEvent_(lostEvent),
-      assembler_(RtpVideoAssembler::kUdpRules, conduit, recorder, ctx) {}
+      delivery_(conduit, recorder, ctx),
+      assembler_(RtpVideoAssembler::kUdpRules, &delivery_, ctx->host) {}
 
 CRTPVideoReceiver::~CRTPVideoReceiver() { Stop(); }
 
@@ -64,7 +65,9 @@ void* CRTPVideoReceiver::Thread() {
   }
 }
 
-void CRTPVideoReceiver::ProcessPacket(const uint8_t* packet, int32_t length) { assembler_.Process(packet, length); }
+void CRTPVideoReceiver::ProcessPacket(const uint8_t* packet, int32_t length) {
+  assembler_.Process(packet, length, ctx_->videoPayloadType);
+}
 
 void CRTPVideoReceiver::RequestRetransmission(uint16_t sequence) {
   uint8_t request[2];

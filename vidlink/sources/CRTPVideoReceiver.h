@@ -11,6 +11,7 @@
 #include "CRTPReceiver.h"
 #include "RtpSequencer.h"
 #include "RtpVideoAssembler.h"
+#include "VideoDelivery.h"
 
 namespace vimra {
 class Event;
@@ -35,6 +36,7 @@ class CRTPVideoReceiver : public CRTPReceiver, private RtpSequencer::Sink {
 
   Event* lostEvent_;
   RtpSequencer sequencer_;
+  VideoDelivery delivery_;
   RtpVideoAssembler assembler_;
   BitRateMeter bitRate_{1000};
   std::unique_ptr<uint8_t[]> frameBuffer_;  // made afresh by each start
