@@ -2,14 +2,12 @@
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
-#include <QMenu>
 #include <QPainter>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "COVPlayerView.h"
-#include "LangTranslate.h"
 #include "ReplayerStrings.h"
 #include "ReplayerUi.h"
 #include "TextListModel.h"
@@ -104,17 +102,13 @@ void CDownLoadDlg::Retranslate() {
 }
 
 void CDownLoadDlg::contextMenuEvent(QContextMenuEvent* event) {
-  QMenu menu(this);
-  QAction* one = menu.addAction("Delete task");
-  lang::SetCmdId(one, ID_DELETE_TASK);
-  QAction* all = menu.addAction("Delete all tasks");
-  lang::SetCmdId(all, ID_DELETE_ALL_TASKS);
-  lang::TranslateMenu(&menu, IDR_MENU_TASKS);
-  QAction* chosen = view_->ExecMenu(&menu, event->globalPos());
-  if (chosen == one) {
+  const int command =
+      view_->ChooseCommand(this, {{ID_DELETE_TASK, "Delete task"}, {ID_DELETE_ALL_TASKS, "Delete all tasks"}},
+                           IDR_MENU_TASKS, event->globalPos());
+  if (command == ID_DELETE_TASK) {
     const QModelIndexList rows = list_->selectionModel()->selectedRows(1);
     if (!rows.isEmpty()) CancelTask(S(rows.first().data().toString()));
-  } else if (chosen == all) {
+  } else if (command == ID_DELETE_ALL_TASKS) {
     CancelAllTasks();
   }
 }

@@ -2,7 +2,6 @@
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
-#include <QMenu>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -109,15 +108,11 @@ void CDownLoadedDlg::Retranslate() {
 }
 
 void CDownLoadedDlg::contextMenuEvent(QContextMenuEvent* event) {
-  QMenu menu(this);
-  QAction* one = menu.addAction("Delete file");
-  lang::SetCmdId(one, ID_DELETE_FILE);
-  QAction* all = menu.addAction("Delete all files");
-  lang::SetCmdId(all, ID_DELETE_ALL_FILES);
-  lang::TranslateMenu(&menu, IDR_MENU_TASKS);
-  QAction* chosen = view_->ExecMenu(&menu, event->globalPos());
-  if (chosen == one) DeleteSelected();
-  if (chosen == all) DeleteAll();
+  const int command =
+      view_->ChooseCommand(this, {{ID_DELETE_FILE, "Delete file"}, {ID_DELETE_ALL_FILES, "Delete all files"}},
+                           IDR_MENU_TASKS, event->globalPos());
+  if (command == ID_DELETE_FILE) DeleteSelected();
+  if (command == ID_DELETE_ALL_FILES) DeleteAll();
 }
 
 }  // namespace vimra::replayer

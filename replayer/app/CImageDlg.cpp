@@ -2,14 +2,12 @@
 
 #include <QDragEnterEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QUrl>
 
 #include "COVPlayerView.h"
-#include "LangTranslate.h"
 #include "ReplayerStrings.h"
 #include "ReplayerUi.h"
 #include "VideoWidget.h"
@@ -93,22 +91,14 @@ void CImageDlg::keyPressEvent(QKeyEvent* event) { event->accept(); }
 void CImageDlg::ShowMenu(const QPoint& at) {
   // The menu's commands act on the active pane: this one, from now on.
   view_->SelectPane(pane_.Index());
-  QMenu menu(this);
   const bool stopped = pane_.Stopped() || !pane_.Handle();
-  QAction* play = stopped ? menu.addAction(Tr(IDS_PLAY)) : nullptr;
-  QAction* stop = stopped ? nullptr : menu.addAction(Tr(IDS_STOP));
-  if (play) lang::SetCmdId(play, ID_PANE_PLAY);
-  if (stop) lang::SetCmdId(stop, ID_PANE_STOP);
-  QAction* stopAll = menu.addAction("Stop all playback");
-  lang::SetCmdId(stopAll, ID_PANE_STOP_ALL);
-  QAction* full = menu.addAction("Full screen");
-  lang::SetCmdId(full, ID_PANE_FULLSCREEN);
-  full->setCheckable(true);
-  full->setChecked(view_->IsFullScreen());
-  lang::TranslateMenu(&menu, IDR_MENU_PANE);
-  QAction* chosen = view_->ExecMenu(&menu, mapToGlobal(at));
-  if (!chosen) return;
-  view_->OnPaneCommand(chosen->property(lang::kCmdIdProperty).toInt());
+  const int command = view_->ChooseCommand(this,
+                                           {stopped ? COVPlayerView::MenuItem{ID_PANE_PLAY, "Start playback"}
+                                                    : COVPlayerView::MenuItem{ID_PANE_STOP, "Stop playback"},
+                                            {ID_PANE_STOP_ALL, "Stop all playback"},
+                                            {ID_PANE_FULLSCREEN, "Full screen", true, view_->IsFullScreen()}},
+                                           IDR_MENU_PANE, mapToGlobal(at));
+  if (command) view_->OnPaneCommand(command);
 }
 
 bool CImageDlg::Acceptable(const QDropEvent* event) const {

@@ -243,6 +243,19 @@ bool COVPlayerView::IsFullScreen() const { return pages_.frame && pages_.frame->
 
 QAction* COVPlayerView::ExecMenu(QMenu* menu, const QPoint& at) { return menuHook ? menuHook(menu) : menu->exec(at); }
 
+int COVPlayerView::ChooseCommand(QWidget* parent, const std::vector<MenuItem>& items, int menuId, const QPoint& at) {
+  QMenu menu(parent);
+  for (const MenuItem& item : items) {
+    QAction* a = menu.addAction(item.text);
+    lang::SetCmdId(a, item.id);
+    a->setCheckable(item.checkable);
+    a->setChecked(item.checked);
+  }
+  lang::TranslateMenu(&menu, menuId);
+  QAction* chosen = ExecMenu(&menu, at);
+  return chosen ? chosen->property(lang::kCmdIdProperty).toInt() : 0;
+}
+
 void COVPlayerView::PlayDraggedRow(int pane, const std::string& path) {
   if (records::Utf16Length(path) > 255) return;  // the row's text would not fit: nothing plays
   core_.PlayDropped(pane, path);

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DownloadManager.h"
 #include "PlayerCore.h"
@@ -111,6 +112,15 @@ class COVPlayerView : public QWidget, public IRecordQueryListener, public IDownl
   void OnPaneCommand(int command);
   bool IsFullScreen() const;
   QAction* ExecMenu(QMenu* menu, const QPoint& at);
+  // A pop-up menu of commands (translated with the menu's section) at a
+  // point; the chosen command, 0 for none.
+  struct MenuItem {
+    int id;
+    const char* text;
+    bool checkable = false;
+    bool checked = false;
+  };
+  int ChooseCommand(QWidget* parent, const std::vector<MenuItem>& items, int menuId, const QPoint& at);
   void PlayDraggedRow(int pane, const std::string& path);
   void PlayDroppedFile(int pane, const std::string& path);
   // Tests pick a menu's action instead of the user.

@@ -16,6 +16,7 @@
 #include "ByteOrder.h"
 #include "DownloadFiles.h"
 #include "DownloadManager.h"
+#include "LoopbackSocket.h"
 #include "OVDepot.h"
 #include "RecordProtocol.h"
 #include "RecordTree.h"
@@ -65,30 +66,8 @@ class DownloadEvents : public IDownloadListener {
   std::condition_variable cv_;
 };
 
-int ListenLoopback(uint16_t* port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof at;
-  bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
-  listen(fd, 16);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&at), &len);
-  *port = ntohs(at.sin_port);
-  return fd;
-}
-
-bool ReadExact(int fd, void* buffer, size_t length) {
-  auto* p = static_cast<uint8_t*>(buffer);
-  for (size_t got = 0; got < length;) {
-    pollfd pfd{fd, POLLIN, 0};
-    if (poll(&pfd, 1, 10000) <= 0) return false;
-    const ssize_t n = recv(fd, p + got, length - got, 0);
-    if (n <= 0) return false;
-    got += static_cast<size_t>(n);
-  }
-  return true;
-}
+using test::ListenLoopback;
+using test::ReadExact;
 
 // Takes one download request, answers the size and a first part of the
 // file, then holds the connection until the client goes or the test ends.
@@ -199,10 +178,9 @@ TEST_F(DepotDownload, SizeZeroLeavesNoFile) {
 }
 
 TEST_F(DepotDownload, NoServerThere) {
-  uint16_t port = 0;
-  close(ListenLoopback(&port));  // a port nobody listens on
   DownloadManager downloads(&events_);
-  ASSERT_EQ(downloads.Start(kRemote, folder_, "127.0.0.1", port, 2).start, DownloadStart::Started);
+  ASSERT_EQ(downloads.Start(kRemote, folder_, "127.0.0.1", test::ClosedLoopbackPort(), 2).start,
+            DownloadStart::Started);
   ASSERT_TRUE(events_.Wait([&] { return !events_.connectFailed.empty(); }));
   EXPECT_TRUE(test::WaitUntil([&] { return downloads.Running() == 0; }));
   EXPECT_FALSE(test::FileExists(folder_ + "/" + kName));
