@@ -34,23 +34,13 @@ void ProgressDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   painter->restore();
 }
 
-CDownLoadDlg::CDownLoadDlg(COVPlayerView* view, QWidget* parent) : PlayerPage(parent), view_(view) {
-  setProperty("ctrlId", 0);
-  model_ = new TextListModel({0, IDS_FILE_NAME, IDS_DOWNLOAD_PROGRESS}, this);
-  list_ = new QTableView(this);
-  list_->setProperty("ctrlId", kListId);
-  list_->setModel(model_);
-  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+CDownLoadDlg::CDownLoadDlg(COVPlayerView* view, QWidget* parent)
+    : ListPage(view, {0, IDS_FILE_NAME, IDS_DOWNLOAD_PROGRESS}, kListId, parent) {
   list_->setItemDelegateForColumn(2, new ProgressDelegate(list_));
   list_->setColumnHidden(0, true);
-  list_->verticalHeader()->hide();
   list_->verticalHeader()->setDefaultSectionSize(20);
   list_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   list_->setContextMenuPolicy(Qt::NoContextMenu);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(list_);
   timer_ = new QTimer(this);
   timer_->setInterval(1000);
   connect(timer_, &QTimer::timeout, this, &CDownLoadDlg::UpdateProgress);

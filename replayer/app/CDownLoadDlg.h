@@ -9,15 +9,13 @@
 
 #include "PlayerPage.h"
 
-class QTableView;
 class QTimer;
 
 namespace vimra::replayer {
 
 class COVPlayerView;
-class TextListModel;
 
-class CDownLoadDlg : public PlayerPage {
+class CDownLoadDlg : public ListPage {
   Q_OBJECT
  public:
   static constexpr int kDialogId = 174;
@@ -33,18 +31,12 @@ class CDownLoadDlg : public PlayerPage {
   void UpdateProgress();                           // timer 1
   void Retranslate();
 
-  TextListModel* Model() const { return model_; }
-  QTableView* List() const { return list_; }
-
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   void UpdateCaption();
 
-  COVPlayerView* const view_;
-  TextListModel* model_;
-  QTableView* list_;
   QTimer* timer_;
 };
 

@@ -24,22 +24,12 @@ TextListModel::Row FileRow(const std::string& name, uint64_t size) {
 
 }  // namespace
 
-CDownLoadedDlg::CDownLoadedDlg(COVPlayerView* view, QWidget* parent) : PlayerPage(parent), view_(view) {
-  setProperty("ctrlId", 0);
-  model_ = new TextListModel({IDS_FILE_NAME, IDS_FILE_SIZE}, this);
-  list_ = new QTableView(this);
-  list_->setProperty("ctrlId", kListId);
-  list_->setModel(model_);
-  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+CDownLoadedDlg::CDownLoadedDlg(COVPlayerView* view, QWidget* parent)
+    : ListPage(view, {IDS_FILE_NAME, IDS_FILE_SIZE}, kListId, parent) {
   list_->setSortingEnabled(true);
-  list_->verticalHeader()->hide();
   list_->setColumnWidth(0, 650);
   list_->setColumnWidth(1, 100);
   list_->setContextMenuPolicy(Qt::NoContextMenu);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(list_);
   connect(list_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { OpenRow(index.row()); });
   UpdateCaption();
 }

@@ -9,14 +9,11 @@
 
 #include "PlayerPage.h"
 
-class QTableView;
-
 namespace vimra::replayer {
 
 class COVPlayerView;
-class TextListModel;
 
-class CDownLoadedDlg : public PlayerPage {
+class CDownLoadedDlg : public ListPage {
   Q_OBJECT
  public:
   static constexpr int kDialogId = 175;
@@ -30,14 +27,11 @@ class CDownLoadedDlg : public PlayerPage {
   // A finished download (1226).
   void AddFile(uint64_t size, const std::string& localPath);
   void OpenRow(int row);
-  // Deletes the files of the rows; all of them after asking when `all`.
+  // Deletes the chosen rows' files, or every row's after asking.
   void DeleteSelected();
   void DeleteAll();
   void UpdateCaption();
   void Retranslate();
-
-  TextListModel* Model() const { return model_; }
-  QTableView* List() const { return list_; }
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
@@ -45,9 +39,6 @@ class CDownLoadedDlg : public PlayerPage {
  private:
   void DeleteRows(std::vector<int> rows, bool oneChosen);
 
-  COVPlayerView* const view_;
-  TextListModel* model_;
-  QTableView* list_;
   std::string folder_;
 };
 

@@ -27,26 +27,17 @@ QStringList ResultRowTexts(const records::RecFileEntry& e) {
           LocalText(e.start), LocalText(e.end),           QString::asprintf("%.1f MB", e.size / 1048576.0)};
 }
 
-CFileListDlg::CFileListDlg(COVPlayerView* view, QWidget* parent) : PlayerPage(parent), view_(view) {
-  setProperty("ctrlId", 0);
-  model_ = new TextListModel({IDS_FILE_NAME, IDS_CHANNEL, IDS_TYPE, IDS_START_TIME, IDS_END_TIME, IDS_FILE_SIZE}, this);
+CFileListDlg::CFileListDlg(COVPlayerView* view, QWidget* parent)
+    : ListPage(view, {IDS_FILE_NAME, IDS_CHANNEL, IDS_TYPE, IDS_START_TIME, IDS_END_TIME, IDS_FILE_SIZE}, kListId,
+               parent) {
   model_->dragData = [](const TextListModel::Row& row) { return MakeRecordDrag(S(row.cells[0])); };
-  list_ = new QTableView(this);
-  list_->setProperty("ctrlId", kListId);
-  list_->setModel(model_);
-  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
-  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list_->setSortingEnabled(true);
   list_->setDragEnabled(true);
   list_->setDragDropMode(QAbstractItemView::DragOnly);
   list_->setDefaultDropAction(Qt::CopyAction);
-  list_->verticalHeader()->hide();
   const int widths[] = {650, 100, 100, 150, 150, 100};
   for (int c = 0; c < 6; ++c) list_->setColumnWidth(c, widths[c]);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(list_);
   connect(list_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { OpenRow(index.row()); });
   UpdateCaption();
 }

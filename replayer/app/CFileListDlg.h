@@ -8,14 +8,11 @@
 #include "PlayerPage.h"
 #include "RecordProtocol.h"
 
-class QTableView;
-
 namespace vimra::replayer {
 
 class COVPlayerView;
-class TextListModel;
 
-class CFileListDlg : public PlayerPage {
+class CFileListDlg : public ListPage {
   Q_OBJECT
  public:
   static constexpr int kDialogId = 134;
@@ -34,15 +31,8 @@ class CFileListDlg : public PlayerPage {
   void OpenRow(int row);  // the double click
 
   int Count() const;
-  TextListModel* Model() const { return model_; }
-  QTableView* List() const { return list_; }
   // The entry of a row as the list keeps it.
   records::RecFileEntry Entry(int row) const;
-
- private:
-  COVPlayerView* const view_;
-  TextListModel* model_;
-  QTableView* list_;
 };
 
 // The texts of a result row's six columns.
