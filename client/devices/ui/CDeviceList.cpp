@@ -1,12 +1,10 @@
 #include "CDeviceList.h"
 
 #include <QContextMenuEvent>
-#include <QDesktopServices>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "AppMessage.h"
@@ -139,12 +137,7 @@ void CDeviceList::OnCommand(int cmd) {
     case ID_LIST_START_RECORD: post(WM_DEVICE_RECORD, 0, id); break;
     case ID_LIST_STOP_RECORD: post(WM_DEVICE_RECORD, 1, id); break;
     case ID_LIST_DEVICE_CONFIG: post(WM_DEVICE_CONFIG, id, 0); break;
-    case ID_LIST_WEB_PAGE:
-      if (device) {
-        const QString url = DeviceWebPageUrl(device->GetHost(), device->GetHttpPort());
-        if (!url.isEmpty()) QDesktopServices::openUrl(QUrl(url));
-      }
-      break;
+    case ID_LIST_WEB_PAGE: OpenDeviceWebPage(device); break;
     case ID_LIST_PLAYBACK: LaunchPlayback(); break;
     case ID_LIST_STOP_ALL_RECORD:
       if (AppConfirm(lang::GetLangString(302)) && hooks_.stopAllRecording) hooks_.stopAllRecording();
@@ -153,11 +146,11 @@ void CDeviceList::OnCommand(int cmd) {
   }
 }
 
-void CDeviceList::LaunchPlayback() {
+LaunchResult CDeviceList::LaunchPlayback() {
   const int row = SelectedRow();
   const CIDevice* device = model_->DeviceAt(row);
-  if (!device || device->GetType() == kTypeDvs) return;
-  LaunchRecordPlayer(model_->Text(row, 2).toStdString());
+  if (!device || device->GetType() == kTypeDvs) return LaunchResult::kNotStarted;
+  return LaunchRecordPlayer(model_->Text(row, 2).toStdString());
 }
 
 CDeviceState::CDeviceState(CDeviceList::Hooks hooks, QWidget* parent) : QWidget(parent) {

@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <functional>
 
+#include "CompanionLaunch.h"
 #include "DeviceListModel.h"
 #include "DeviceStore.h"
 #include "DeviceWindowHooks.h"
@@ -41,7 +42,8 @@ class CDeviceList : public QTableView {
   // The pop-up for the selected row; null without one.
   QMenu* MakeContextMenu();
   void OnCommand(int cmd);
-  void LaunchPlayback();
+  // The record player for the selected channel or IP camera.
+  LaunchResult LaunchPlayback();
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

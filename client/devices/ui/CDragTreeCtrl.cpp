@@ -1,10 +1,8 @@
 #include "CDragTreeCtrl.h"
 
 #include <QContextMenuEvent>
-#include <QDesktopServices>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QUrl>
 #include <algorithm>
 
 #include "CompanionLaunch.h"
@@ -202,12 +200,7 @@ void CDragTreeCtrl::OnCommand(int cmd) {
     case ID_TREE_SORT_ADDRESS:
     case ID_TREE_SORT_NAME: SortChildren(item, cmd); break;
     case ID_TREE_DEVICE_CONFIG: Post(WM_DEVICE_CONFIG, device ? device->GetID() : 0); break;
-    case ID_TREE_WEB_PAGE:
-      if (device) {
-        const QString url = DeviceWebPageUrl(device->GetHost(), device->GetHttpPort());
-        if (!url.isEmpty()) QDesktopServices::openUrl(QUrl(url));
-      }
-      break;
+    case ID_TREE_WEB_PAGE: OpenDeviceWebPage(device); break;
     case ID_TREE_PLAYBACK: LaunchPlayback(); break;
     default: break;
   }

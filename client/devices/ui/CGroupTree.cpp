@@ -342,33 +342,13 @@ void CGroupTree::mouseReleaseEvent(QMouseEvent* event) {
   if (dragged && drop) MoveDraggedMember(dragged, drop);
 }
 
-void CGroupTree::dragEnterEvent(QDragEnterEvent* event) {
-  if (DraggedDevice(event->mimeData(), lookup_)) {
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-  } else {
-    event->ignore();
-  }
-}
+void CGroupTree::dragEnterEvent(QDragEnterEvent* event) { AcceptDeviceDrop(event, lookup_); }
 
-void CGroupTree::dragMoveEvent(QDragMoveEvent* event) {
-  if (DraggedDevice(event->mimeData(), lookup_)) {
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-  } else {
-    event->ignore();
-  }
-}
+void CGroupTree::dragMoveEvent(QDragMoveEvent* event) { AcceptDeviceDrop(event, lookup_); }
 
 void CGroupTree::dropEvent(QDropEvent* event) {
-  CIDevice* device = DraggedDevice(event->mimeData(), lookup_);
-  if (!device) {
-    event->ignore();
-    return;
-  }
-  event->setDropAction(Qt::CopyAction);
-  event->accept();
-  AddDeviceToGroup(device->GetID(), itemAt(event->position().toPoint()));
+  if (CIDevice* device = AcceptDeviceDrop(event, lookup_))
+    AddDeviceToGroup(device->GetID(), itemAt(event->position().toPoint()));
 }
 
 }  // namespace vimra

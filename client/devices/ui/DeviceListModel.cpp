@@ -73,12 +73,12 @@ void DeviceListModel::RemoveDevice(CIDevice* device) {
   if (device->GetType() == kTypeDvs) {
     // The server's row and the rows of its channels right below it: a row
     // that is not one of them (a channel that never had a row) stays.
-    std::vector<uint32_t> channels;
-    for (const CIDevice* ch : ChannelsOf(device)) channels.push_back(ch->GetID());
     count = 1;
-    while (row + count < rowCount() &&
-           std::find(channels.begin(), channels.end(), DeviceIdAt(row + count)) != channels.end())
+    while (row + count < rowCount()) {
+      const CIDevice* next = DeviceAt(row + count);
+      if (!next || next->GetType() != kTypeChannel || next->GetParent() != device) break;
       ++count;
+    }
   } else if (device->GetType() == kTypeIpCamera) {
     count = 1;
   }

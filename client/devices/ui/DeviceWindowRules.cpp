@@ -1,5 +1,6 @@
 #include "DeviceWindowRules.h"
 
+#include <QDesktopServices>
 #include <QUrl>
 #include <algorithm>
 
@@ -109,6 +110,12 @@ QString DeviceWebPageUrl(const std::string& host, int32_t port) {
   if (port > 0 && port <= 65535) url.setPort(port);
   if (!url.isValid() || url.host().isEmpty()) return QString();
   return url.toString();
+}
+
+void OpenDeviceWebPage(const CIDevice* device) {
+  if (!device) return;
+  const QString url = DeviceWebPageUrl(device->GetHost(), device->GetHttpPort());
+  if (!url.isEmpty()) QDesktopServices::openUrl(QUrl(url));
 }
 
 }  // namespace vimra

@@ -86,5 +86,8 @@ uint16_t NameSortKey(const CIDevice* device);
 // "http://host:port" of a device's web page; empty when the host cannot
 // stand in an address as a host (it would change where the page is).
 QString DeviceWebPageUrl(const std::string& host, int32_t port);
+// Opens the device's web page in the user's browser; nothing without a
+// device or a usable address.
+void OpenDeviceWebPage(const CIDevice* device);
 
 }  // namespace vimra

@@ -93,7 +93,7 @@ std::optional<std::pair<int, int>> GroupStore::FindMember(uint32_t deviceId) con
 
 uint32_t GroupStore::FindGroupMember(uint32_t deviceId) const {
   const auto found = FindMember(deviceId);
-  if (!found) return kNotInGroup;
+  if (!found) return kNoGroupMember;
   return static_cast<uint32_t>(found->first) * 256 + (static_cast<uint32_t>(found->second) & 0xFF);
 }
 

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "IMainFrame.h"
+
 namespace vimra {
 
 inline constexpr int kGroupCount = 160;
@@ -27,8 +29,6 @@ inline constexpr int kGroupsPerScreen = 10;
 inline constexpr int kGroupMemberCap = 36;
 // Characters of a group name.
 inline constexpr size_t kGroupNameChars = 30;
-// What FindGroupMember answers for a device in no group.
-inline constexpr uint32_t kNotInGroup = 0xFFFF;
 
 struct GroupRecord {
   uint32_t ID = 0;  // 0: no GroupInfo row fills the slot
@@ -70,7 +70,8 @@ class GroupStore {
 
   // The first group holding the device and its place there.
   std::optional<std::pair<int, int>> FindMember(uint32_t deviceId) const;
-  // Group index x 256 + member index (low 8 bits), or kNotInGroup.
+  // Group index x 256 + member index (low 8 bits), or kNoGroupMember
+  // (0xFFFF).
   uint32_t FindGroupMember(uint32_t deviceId) const;
   // Removes the member; an emptied group stops taking part in patrol.
   void RemoveMember(int group, int member);
