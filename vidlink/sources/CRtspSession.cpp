@@ -218,6 +218,7 @@ int CRtspSession::Connect() {
   } else if (!std::strstr(reply_, "200 OK")) {
     return 0;
   }
+  describeReply_.assign(reply_, static_cast<size_t>(n));
 
   if (bannerNumbers || ParseOlderBanner(reply_, static_cast<size_t>(n), &banner)) {
     ctx_->width = banner.width;

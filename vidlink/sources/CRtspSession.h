@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 namespace vimra::vidlink {
 
@@ -55,6 +56,9 @@ class CRtspSession {
   uint16_t AudioPort() const { return audioPort_; }
   const char* SessionId() const { return sessionId_; }
   const char* Uri() const { return uri_; }
+  // The reply to the last successful DESCRIBE, as received: a relay passes
+  // its stream description and server line on. Source thread.
+  const std::string& DescribeReply() const { return describeReply_; }
   // The address the RTSP connection went to; RTP is taken only from its
   // host. Set by Connect before the receivers start.
   const sockaddr_storage& ServerAddress() const { return server_; }
@@ -97,6 +101,7 @@ class CRtspSession {
   char realm_[65] = {};
   char nonce_[65] = {};
   bool authenticated_ = false;
+  std::string describeReply_;  // source thread
 
   // Guards the socket handles against a stop on another thread; recursive
   // because TearDown sets the time-outs while holding it.
