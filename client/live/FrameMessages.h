@@ -18,6 +18,7 @@
 #include <string>
 
 #include "CIDevice.h"
+#include "DeviceMessages.h"
 #include "FrameCalls.h"
 #include "Window.h"
 
@@ -38,13 +39,11 @@ inline constexpr uint32_t WM_POPPANE_CLOSED = WM_USER + 41;    // window given b
 inline constexpr uint32_t WM_ALARM_POPUP = WM_USER + 60;       // device id, 0
 inline constexpr uint32_t WM_ALARM_EMAP = WM_USER + 61;        // device id, 0
 inline constexpr uint32_t WM_ALARM_RECORD = WM_USER + 62;      // device id, seconds of alarm recording
-inline constexpr uint32_t WM_PLAY_DEVICE = WM_USER + 100;      // device id, 0
-inline constexpr uint32_t WM_DEVICE_CONFIG = WM_USER + 101;    // device id, 0
-// WM_DEVICE_VIEWSTATE (WM_USER + 102) is CIDevice.h's: device id, view state.
-inline constexpr uint32_t WM_DEVICE_SELECTED = WM_USER + 103;     // device id or 0, 0
+// WM_PLAY_DEVICE, WM_DEVICE_CONFIG, WM_DEVICE_SELECTED and WM_DEVICE_RECORD
+// are the device windows' (DeviceMessages.h), WM_DEVICE_VIEWSTATE the
+// device's (CIDevice.h); all carry a device id.
 inline constexpr uint32_t WM_RECORD_INFO = WM_USER + 110;         // packed drive and day, 1 delete else mark
 inline constexpr uint32_t WM_SCREEN_TAB_CHANGED = WM_USER + 202;  // tab left, tab chosen
-inline constexpr uint32_t WM_DEVICE_RECORD = WM_USER + 400;       // 0 start, 1 or 2 stop; device id
 
 // Play modes of the frame.
 inline constexpr int kFreePlay = 1;
