@@ -17,7 +17,7 @@
 #include "LangPack.h"
 #include "UiHelpers.h"
 #include "LangTranslate.h"
-#include "SkinItems.h"
+#include "Skin.h"
 #include "UserAccounts.h"
 
 namespace vimra {
@@ -33,8 +33,6 @@ constexpr int kChineseLanguage = 2052;
 constexpr int kTextRememberMe = 1707;
 constexpr int kTextAutoLogin = 1708;
 constexpr int kTextAutoLogout = 1709;
-
-QPixmap SkinPixmap(int item) { return QPixmap::fromImage(LoadSkinImage(item)); }
 
 QLineEdit* MakeEdit(QWidget* parent, int ctrlId, int x, int y, bool password) {
   auto* edit = new QLineEdit(parent);
@@ -114,7 +112,7 @@ int CLogin::Setup() {
 
   const std::string bmp = FindProgramFile("data/login.bmp");
   background_ = QImage(QString::fromStdString(bmp));
-  if (background_.isNull()) background_ = LoadSkinImage(0);
+  if (background_.isNull()) background_ = LoadSkinBitmap(0).toImage();
   ShapeWindow();
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect area = screen->availableGeometry();
@@ -139,17 +137,17 @@ int CLogin::Setup() {
   if (logic_.mode() == kLoginConfirmExit) {
     setWindowTitle(LangText(158));
     ok_->setText(LangText(158));
-    ok_->SetPictures(SkinPixmap(8), SkinPixmap(9));
+    ok_->SetPictures(LoadSkinBitmap(8), LoadSkinBitmap(9));
     rememberMe_->hide();
     autoLogin_->hide();
     autoLogout_->hide();
   } else {
-    ok_->SetPictures(SkinPixmap(4), SkinPixmap(5));
+    ok_->SetPictures(LoadSkinBitmap(4), LoadSkinBitmap(5));
   }
-  cancel_->SetPictures(SkinPixmap(6), SkinPixmap(7));
-  skin1_ = SkinPixmap(1);
-  skin2_ = SkinPixmap(2);
-  skin3_ = SkinPixmap(3);
+  cancel_->SetPictures(LoadSkinBitmap(6), LoadSkinBitmap(7));
+  skin1_ = LoadSkinBitmap(1);
+  skin2_ = LoadSkinBitmap(2);
+  skin3_ = LoadSkinBitmap(3);
 
   logic_.LoadRememberMe();
   if (logic_.StartsWithAutoLogin()) {
