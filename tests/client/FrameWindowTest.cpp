@@ -2,6 +2,7 @@
 // tips and check marks, the window-state right, the docked panes after
 // [LAYOUT] and the View menu, the language switch, and the tabs of the main
 // view. A picture of the whole window goes to build-test/screenshots.
+#include <QAbstractItemView>
 #include <QAction>
 #include <QHelpEvent>
 #include <QMenu>
@@ -12,6 +13,11 @@
 #include <QWindow>
 #include <filesystem>
 
+#include <QLineEdit>
+#include <QTimer>
+
+#include "CConfigExport.h"
+#include "CLogin.h"
 #include "CMainFrame.h"
 #include "ClientFixture.h"
 #include "FrameCommands.h"
@@ -281,6 +287,77 @@ TEST_F(FrameWindowTest, AWindowGivenBackByThePopOutReturnsToItsTab) {
   frame->WindowProc(WM_TAB_POPOUT, 0x10, 0);
   EXPECT_EQ(tabs->count(), 4);
   EXPECT_FALSE(frame->PopWnd()->isVisible());
+}
+
+// Runs `answer` on the modal dialog of type T once it is up.
+template <typename T>
+void AnswerDialog(std::function<void(T*)> answer) {
+  auto poll = std::make_shared<std::function<void()>>();
+  *poll = [poll, answer] {
+    if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+      answer(dialog);
+      *poll = nullptr;  // the poll lets go of itself
+      return;
+    }
+    QTimer::singleShot(10, *poll);
+  };
+  QTimer::singleShot(0, *poll);
+}
+
+TEST_F(FrameWindowTest, SwitchingToAUserWithoutTheWindowStateRightPutsTheWindowOnTop) {
+  ASSERT_EQ(db::ExecSql(db::SystemDb(),
+                        "INSERT INTO [USER] ([USERNAME], [PASSWORD], [RIGHT], [OPERATE]) VALUES ('guard', 'pw', 1, ?)",
+                        {kAllRights & ~RightWindowState}),
+            1);
+  auto frame = Create();
+  EXPECT_FALSE(frame->windowFlags() & Qt::WindowStaysOnTopHint);
+  AnswerDialog<QDialog>([](QDialog* dialog) {
+    auto* login = dynamic_cast<CLogin*>(dialog);
+    ASSERT_NE(login, nullptr);
+    login->UserField()->setText("guard");
+    login->PasswordField()->setText("pw");
+    login->OnLogin();
+  });
+  frame->OnCommand(32857);
+  EXPECT_EQ(theApp.m_strCurUser, "guard");
+  EXPECT_TRUE(frame->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(frame->isVisible());
+  const std::string login = lang::GetLangString(157);
+  db::Recordset rs;
+  db::OpenRecordset(rs, db::SystemDb(), "SELECT * FROM [LOG] WHERE [OPERATE] = ? AND [USER] = 'guard'", {login});
+  EXPECT_EQ(rs.RecordCount(), 1u);
+  EXPECT_EQ(static_cast<QAbstractItemView*>(frame->LogList())->model()->rowCount(), 1);
+}
+
+TEST_F(FrameWindowTest, TheScheduleTableIsWrittenHoweverTheEditorEnds) {
+  auto frame = Create();
+  ScheduleInfo schedule;
+  InitScheduleRecord(&schedule);
+  schedule.ID = 7;
+  schedule.Name = "Nights";
+  frame->Schedules().Schedules().push_back(schedule);
+  frame->OnCommand(32792);
+  db::Recordset rs;
+  db::OpenRecordset(rs, db::SystemDb(), "SELECT * FROM [Schedule] WHERE [ID] = 7");
+  EXPECT_EQ(rs.RecordCount(), 1u);
+  // Without the right nothing is written.
+  SetRights(kAllRights & ~RightScheduleConfig);
+  frame->Schedules().Schedules().clear();
+  frame->OnCommand(32792);
+  db::OpenRecordset(rs, db::SystemDb(), "SELECT * FROM [Schedule] WHERE [ID] = 7");
+  EXPECT_EQ(rs.RecordCount(), 1u);
+  EXPECT_EQ(messages_, std::vector<std::string>{lang::GetLangString(191)});
+}
+
+TEST_F(FrameWindowTest, TheExportCommandOpensTheConfigurationPackageDialog) {
+  auto frame = Create();
+  bool opened = false;
+  AnswerDialog<CConfigExport>([&opened](CConfigExport* dialog) {
+    opened = true;
+    dialog->reject();
+  });
+  frame->OnCommand(32943);
+  EXPECT_TRUE(opened);
 }
 
 }  // namespace
