@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 
 #include "CConfigExport.h"
+#include "CDeviceList.h"
 #include "CLogListCtrl.h"
 #include "CMainFrame.h"
 #include "FrameCommands.h"
@@ -239,7 +240,7 @@ void CMainFrame::RetranslateFrame() {
   lang::TranslateMenu(menuBar(), 128);
   lang::TranslateDialog(ptzBar_, 250);
   lang::TranslateDialog(deviceState_, 267);
-  RefreshDeviceListTexts();
+  if (deviceStateWnd_) deviceStateWnd_->List()->RefreshTexts();
   for (const PaneInfo& p : PaneTable())
     if (p.titleText) p.bar->SetPageTitle(p.window, Lang(p.titleText));
   RetitleAlarmListColumns();

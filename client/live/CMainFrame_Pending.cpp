@@ -49,11 +49,6 @@ void CMainFrame::PostAlarmEvent(CIDevice*, int, int) {}
 void CMainFrame::OnAlarmPopup(uint32_t) {}
 void CMainFrame::OnAlarmEmap(uint32_t) {}
 void CMainFrame::OnAlarmRecord(uint32_t, int) {}
-// Group tree: emptied, and built again from the group table.
-void CMainFrame::ClearGroupTree() {}
-void CMainFrame::FillGroupTree() {}
-// Device list: CDeviceList::RefreshTexts after a language switch.
-void CMainFrame::RefreshDeviceListTexts() {}
 // Device configuration: CDevConfigPane with the device map and the device.
 void CMainFrame::RunDeviceConfigPane(CIDevice*) {}
 // Editors: the schedule dialog on the schedule list, the alarm linkage

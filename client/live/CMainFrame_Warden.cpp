@@ -4,7 +4,7 @@
 // window registry before every message; the client keeps no handle of it
 // and relies on nothing from it.
 #include "CMainFrame.h"
-#include "CompanionLauncher.h"
+#include "CompanionLaunch.h"
 #include "Ipc.h"
 
 namespace vimra {

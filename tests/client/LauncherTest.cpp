@@ -4,7 +4,7 @@
 // arguments.
 #include "CMainFrame.h"
 #include "ClientFixture.h"
-#include "CompanionLauncher.h"
+#include "CompanionLaunch.h"
 #include "FakeProgram.h"
 
 namespace vimra {
@@ -37,11 +37,11 @@ TEST_F(LauncherTest, StartedOnceThenRaisedWithItsArgumentWhole) {
   NextFake(" OV_Replay", log);  // the default title, leading blank and all
   const std::string device = "-Soft-Gate 1; rm -rf \"$HOME\" `id` | cat";
 
-  EXPECT_EQ(LaunchCompanion(kReplayTool, device), LaunchResult::kStarted);
+  EXPECT_EQ(LaunchCompanion(kRecordPlayerProgram, {device}), LaunchResult::kStarted);
   ASSERT_TRUE(WaitForLine(log, "ready"));
   EXPECT_EQ(FakeLog(log), (std::vector<std::string>{"arg " + device, "ready"}));
 
-  EXPECT_EQ(LaunchCompanion(kReplayTool), LaunchResult::kRaised);
+  EXPECT_EQ(LaunchCompanion(kRecordPlayerProgram, {"-Soft"}), LaunchResult::kRaised);
   ASSERT_TRUE(WaitForLine(log, "raise 0"));  // to the front, not restored
   EXPECT_EQ(test::CountLines(FakeLog(log), "ready"), 1);
   EXPECT_FALSE(test::FileExists(home_.file("hacked")));
@@ -84,9 +84,9 @@ TEST_F(LauncherTest, EachCommandStartsItsProgramWithItsArguments) {
 
 TEST_F(LauncherTest, NothingStartsWithoutAFileName) {
   // With an empty config.ini the program folder alone would be started.
-  EXPECT_EQ(LaunchCompanion(kReplayTool), LaunchResult::kNothing);
+  EXPECT_EQ(LaunchCompanion(kRecordPlayerProgram, {"-Soft"}), LaunchResult::kNotStarted);
   Config("[Depot]\napp name=Missing Depot\n");
-  EXPECT_EQ(LaunchCompanion(kDepotServer), LaunchResult::kNothing);
+  EXPECT_EQ(LaunchCompanion(kDepotProgram, {"-Soft"}), LaunchResult::kNotStarted);
 }
 
 }  // namespace
