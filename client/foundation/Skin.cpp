@@ -11,20 +11,6 @@ namespace {
 int g_section = 0;
 std::string g_folder;  // empty until InitSkin: the program folder's then
 
-// `relative` below `base`, each of its names matched regardless of case.
-// Names made on Windows may also be separated by backslashes.
-std::string ResolveBelow(std::string path, std::string relative) {
-  for (char& c : relative)
-    if (c == '\\') c = '/';
-  for (size_t start = 0; start < relative.size();) {
-    size_t slash = relative.find('/', start);
-    if (slash == std::string::npos) slash = relative.size();
-    if (slash > start) path = ResolveFileNoCase(path + "/" + relative.substr(start, slash - start));
-    start = slash + 1;
-  }
-  return path;
-}
-
 }  // namespace
 
 void InitSkin(int languageId) {
@@ -45,7 +31,10 @@ std::string GetSkinFilePath(int item) {
     return std::string();
   // Skins made on Windows name subfolders with backslashes and do not mind
   // the case of names.
-  return ResolveBelow(folder.substr(0, folder.size() - 1), value);
+  std::string rel(value);
+  for (char& c : rel)
+    if (c == '\\') c = '/';
+  return ResolvePathNoCase(folder.substr(0, folder.size() - 1), rel);
 }
 
 QPixmap LoadSkinBitmap(int item) {
@@ -57,8 +46,6 @@ QIcon LoadSkinIcon(int item) {
   const QPixmap picture = LoadSkinBitmap(item);
   return picture.isNull() ? QIcon() : QIcon(picture);
 }
-
-std::string FindProgramFile(const std::string& relative) { return ResolveBelow(GetAppDirNoSep(), relative); }
 
 QIcon BuiltinAppIcon() { return QIcon(QPixmap::fromImage(DrawSkinPicture(kAppIconItem))); }
 

@@ -31,9 +31,4 @@ QIcon LoadSkinIcon(int item);
 // The program's own icon, for when skin item 96 and "Soft.ico" are missing.
 QIcon BuiltinAppIcon();
 
-// A file of the program folder whose folder and file names match
-// regardless of case ("data/login.bmp" finds "Data/Login.bmp"), as files
-// made on Windows name them; the path as given when nothing matches.
-std::string FindProgramFile(const std::string& relative);
-
 }  // namespace vimra

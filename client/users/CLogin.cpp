@@ -184,16 +184,19 @@ void CLogin::ShapeWindow() {
   const int h = background_.height();
   resize(w + 1, h + 1);
   // Pure red at the top and bottom of each column is cut away: the
-  // picture's own outline becomes the window's.
-  const QRgb red = qRgb(255, 0, 0);
-  auto isRed = [&](int x, int y) { return (background_.pixel(x, y) & 0xFFFFFF) == (red & 0xFFFFFF); };
+  // picture's own outline becomes the window's. A picture with an alpha
+  // channel marks the same by fully transparent pixels.
+  auto isCut = [&](int x, int y) {
+    const QRgb px = background_.pixel(x, y);
+    return (px & 0xFFFFFF) == 0xFF0000 || (background_.hasAlphaChannel() && qAlpha(px) == 0);
+  };
   QRegion region(0, 0, w, h);
   for (int x = 0; x < w; ++x) {
     int y = 0;
-    while (y <= h / 2 && y < h && isRed(x, y)) ++y;
+    while (y <= h / 2 && y < h && isCut(x, y)) ++y;
     if (y > 0) region -= QRegion(x, 0, 1, y);
     int bottom = h - 1;
-    while (bottom > h / 2 && isRed(x, bottom)) --bottom;
+    while (bottom > h / 2 && isCut(x, bottom)) --bottom;
     if (bottom < h - 1) region -= QRegion(x, bottom + 1, 1, h - 1 - bottom);
   }
   setMask(region);
