@@ -142,6 +142,23 @@ inline std::string RelayQueryText(const std::string& host, int port, int channel
          "\nrtsp port:" + std::to_string(port) + "\nuser:" + user + "\npsw:" + password + "\nEND\n";
 }
 
+// A header of an RTSP reply; empty when absent.
+inline std::string Header(const std::string& reply, const std::string& name) {
+  const size_t at = reply.find("\r\n" + name + ": ");
+  if (at == std::string::npos) return std::string();
+  const size_t from = at + name.size() + 4;
+  return reply.substr(from, reply.find("\r\n", from) - from);
+}
+
+// DESCRIBE, SETUP of the video track, PLAY; the last reply.
+inline std::string Play(RawClient& c, const std::string& url) {
+  c.Request("DESCRIBE", url);
+  const std::string setup =
+      c.Request("SETUP", url + "/trackID=1", "Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n");
+  const std::string session = Header(setup, "Session").substr(0, Header(setup, "Session").find(';'));
+  return c.Request("PLAY", url, "Session: " + session + "\r\n");
+}
+
 // The simulator, the device table with the simulator as device 230
 // (channel 1), and the relay listening on 127.0.0.1.
 struct RelayRig {

@@ -60,31 +60,18 @@ struct RelayedSource : SourceHarness {
   }
 };
 
-std::string Header(const std::string& reply, const std::string& name) {
-  const size_t at = reply.find("\r\n" + name + ": ");
-  if (at == std::string::npos) return std::string();
-  const size_t from = at + name.size() + 4;
-  return reply.substr(from, reply.find("\r\n", from) - from);
-}
-
-// DESCRIBE, SETUP of the video track, PLAY; the last reply.
-std::string Play(RawClient& c, const std::string& url) {
-  c.Request("DESCRIBE", url);
-  const std::string setup =
-      c.Request("SETUP", url + "/trackID=1", "Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n");
-  const std::string session = Header(setup, "Session").substr(0, Header(setup, "Session").find(';'));
-  return c.Request("PLAY", url, "Session: " + session + "\r\n");
-}
-
 }  // namespace
 
-TEST(Relay, TheSuitesClientPlaysADigestDeviceThroughTheRelayWithControlAndEvents) {
+TEST(Relay, TheSuitesClientPlaysADigestDeviceThroughTheRelayWithControlEventsAndTalk) {
   vimra::devsim::DevSimOptions options = RelayRig::Fast();
   options.events = {{300, vimra::devsim::MotionEvent(1, {{2, 10, 20, 30, 40}})}};
   RelayRig rig(options);
   ASSERT_TRUE(rig.started);
   StartLibrary();
   const std::vector<std::string> sample = SampleAccessUnits();
+  TempDir dir;
+  const ScopedEnv speaker("VIMRA_AUDIO", ("file:" + dir.file("speaker.wav")).c_str());
+  const ScopedEnv microphone("VIMRA_AUDIO_IN", ("file:" + DataFile("audio_8k.wav")).c_str());
 
   // The frames equal the device's.
   auto relayed = std::make_unique<RelayedSource>(rig);
@@ -111,6 +98,12 @@ TEST(Relay, TheSuitesClientPlaysADigestDeviceThroughTheRelayWithControlAndEvents
   ASSERT_TRUE(log.WaitForClass(OVNET_EVT_MOTION, 1, 10000));
   EXPECT_EQ(log.Events().front(), std::make_pair(OVNET_EVT_MOTION, 4));
 
+  // Talk too, in the codec the device's server line chose.
+  ASSERT_EQ(OVNET_ClientStartTalk(h), 1);
+  EXPECT_TRUE(rig.sim.WaitForRequest("CMD:TALK MCTP/1.0 CS\n@1@2@\nEND\n", 1, 10000));
+  EXPECT_TRUE(rig.sim.WaitForTalk([](const vimra::devsim::TalkReport& t) { return t.packets >= 10; }, 10000));
+  OVNET_ClientStopTalk(h);
+
   OVNET_ClientStop(h);
   relayed->Stop();
   ASSERT_TRUE(WaitUntil([&] { return !rig.MessagesOf(WM_TRANSMIT_SOURCE_CLOSED).empty(); }));
@@ -124,7 +117,6 @@ TEST(Relay, TheSuitesClientPlaysADigestDeviceThroughTheRelayWithControlAndEvents
     EXPECT_EQ(m.wParam, 230u);
     EXPECT_EQ(rig.relay.StopClient(m.wParam, m.lParam), 0);
   }
-  EXPECT_EQ(rig.sim.Requests().size() > 0, true);
   int plays = 0;
   for (const std::string& r : rig.sim.Requests()) plays += r.rfind("PLAY ", 0) == 0;
   EXPECT_EQ(plays, 1);
