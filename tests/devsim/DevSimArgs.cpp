@@ -59,6 +59,26 @@ bool ParseDevSimArgs(int argc, char** argv, DevSimOptions* o, uint16_t* port, st
       o->pushNewStreamIdEachLoop = true;
       continue;
     }
+    if (arg == "--letter-session-ids") {
+      o->letterSessionIds = true;
+      continue;
+    }
+    if (arg == "--expire-sessions") {
+      o->expireSessions = true;
+      continue;
+    }
+    if (arg == "--multi-slice") {
+      o->multiSlice = true;
+      continue;
+    }
+    if (arg == "--server-channels") {
+      o->serverChannels = true;
+      continue;
+    }
+    if (arg == "--stap-a") {
+      o->stapA = true;
+      continue;
+    }
 
     if (i + 1 >= argc) {
       *error = "unknown argument or missing value: " + arg;
@@ -100,6 +120,26 @@ bool ParseDevSimArgs(int argc, char** argv, DevSimOptions* o, uint16_t* port, st
       ok = value == "H264" || value == "JPEG";
     } else if (arg == "--audio") {
       o->audio = value == "none" ? "" : value;
+    } else if (arg == "--auth") {
+      if (value == "digest")
+        o->auth = RtspAuth::kDigest;
+      else if (value == "digest-qop")
+        o->auth = RtspAuth::kDigestQop;
+      else if (value == "basic")
+        o->auth = RtspAuth::kBasic;
+      else
+        ok = false;
+    } else if (arg == "--controls") {
+      if (value == "trackid")
+        o->controls = TrackControls::kTrackId;
+      else if (value == "stream")
+        o->controls = TrackControls::kStream;
+      else if (value == "absolute")
+        o->controls = TrackControls::kAbsolute;
+      else
+        ok = false;
+    } else if (arg == "--session-timeout") {
+      ok = ToInt(value, 1, 86400, &o->sessionTimeout);
     } else if (arg == "--relay-reply") {
       o->relayReply = Unescape(value);
     } else if (arg == "--control-fault") {
