@@ -110,13 +110,16 @@ struct DevSimOptions {
   bool refuse = false;       // close each new connection at once
   bool silent = false;       // read requests, never answer
   int dropAfterPlayMs = -1;  // close an RTSP connection this long after PLAY
+  // When set, a DESCRIBE that passed the login is answered with this
+  // status ("503 Service Unavailable") instead of the description.
+  std::string describeStatus;
 
   // The stream as described to clients.
   std::vector<PictureSize> sizes{PictureSize{}};  // RTSP connection n takes sizes[n % count]
   int frameRate = 25;
   int kbps = 2048;
   Banner banner = Banner::kVersioned;
-  std::string video = "H264";  // "H264" (payload 96) or "JPEG" (26)
+  std::string video = "H264";  // "H264" (payload 96), "JPEG" (26) or "none" (no video track)
   std::string audio = "PCMU";  // "", "PCMU", "PCMA", "G726-16", "-24", "-32", "-40"
 
   // The answer to "SYSTEM QUERY KEY", sent as it stands.

@@ -76,12 +76,15 @@ std::string DigestParam(const std::string& header, const std::string& name) {
   return std::string();
 }
 
-// name=value (not quoted) from a Digest header; empty when absent.
+// name=value from a Digest header, quoted or not (clients write qop
+// either way); empty when absent.
 std::string PlainParam(const std::string& header, const std::string& name) {
   for (size_t pos = header.find(name + "="); pos != std::string::npos; pos = header.find(name + "=", pos + 1)) {
     if (pos == 0 || header[pos - 1] == ' ' || header[pos - 1] == ',') {
       const size_t start = pos + name.size() + 1;
-      return Trim(header.substr(start, header.find(',', start) - start));
+      std::string value = Trim(header.substr(start, header.find(',', start) - start));
+      if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+      return value;
     }
   }
   return std::string();
@@ -253,6 +256,7 @@ class Session {
     }
     if (r.method == "DESCRIBE") {
       if (!LoginAccepted(r, o)) return Unauthorized(r, o);
+      if (!o.describeStatus.empty()) return Reply(r, o, o.describeStatus.c_str());
       base_ = BaseOf(r.uri);
       return Reply(r, o, "200 OK", "Content-Base: " + base_ + "\r\nContent-Type: application/sdp\r\n",
                    MakeSdp(o, id_, base_));
@@ -399,10 +403,10 @@ std::string MakeSdp(const DevSimOptions& o, const std::string& sessionId, const 
                     "c=IN IP4 0.0.0.0\r\nt=0 0\r\n";
   if (o.video == "JPEG") {
     sdp += "m=video 0 RTP/AVP 26\r\na=rtpmap:26 JPEG/90000\r\n";
-  } else {
+  } else if (o.video != "none") {
     sdp += "m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=fmtp:96 packetization-mode=1\r\n";
   }
-  sdp += "a=control:" + TrackControl(o, base, 1) + "\r\n";
+  if (o.video != "none") sdp += "a=control:" + TrackControl(o, base, 1) + "\r\n";
   if (o.audio == "PCMU")
     sdp += "m=audio 0 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n";
   else if (o.audio == "PCMA")

@@ -330,6 +330,8 @@ TEST(RtspText, ReplyLengthsAndStatus) {
   }
   const std::string reply = "RTSP/1.0 503 Service Unavailable\r\nCSeq: 2\r\n\r\n";
   EXPECT_EQ(StatusLine(reply.c_str(), reply.size()), "RTSP/1.0 503 Service Unavailable");
+  const std::string hostile = "RTSP/1.0 500 a\rb\x1b[2J\r\n";
+  EXPECT_EQ(StatusLine(hostile.c_str(), hostile.size()), "RTSP/1.0 500 a?b?[2J");
 }
 
 TEST(RtspText, RelayReplies) {

@@ -185,7 +185,11 @@ int ReplyStatus(const char* reply, size_t len) {
 
 std::string StatusLine(const char* reply, size_t len) {
   const std::string_view r(reply, len);
-  return std::string(Trim(r.substr(0, std::min(r.find('\n'), size_t{200}))));
+  std::string line(Trim(r.substr(0, std::min(r.find('\n'), size_t{200}))));
+  // It goes into a log: nothing from the network may start a line there.
+  for (char& c : line)
+    if (static_cast<unsigned char>(c) < ' ' || c == 0x7F) c = '?';
+  return line;
 }
 
 bool FindHeader(const char* reply, size_t len, const char* name, std::string* value) {

@@ -34,7 +34,8 @@ bool ParseOlderBanner(const char* reply, size_t len, BannerValues* out);
 // The status code of the reply's status line ("RTSP/1.0 200 OK" gives 200),
 // 0 when it has none.
 int ReplyStatus(const char* reply, size_t len);
-// The status line without its line end, for the diagnostic log.
+// The status line without its line end, for the diagnostic log (control
+// characters shown as "?").
 std::string StatusLine(const char* reply, size_t len);
 
 // The value of the first header line `name` (without the colon; its case

@@ -152,7 +152,12 @@ int CRtspSession::Fail(int result, const char* fmt, ...) {
   return result;
 }
 
-std::string CRtspSession::ReplyStatusText() const { return StatusLine(reply_, std::strlen(reply_)); }
+int CRtspSession::NotAnswered(const char* request, bool credentialsSent) {
+  const std::string status = StatusLine(reply_, std::strlen(reply_));
+  const bool unauthorized = std::strstr(reply_, "401 Unauthorized") || ReplyStatus(reply_, std::strlen(reply_)) == 401;
+  if (credentialsSent && unauthorized) return Fail(-1, "the login was refused (\"%s\")", status.c_str());
+  return Fail(0, "%s answered \"%s\"", request, status.c_str());
+}
 
 ssize_t CRtspSession::Receive(uint8_t* dst, size_t length) {
   if (!pending_.empty()) {
@@ -250,7 +255,7 @@ bool CRtspSession::PrepareRtpSocket(int fd, int rtcpFd, int receiveBuffer, uint1
   return true;
 }
 
-bool CRtspSession::Setup(const std::string& url, bool audio) {
+int CRtspSession::Setup(const std::string& url, bool audio) {
   Request r{request_, sizeof request_};
   r.Add("SETUP %s %s\r\nCSeq: %d\r\n", url.c_str(), "RTSP/1.0", cseq_.load());
   if (audio) r.Add("Session: %s\r\n", sessionId_);
@@ -265,8 +270,7 @@ bool CRtspSession::Setup(const std::string& url, bool audio) {
   if (!r.ok) return Fail(0, "the SETUP request for %s is too long", url.c_str());
   const int n = Exchange(r.length);
   if (n <= 0) return Fail(0, "no reply to SETUP %s", url.c_str());
-  if (!std::strstr(reply_, "200 OK"))
-    return Fail(0, "SETUP %s answered \"%s\"", url.c_str(), ReplyStatusText().c_str());
+  if (!std::strstr(reply_, "200 OK")) return NotAnswered(("SETUP " + url).c_str(), auth_ != Auth::kNone);
 
   // The channels asked for, unless the server chose others.
   const TransportReply t = ParseTransport(reply_, static_cast<size_t>(n));
@@ -274,7 +278,7 @@ bool CRtspSession::Setup(const std::string& url, bool audio) {
   track.rtpChannel = t.rtpChannel >= 0 ? t.rtpChannel : (audio ? 2 : 0);
   track.rtcpChannel = t.rtpChannel >= 0 ? t.rtcpChannel : track.rtpChannel + 1;
   track.serverRtcpPort = t.serverRtcpPort > 0 ? static_cast<uint16_t>(t.serverRtcpPort) : 0;
-  return true;
+  return 1;
 }
 
 int CRtspSession::Connect() {
@@ -348,14 +352,9 @@ int CRtspSession::Connect() {
     // For another scheme the same request goes again unchanged.
     n = Exchange(r.length);
     if (n <= 0) return Fail(0, "no reply to DESCRIBE");
-    if (!std::strstr(reply_, "200 OK")) {
-      const bool refused =
-          std::strstr(reply_, "401 Unauthorized") || ReplyStatus(reply_, static_cast<size_t>(n)) == 401;
-      if (withCredentials && refused) return Fail(-1, "the login was refused (\"%s\")", ReplyStatusText().c_str());
-      return Fail(0, "DESCRIBE answered \"%s\"", ReplyStatusText().c_str());
-    }
+    if (!std::strstr(reply_, "200 OK")) return NotAnswered("DESCRIBE", withCredentials);
   } else if (!std::strstr(reply_, "200 OK")) {
-    return Fail(0, "DESCRIBE answered \"%s\"", ReplyStatusText().c_str());
+    return NotAnswered("DESCRIBE", false);
   }
 
   const StreamDescription d = ParseDescription(reply_, static_cast<size_t>(n));
@@ -387,7 +386,7 @@ int CRtspSession::Connect() {
   const bool udp = ctx_->Transport() == 0;
   if (udp && !PrepareRtpSocket(video_, videoRtcp_, kVideoReceiveBuffer, kFirstVideoPort, &videoPort_, &videoTrack_))
     return Fail(0, "no UDP port for video");
-  if (!Setup(videoUrl, false)) return 0;
+  if (const int result = Setup(videoUrl, false); result != 1) return result;
   {
     std::lock_guard<std::recursive_mutex> lock(lock_);
     int32_t timeoutSec = 60;
@@ -402,7 +401,9 @@ int CRtspSession::Connect() {
   }
   if (udp && !PrepareRtpSocket(audio_, audioRtcp_, kAudioReceiveBuffer, kFirstAudioPort, &audioPort_, &audioTrack_))
     return Fail(0, "no UDP port for audio");
-  if (d.hasAudio && !Setup(audioUrl, true)) return 0;
+  if (d.hasAudio) {
+    if (const int result = Setup(audioUrl, true); result != 1) return result;
+  }
 
   // PLAY
   r = Request{request_, sizeof request_};
@@ -412,7 +413,7 @@ int CRtspSession::Connect() {
   if (!r.ok) return Fail(0, "the PLAY request is too long");
   n = Exchange(r.length);
   if (n <= 0) return Fail(0, "no reply to PLAY");
-  if (!std::strstr(reply_, "200 OK")) return Fail(0, "PLAY answered \"%s\"", ReplyStatusText().c_str());
+  if (!std::strstr(reply_, "200 OK")) return NotAnswered("PLAY", auth_ != Auth::kNone);
   return 1;
 }
 
@@ -492,8 +493,12 @@ bool CRtspSession::SendInterleaved(uint8_t channel, const uint8_t* data, int32_t
 }
 
 int32_t CRtspSession::QueryRelayChannel() {
-  return vimra::vidlink::QueryRelayChannel(ctx_->host, ctx_->port, ctx_->deviceHost, ctx_->devicePort,
-                                           ctx_->deviceChannel, ctx_->deviceUser, ctx_->devicePassword);
+  const int32_t channel =
+      vimra::vidlink::QueryRelayChannel(ctx_->host, ctx_->port, ctx_->deviceHost, ctx_->devicePort, ctx_->deviceChannel,
+                                        ctx_->deviceUser, ctx_->devicePassword);
+  if (channel == 0) return Fail(0, "the relay server has no channel for the device");
+  if (channel < 0) return Fail(channel, "the relay server did not answer the query (%d)", channel);
+  return channel;
 }
 
 }  // namespace vimra::vidlink

@@ -36,8 +36,8 @@ class CRtspSession {
   // cannot be made (also once Wake* was called for a stop).
   int OpenSockets();
   // DESCRIBE, SETUP, PLAY: 1 when PLAY was answered "200 OK", -1 when the
-  // server answered 401 to a request that carried credentials, 0 on any
-  // other failure.
+  // server answered 401 to a request that carried credentials (the login
+  // was refused), 0 on any other failure.
   int Connect();
   // TEARDOWN and one reply; 1 when it was "200 OK".
   int TearDown();
@@ -120,12 +120,14 @@ class CRtspSession {
   void AddAuthorization(Request& r, const char* method);
   int FormatTearDown(char* buf, size_t size);
   bool PrepareRtpSocket(int fd, int rtcpFd, int receiveBuffer, uint16_t firstPort, uint16_t* port, Track* track);
-  bool Setup(const std::string& url, bool audio);
+  // 1 when answered "200 OK", else as Connect.
+  int Setup(const std::string& url, bool audio);
   // Writes the attempt's reason to the diagnostic log (not for a stop);
   // returns `result`.
   int Fail(int result, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
-  // The status line of reply_, for Fail.
-  std::string ReplyStatusText() const;
+  // The result of a request whose reply_ is not "200 OK": -1 when it is a
+  // 401 to credentials, else 0; the reason goes to the log.
+  int NotAnswered(const char* request, bool credentialsSent);
 
   ClientContext* ctx_;
   char sessionId_[64] = {};
