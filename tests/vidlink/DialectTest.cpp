@@ -290,12 +290,14 @@ TEST(Dialect, PictureSizeFromTheBannerElseFromTheParameterSets) {
 
 TEST(ThirdPartyServer, GstRtspServerPlaysOverTcpAndUdp) {
   const std::string script = std::string(VIMRA_TEST_SOURCE_DIR) + "/gst_rtsp_server.py";
+  // Missing, it is a failure: scripts/install-deps.sh installs it.
   std::string probe;
-  if (RunProgram({"/usr/bin/python3", "-c",
+  ASSERT_EQ(
+      RunProgram({"/usr/bin/python3", "-c",
                   "import gi; gi.require_version('GstRtspServer', '1.0'); from gi.repository import GstRtspServer"},
-                 &probe) != 0)
-    GTEST_SKIP() << "gst-rtsp-server for Python is not installed (python3-gi, gir1.2-gst-rtsp-server-1.0; "
-                    "scripts/install-deps.sh installs them)";
+                 &probe),
+      0)
+      << "gst-rtsp-server for Python is not installed (python3-gi, gir1.2-gst-rtsp-server-1.0)";
   const std::string video = DataFile("h264_704x576_slices.h264");
   const std::string audio = DataFile("audio_8k.mulaw");
   const std::string reference = FfmpegPcm({"-f", "mulaw", "-ar", "8000", "-ac", "1", "-i", audio});
@@ -306,7 +308,8 @@ TEST(ThirdPartyServer, GstRtspServerPlaysOverTcpAndUdp) {
     ChildProcess server;
     ASSERT_TRUE(server.Start({"/usr/bin/python3", script, video, audio}));
     std::string line;
-    ASSERT_TRUE(server.ReadLine(&line, 20000));
+    // The first start on a machine also builds GStreamer's plugin registry.
+    ASSERT_TRUE(server.ReadLine(&line, 60000));
     const size_t colon = line.rfind(':');
     ASSERT_NE(colon, std::string::npos) << line;
     StartLibrary();
@@ -326,6 +329,6 @@ TEST(ThirdPartyServer, GstRtspServerPlaysOverTcpAndUdp) {
     EXPECT_NE(reference.find(pcm), std::string::npos) << "the decoded sound is not the file's";
     client.Stop();
     server.Signal(SIGTERM);
-    EXPECT_EQ(server.Wait(), 0);
+    EXPECT_EQ(server.Wait(30000), 0);
   }
 }

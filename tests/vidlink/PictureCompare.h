@@ -13,11 +13,14 @@
 
 namespace vimra::test {
 
-// ffmpeg's 4:2:0 planes of every picture of a file, one after the other.
-inline std::string FfmpegPlanes(const std::string& path) {
+// ffmpeg's 4:2:0 planes of the pictures of a file (every one, or the
+// first `count`), one after the other.
+inline std::string FfmpegPlanes(const std::string& path, size_t count = 0) {
+  std::vector<std::string> argv = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-i", path};
+  if (count > 0) argv.insert(argv.end(), {"-frames:v", std::to_string(count)});
+  argv.insert(argv.end(), {"-f", "rawvideo", "-pix_fmt", "yuv420p", "-"});
   std::string raw;
-  RunProgram({"ffmpeg", "-hide_banner", "-loglevel", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "yuv420p", "-"},
-             &raw);
+  RunProgram(argv, &raw);
   return raw;
 }
 
@@ -41,7 +44,10 @@ inline std::string Padded(const std::string& frame) { return frame + std::string
 // server that did not start at the beginning).
 inline void ExpectPicturesOfSample(const std::vector<std::string>& frames, const std::string& samplePath,
                                    int firstPicture = 0) {
-  const std::string raw = FfmpegPlanes(samplePath);
+  // Only the pictures needed, unless the first is to be looked up (a
+  // sample that loops within the frames gives fewer: all of them).
+  const std::string raw =
+      FfmpegPlanes(samplePath, firstPicture < 0 ? 0 : static_cast<size_t>(firstPicture) + frames.size());
   ASSERT_FALSE(raw.empty()) << samplePath;
   vidlink::AvcodecH264Decoder decoder;
   ASSERT_TRUE(decoder.Open());

@@ -37,8 +37,9 @@ def main():
     loop = GLib.MainLoop()
     if server.attach(None) == 0:
         sys.exit("gst-rtsp-server: cannot listen")
-    print("gst-rtsp-server listening on 127.0.0.1:%d" % server.get_bound_port(), flush=True)
+    # SIGTERM ends the loop from the moment the port is known.
     GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, loop.quit)
+    print("gst-rtsp-server listening on 127.0.0.1:%d" % server.get_bound_port(), flush=True)
     loop.run()
 
 
