@@ -36,6 +36,12 @@ class COV_SentinelApp {
   // raises. Loading the triggers sets it above every stored id.
   int32_t m_nLinkageSeq = 1;
 
+  // Start-up and exit of the client program (defined with the program in
+  // client/app). InitInstance: nonzero when the client runs on, 0 when it
+  // ends; ExitInstance undoes what start-up did and returns the exit code.
+  int InitInstance();
+  int ExitInstance();
+
   std::mutex m_DeviceLock;
   std::mutex ScheduleLock;
   std::mutex TriggerLock;

@@ -163,7 +163,7 @@ ChildProcess::~ChildProcess() {
   if (out_ >= 0) close(out_);
 }
 
-bool ChildProcess::Start(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+bool ChildProcess::Start(const std::vector<std::string>& argv, const std::vector<std::string>& env, bool mergeStderr) {
   if (argv.empty() || pid_ > 0) return false;
   int inPipe[2], outPipe[2];
   if (pipe2(inPipe, O_CLOEXEC) != 0) return false;
@@ -180,6 +180,7 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const std::vector
   if (pid == 0) {
     dup2(inPipe[0], STDIN_FILENO);
     dup2(outPipe[1], STDOUT_FILENO);
+    if (mergeStderr) dup2(outPipe[1], STDERR_FILENO);
     for (auto& e : envCopy) putenv(e.data());
     execvp(args[0], args.data());
     _exit(127);

@@ -89,7 +89,8 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   // `env` entries ("NAME=value") are added to this process's environment.
-  bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+  // With mergeStderr its error output joins its standard output.
+  bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}, bool mergeStderr = false);
   // The next line of its standard output without the newline; false at the
   // end of the output or when none came within timeoutMs (a failure bound).
   bool ReadLine(std::string* line, int timeoutMs = 10000);

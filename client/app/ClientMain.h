@@ -1,0 +1,23 @@
+// The client program: the Qt application, start-up, the message loop and
+// exit. The executable's main only calls ClientMain.
+#pragma once
+
+namespace vimra {
+
+class CMainFrame;
+struct FrameOptions;
+
+// Runs the client; the process's exit status. Uses the Qt application
+// object when one exists already (tests), else makes one.
+int ClientMain(int argc, char** argv);
+// The same with the main frame built with these options (tests).
+int ClientMain(int argc, char** argv, const FrameOptions& frameOptions);
+
+// The main frame while it exists.
+CMainFrame* MainFrame();
+
+// True once a termination signal (SIGTERM, SIGINT, SIGHUP) asked the
+// client to end.
+bool TerminationRequested();
+
+}  // namespace vimra

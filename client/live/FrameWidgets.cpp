@@ -1,0 +1,85 @@
+#include "FrameWidgets.h"
+
+#include <QVBoxLayout>
+
+namespace vimra {
+
+CDockPageBar::CDockPageBar(int barId, const QString& title, QWidget* parent)
+    : QDockWidget(title, parent), barId_(barId), pages_(new QTabWidget(this)) {
+  setObjectName(QString("bar%1").arg(barId));
+  pages_->setTabPosition(QTabWidget::South);
+  pages_->setDocumentMode(true);
+  setWidget(pages_);
+  // The bar is titled by its current page.
+  connect(pages_, &QTabWidget::currentChanged, this, [this](int index) { setWindowTitle(pages_->tabText(index)); });
+}
+
+void CDockPageBar::AddPage(QWidget* window, const QString& title, const QIcon& icon) {
+  if (HasPage(window)) return;
+  pages_->addTab(window, icon, title);
+  window->show();
+}
+
+bool CDockPageBar::HasPage(QWidget* window) const { return pages_->indexOf(window) >= 0; }
+
+void CDockPageBar::ActivatePage(QWidget* window) {
+  const int index = pages_->indexOf(window);
+  if (index >= 0) pages_->setCurrentIndex(index);
+}
+
+void CDockPageBar::RemovePage(QWidget* window) {
+  const int index = pages_->indexOf(window);
+  if (index < 0) return;
+  pages_->removeTab(index);
+  window->hide();
+  window->setParent(this);  // kept by the bar, out of sight, until shown again
+  window->hide();
+  if (pages_->count() == 0) hide();
+}
+
+int CDockPageBar::PageCount() const { return pages_->count(); }
+
+CGuiTabWnd::CGuiTabWnd(QWidget* parent) : QTabWidget(parent) {
+  setObjectName("CGuiTabWnd");
+  setTabPosition(QTabWidget::South);
+  setDocumentMode(true);
+}
+
+void CGuiTabWnd::AddTab(QWidget* window, const QString& caption, int /*image*/) { addTab(window, caption); }
+
+int CGuiTabWnd::HasTab(QWidget* window) const { return indexOf(window) >= 0 ? 1 : 0; }
+
+int CGuiTabWnd::ActivateTab(QWidget* window) {
+  const int index = indexOf(window);
+  if (index >= 0) setCurrentIndex(index);
+  return index;
+}
+
+void CGuiTabWnd::SetTabCaption(int index, const QString& caption) { setTabText(index, caption); }
+
+COV_SentinelView::COV_SentinelView(QWidget* parent) : QWidget(parent), tabs_(new CGuiTabWnd(this)) {
+  setObjectName("COV_SentinelView");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(tabs_);
+}
+
+void COV_SentinelView::AddPaneTab(QWidget* pane, const QString& caption, int image) {
+  tabs_->AddTab(pane, caption, image);
+}
+
+void COV_SentinelView::SetPaneTabCaption(int index, const QString& caption) { tabs_->SetTabCaption(index, caption); }
+
+void COV_SentinelView::SelectPaneTab(QWidget* pane) {
+  if (tabs_->HasTab(pane)) tabs_->ActivateTab(pane);
+}
+
+PlaceholderPane::PlaceholderPane(const char* objectName, QWidget* parent) : QWidget(parent) {
+  setObjectName(objectName);
+  setAutoFillBackground(true);
+  QPalette p = palette();
+  p.setColor(QPalette::Window, QColor(0xf4, 0xf6, 0xf8));
+  setPalette(p);
+}
+
+}  // namespace vimra

@@ -1,0 +1,62 @@
+// The window furniture of the main frame: the tabbed docking bar that holds
+// panes as pages, the main view with its tab window, and the empty stand-in
+// of a pane whose window has not been built yet.
+// User-interface thread only.
+#pragma once
+
+#include <QDockWidget>
+#include <QIcon>
+#include <QTabWidget>
+#include <QWidget>
+#include <string>
+
+namespace vimra {
+
+// A docking bar whose panes are tabbed pages (one page per pane window).
+class CDockPageBar : public QDockWidget {
+ public:
+  CDockPageBar(int barId, const QString& title, QWidget* parent);
+  int BarId() const { return barId_; }
+  void AddPage(QWidget* window, const QString& title, const QIcon& icon);
+  bool HasPage(QWidget* window) const;
+  void ActivatePage(QWidget* window);
+  // Hides the window and drops its page; a bar left without pages hides.
+  void RemovePage(QWidget* window);
+  int PageCount() const;
+  QTabWidget* Pages() const { return pages_; }
+
+ private:
+  int barId_;
+  QTabWidget* pages_;
+};
+
+// The main view's tab window (control 20000): one tab per window.
+class CGuiTabWnd : public QTabWidget {
+ public:
+  explicit CGuiTabWnd(QWidget* parent);
+  void AddTab(QWidget* window, const QString& caption, int image);
+  int HasTab(QWidget* window) const;
+  int ActivateTab(QWidget* window);
+  void SetTabCaption(int index, const QString& caption);
+};
+
+// The client's main view: the tab window filling it.
+class COV_SentinelView : public QWidget {
+ public:
+  explicit COV_SentinelView(QWidget* parent);
+  CGuiTabWnd* TabWnd() const { return tabs_; }
+  void AddPaneTab(QWidget* pane, const QString& caption, int image);
+  void SetPaneTabCaption(int index, const QString& caption);
+  void SelectPaneTab(QWidget* pane);
+
+ private:
+  CGuiTabWnd* tabs_;
+};
+
+// An empty pane that stands where a window of a later part will be.
+class PlaceholderPane : public QWidget {
+ public:
+  PlaceholderPane(const char* objectName, QWidget* parent);
+};
+
+}  // namespace vimra

@@ -1,0 +1,60 @@
+// A fresh program folder with the first-run databases open, and the Qt
+// application, for the client's tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "AppMessage.h"
+#include "COV_SentinelApp.h"
+#include "Database.h"
+#include "Schema.h"
+#include "TestSupport.h"
+
+namespace vimra::test {
+
+class ClientDbTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(db::CreateMissingDatabases(), 1);
+    ASSERT_EQ(db::OpenSystemDb(), 1);
+    ASSERT_EQ(db::OpenAlarmDb(), 1);
+    theApp.m_strCurUser = "admin";
+    theApp.m_nCurRight = 0;
+    SetMessageHandlerForTest([this](MessageKind, const std::string& text) {
+      messages_.push_back(text);
+      return answer_;
+    });
+  }
+  void TearDown() override {
+    SetMessageHandlerForTest(nullptr);
+    db::CloseSystemDb();
+    db::CloseAlarmDb();
+  }
+
+  TempHome home_;
+  TempDir runtime_;
+  ScopedEnv xdgRuntime_{"XDG_RUNTIME_DIR", runtime_.path().c_str()};
+  ScopedEnv xdgConfig_{"XDG_CONFIG_HOME", runtime_.path().c_str()};
+  int argc_ = 1;
+  char arg0_[8] = "test";
+  char* argv_[2] = {arg0_, nullptr};
+  QApplication app_{argc_, argv_};
+  std::vector<std::string> messages_;  // message boxes shown, in order
+  int answer_ = 1;                     // what they answer (1 OK)
+};
+
+// Saves what the user sees under build-test/screenshots and returns it.
+inline QImage SaveScreenshot(QWidget* widget, const std::string& name) {
+  const QImage image = widget->grab().toImage();
+  const std::string dir = std::string(VIMRA_SCREENSHOT_DIR);
+  image.save(QString::fromStdString(dir + "/" + name + ".png"));
+  return image;
+}
+
+}  // namespace vimra::test
