@@ -156,6 +156,29 @@ TEST(Recorder, FramesAcrossBufferBlocksStayWholeAndIndexed) {
   EXPECT_EQ(p.index, keys);
 }
 
+TEST(Recorder, BufferGoesToTheFileOnceASecond) {
+  FakeTicks ticks;
+  Recording r;
+  const std::string path = r.dir.file("rec.dat");
+  ASSERT_TRUE(r.Start(path));
+  const std::string key = kStartCode + "\x65" + Pattern(100, 1);
+  r.Key(key);
+  ticks.Advance(999);
+  r.Video(kStartCode + "\x41p1");
+  EXPECT_EQ(ReadFile(path).size(), 0u);  // buffered
+  ticks.Advance(1);
+  // Whole frames: the one that finds the buffer a second old goes after them.
+  r.Video(kStartCode + "\x41p2");
+  EXPECT_EQ(ReadFile(path).size(), 11u + 28 + 12 + key.size() + 12 + 7);
+  ticks.Advance(999);
+  r.Video(kStartCode + "\x41p3");
+  EXPECT_EQ(ReadFile(path).size(), 11u + 28 + 12 + key.size() + 12 + 7);
+  r.recorder.StopRecord();
+  const ParsedRecord p = ParseRecord(ReadFile(path));
+  ASSERT_TRUE(p.ok);
+  EXPECT_EQ(p.frames.size(), 4u);
+}
+
 TEST(Recorder, StopBeforeAKeyFrameLeavesNoFile) {
   Recording r;
   const std::string path = r.dir.file("normal.dat");
