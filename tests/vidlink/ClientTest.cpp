@@ -160,6 +160,25 @@ TEST(Client, StopDuringTheWaitReturnsWithinASecond) {
   }
 }
 
+TEST(Client, StopWhileASilentDeviceHoldsTheConnectReturnsAtOnce) {
+  for (int16_t transport : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << "transport " << transport);
+    DevSimOptions options;
+    options.silent = true;
+    DevSim sim(options);
+    ASSERT_TRUE(sim.Start());
+    StartLibrary();
+    TestClient client(transport, sim.Port());
+    ASSERT_NE(client.handle, nullptr);
+    // The client waits for the answer to DESCRIBE, 5 s at most.
+    ASSERT_TRUE(sim.WaitForRequest("DESCRIBE", 1, 20000));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.Stop(), 1);
+    EXPECT_LT(MsSince(start), 2500);
+    EXPECT_EQ(client.log.States(), (std::vector<int32_t>{1}));
+  }
+}
+
 TEST(Client, ReconnectsAfterALossAndTakesTheNewPictureSize) {
   const struct {
     int16_t transport;
