@@ -141,6 +141,39 @@ TEST(Push, PlaysThePushedSampleWithItsStreamValues) {
   EXPECT_EQ(client.ctx.bannerSeen.load(), 1);
 }
 
+TEST(Push, EmptyAndForeignDatagramsLeaveThePlaybackAlone) {
+  // Empty datagrams from the device's host and another, and the key frame
+  // of another stream from another host, while the sample plays: the
+  // frames go on without a gap and no state is reported again.
+  std::vector<vimra::devsim::AccessUnit> units;
+  ASSERT_TRUE(vimra::devsim::ReadH264AccessUnits(DataFile("h264_704x576.h264"), &units));
+  std::vector<std::string> nals;
+  for (const auto& u : units)
+    for (const std::string& nal : u) nals.push_back(Frame(nal));
+
+  StartLibrary();
+  const uint16_t port = FreeUdpPort();
+  SourceHarness client(2, "127.0.0.1:" + std::to_string(port));
+  ASSERT_TRUE(client.Start());
+  DevSimOptions o;
+  o.fast = true;
+  Pusher pusher;
+  ASSERT_TRUE(pusher.StartStream(o, "127.0.0.1", port));
+  ASSERT_TRUE(client.video.WaitFrames(10, 20000));
+  Pusher local, other("127.0.0.2");
+  ASSERT_TRUE(local.Open());
+  ASSERT_TRUE(other.Open());
+  ASSERT_TRUE(local.Send(std::string(), "127.0.0.1", port));
+  ASSERT_TRUE(other.Send(std::string(), "127.0.0.1", port));
+  ASSERT_TRUE(other.Send(Key(1, "foreign", 99), "127.0.0.1", port));
+
+  const size_t count = nals.size() + 10;
+  ASSERT_TRUE(client.video.WaitFrames(count, 20000));
+  const std::vector<std::string> frames = client.video.Frames();
+  for (size_t i = 0; i < count; ++i) ASSERT_TRUE(frames[i] == nals[i % nals.size()]) << "frame " << i;
+  EXPECT_EQ(client.log.States(), (std::vector<int32_t>{0}));
+}
+
 TEST(Push, StartsThroughTheExportsAndEndsWhenThePortIsTaken) {
   StartLibrary();
   {
