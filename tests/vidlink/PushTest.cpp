@@ -141,6 +141,29 @@ TEST(Push, PlaysThePushedSampleWithItsStreamValues) {
   EXPECT_EQ(client.ctx.bannerSeen.load(), 1);
 }
 
+TEST(Push, FrameRateOfTheHeaderIsKeptInBounds) {
+  // Any 32 bits may stand in the header; the display paces a JPEG stream
+  // by the setting minus one.
+  const struct {
+    uint32_t sent;
+    int32_t kept;
+  } cases[] = {{0x80000000u, 1000}, {0xFFFFFFFFu, 1000}, {15, 15}, {0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sent);
+    StartLibrary();
+    const uint16_t port = FreeUdpPort();
+    SourceHarness client(2, "127.0.0.1:" + std::to_string(port));
+    ASSERT_TRUE(client.Start());
+    PushDatagram key = Key(4, "K");
+    key.payloadType = 26;
+    key.frameRate = c.sent;
+    Pusher pusher;
+    ASSERT_TRUE(pusher.Send(key, "127.0.0.1", port));
+    ASSERT_TRUE(client.log.WaitForStates({0}, 20000));
+    EXPECT_EQ(client.ctx.frameRateSetting.load(), c.kept);
+  }
+}
+
 TEST(Push, EmptyAndForeignDatagramsLeaveThePlaybackAlone) {
   // Empty datagrams from the device's host and another, and the key frame
   // of another stream from another host, while the sample plays: the
