@@ -108,9 +108,7 @@ void CAVSource_RTSP_TCP::DispatchUnit(uint8_t channel, uint8_t* data, int32_t le
     video_.Process(data, length, ctx_->videoPayloadType);
   } else if (channel == 2) {
     // The timestamp goes into the record as it came, in network order.
-    const uint32_t timestamp = GetLe32(data + 4);
-    PutVoiceFrameHeader(data + 8, (length - kRtpHeaderSize) / 2);
-    audio_.Deliver(data + 8, length - 8, timestamp);
+    audio_.DeliverRtp(data, length, GetLe32(data + 4));
   }
 }
 
