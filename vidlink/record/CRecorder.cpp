@@ -202,7 +202,8 @@ int32_t CRecorder::Start(Record& r) {
   }
   // Not truncated before the lock is ours: a file that another recorder
   // still writes stays whole.
-  int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  // Never through a planted link; the record is the suite's user's only.
+  int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
   if (fd >= 0 && (flock(fd, LOCK_EX | LOCK_NB) != 0 || ftruncate(fd, 0) != 0)) {
     const int error = errno;
     close(fd);

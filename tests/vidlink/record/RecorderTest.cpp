@@ -4,11 +4,13 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "CRecorder.h"
@@ -18,6 +20,7 @@
 #include "RecordFeed.h"
 #include "RecordFile.h"
 #include "RecordKit.h"
+#include "Snapshot.h"
 #include "TestSupport.h"
 #include "Util.h"
 
@@ -334,6 +337,31 @@ TEST(Recorder, StartFailuresAreLogged) {
     EXPECT_NE(ReadFile(vimra::vidlink::DiagLogPath()).find(c.line), std::string::npos);
   }
   EXPECT_TRUE(r.log.Events().empty());
+}
+
+TEST(Recorder, RecordsAndSnapshotsAreTheUsersOnlyAndNeverWrittenThroughALink) {
+  Recording r;
+  const std::string target = r.dir.file("target");
+  WriteFile(target, "kept");
+  ASSERT_EQ(symlink(target.c_str(), r.dir.file("rec.dat").c_str()), 0);
+  ASSERT_EQ(symlink(target.c_str(), r.dir.file("shot.jpg").c_str()), 0);
+  EXPECT_FALSE(r.Start(r.dir.file("rec.dat")));
+  EXPECT_NE(ReadFile(vimra::vidlink::DiagLogPath()).find("Open Record file failed!error : 40\n"), std::string::npos);
+  vimra::vidlink::CSnapshot snapshot(&r.ctx);
+  ASSERT_TRUE(snapshot.Request(r.dir.file("shot.jpg").c_str()));
+  const uint8_t jpeg[] = {0xFF, 0xD8, 0xFF, 0xD9};
+  snapshot.SaveReceivedJpeg(jpeg, sizeof jpeg);
+  EXPECT_EQ(ReadFile(target), "kept");
+
+  // The folders a record makes and the record itself: no one else's.
+  ASSERT_TRUE(r.Start(r.dir.file("day/cam/rec.dat")));
+  r.Key(kStartCode + "\x65key");
+  r.recorder.StopRecord();
+  for (const auto& [name, mode] : {std::pair{"day", 0700u}, {"day/cam", 0700u}, {"day/cam/rec.dat", 0600u}}) {
+    struct stat st {};
+    ASSERT_EQ(stat(r.dir.file(name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_mode & 07777, mode) << name;
+  }
 }
 
 TEST(Recorder, CreateFullPathMakesTheMissingFoldersOfAnAbsolutePath) {
