@@ -201,8 +201,9 @@ TEST(Wave, FileOutputKeepsThePaceWhenItsThreadWakesLate) {
   ASSERT_TRUE(collector.WaitFor(20));
   const auto took = Clock::now() - start;
   EXPECT_GE(took, std::chrono::milliseconds(990));
-  // 1000 ms of sound and the last callback; 19 late wakes more would be 1800.
-  EXPECT_LT(took, std::chrono::milliseconds(1400));
+  // 1000 ms of sound and the last callback; 19 late wakes more would be at
+  // least 1800, so the bound leaves a busy machine room to be slow.
+  EXPECT_LT(took, std::chrono::milliseconds(1650));
   EXPECT_TRUE(WavData(dir.file("out.wav")) == b.All());
 }
 

@@ -279,10 +279,11 @@ TEST(Recorder, RecordsPast2GiBKeepTheirOffsets) {
   Recording r;
   const std::string path = r.dir.file("big.dat");
   ASSERT_TRUE(r.Start(path));
-  const uint32_t firstTick = vimra::TickMs();
   r.Key(kStartCode + "\x65" + "first");
-  // A later tick for the seek below.
-  ASSERT_TRUE(WaitUntil([&] { return vimra::TickMs() != firstTick; }));
+  // The later frames need a later tick than the first one's for the seek
+  // below; the first frame's tick is at most the one read after it.
+  const uint32_t afterFirst = vimra::TickMs();
+  ASSERT_TRUE(WaitUntil([&] { return vimra::TickMs() != afterFirst; }));
   const int64_t hole = 3LL << 30;
   ASSERT_TRUE(r.recorder.SkipRecordForTest(hole));
   const std::vector<std::string> late = {kStartCode + "\x65" + "late key", kStartCode + "\x41" + "late p",
