@@ -29,9 +29,7 @@ void* CRTPAudioReceiver::Thread() {
     if (n < 0) return nullptr;
     if (n >= kRtpHeaderSize) {
       CountForReports(packet, from, true);
-      const uint32_t timestamp = GetBe32(packet + 4);
-      PutVoiceFrameHeader(packet + 8, (n - kRtpHeaderSize) / 2);
-      audio_.Deliver(packet + 8, n - 8, timestamp);
+      audio_.DeliverRtp(packet, n, GetBe32(packet + 4));
     }
     if (stop_) return nullptr;
   }
