@@ -134,17 +134,39 @@ bool StreamSource::PlayOnce() {
   pictureKey_ = false;
   havePrevious_ = false;
 
-  const int fd = session_->RtspSocket();
-  InterleavedReader reader([fd](uint8_t* buffer, size_t length) {
+  // The bytes a reply brought beyond its end come first.
+  InterleavedReader reader([this](uint8_t* buffer, size_t length) {
     for (;;) {
-      const ssize_t n = recv(fd, buffer, length, 0);
+      const ssize_t n = session_->Receive(buffer, length);
       if (n >= 0 || errno != EINTR) return n;
     }
   });
+  // The device's channels, whichever it chose, become the relay's: video
+  // RTP and RTCP 0 and 1, audio 2 and 3.
+  const vidlink::CRtspSession::Track video = session_->VideoTrack();
+  const vidlink::CRtspSession::Track audio = session_->AudioTrack();
+  auto relayChannel = [&](uint8_t c) {
+    if (c == video.rtpChannel) return 0;
+    if (c == video.rtcpChannel) return 1;
+    if (c == audio.rtpChannel) return 2;
+    if (c == audio.rtcpChannel) return 3;
+    return -1;
+  };
+  // The device keeps the session while it hears from us; the replies come
+  // among the media and the reader skips them.
+  const auto keepAliveEvery = std::chrono::milliseconds(session_->KeepAliveIntervalMs());
+  auto keepAliveDue = std::chrono::steady_clock::now() + keepAliveEvery;
   uint8_t channel = 0;
   const uint8_t* data = nullptr;
   size_t length = 0;
-  while (reader.Next(&channel, &data, &length) && !stop_) Dispatch(channel, data, length);
+  while (reader.Next(&channel, &data, &length) && !stop_) {
+    const int mapped = relayChannel(channel);
+    if (mapped >= 0) Dispatch(static_cast<uint8_t>(mapped), data, length);
+    if (std::chrono::steady_clock::now() >= keepAliveDue) {
+      session_->SendKeepAlive();
+      keepAliveDue = std::chrono::steady_clock::now() + keepAliveEvery;
+    }
+  }
   if (!stop_) VTRACE_WARN(kModule, "source %d: stream lost", id_);
   return true;
 }

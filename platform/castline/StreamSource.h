@@ -3,8 +3,9 @@
 //
 // The source thread looks the device up (mode 0 of the host's callback),
 // plays it with libvidlink's RTSP session (Digest, RTP interleaved in the
-// RTSP connection: video on channels 0-1, audio on 2-3), keeps the stream
-// description for DESCRIBE, and hands every unit to every subscriber. It
+// RTSP connection on the channels the device chose, handed on as video 0-1
+// and audio 2-3; keep-alives while it plays), keeps the stream description
+// for DESCRIBE, and hands every unit to every subscriber. It
 // reconnects at once after a loss and once a second after a failed
 // attempt, for as long as it is not asked to stop; the engine asks when
 // the last client has left. A new stream (after a reconnection) starts
