@@ -24,9 +24,11 @@
 #include "DeviceStore.h"
 #include "FrameTimers.h"
 #include "FrameWidgets.h"
+#include "ILiveViewHost.h"
 #include "IMainFrame.h"
 #include "LocalConfig.h"
 #include "ScheduleStore.h"
+#include "ScreenSet.h"
 #include "Window.h"
 #include "WorkerThreads.h"
 
@@ -37,6 +39,7 @@ namespace vimra {
 
 class CExplorerWnd;
 class CListenSearchSocket;
+class CPopWndPane;
 class CLogListCtrl;
 class FoundDeviceAdder;
 class WindowBinding;
@@ -59,7 +62,7 @@ struct FrameOptions {
   std::function<void(const std::string& step)> onStep;
 };
 
-class CMainFrame : public QMainWindow, public IMainFrame {
+class CMainFrame : public QMainWindow, public IMainFrame, public ILiveViewHost {
  public:
   using Options = FrameOptions;
 
@@ -111,15 +114,36 @@ class CMainFrame : public QMainWindow, public IMainFrame {
   void RestoreLayout();
 
   // ---- screens (CMainFrame_Screens.cpp) ------------------------------------------
-  struct ScreenSet {
-    int count = 0;
-    std::array<QWidget*, 16> panes{};
-  };
+  ScreenSet& Screens() { return screens_; }
   const ScreenSet& Screens() const { return screens_; }
+  CPopWndPane* PopWnd() const { return popWnd_; }
+  CVideoPaneContainer* TabPage(int screen) const {
+    return screen >= 1 && screen < 16 ? tabPages_[screen - 1] : nullptr;
+  }
   void SaveDisplay();
   void RestoreDisplay();
   void OnPatrolPlay();
   void OnQueryOpen();
+  void StopAllViews() override;
+  // The frame's answers to the tab window and the pop-out window.
+  void OnTabPopOut(QWidget* window);
+  void OnPopPaneClosed(QWidget* window);
+  void OnScreenTabChanged(int left, int chosen);
+  // ILiveViewHost: what the grids ask of the frame.
+  bool InPatrolPlay() override { return playMode_ == PatrolPlay; }
+  bool PatrolPaused() override { return patrolPaused_ != 0; }
+  CIDevice* GetDevice(uint32_t id) override { return devices_.GetDevice(id); }
+  CVideoPlayer* FindDevicePlayer(CIDevice* device) override { return screens_.FindDevicePlayer(device); }
+  CGuiTabWnd* MainViewTabs() override { return view_ ? view_->TabWnd() : nullptr; }
+  CPopWndPane* PopOutWindow() override { return popWnd_; }
+  void RepaintMainWindow() override { repaint(); }
+  void StartPatrol(CVideoPane* pane) override;
+  void PatrolCommand(CVideoPane* pane, int command) override;
+  uint32_t PatrolDwellMs(int screen, int slot) override;
+  void SetGroupItemImage(int screen, int slot, int image) override;
+  int CurrentGroupMemberCount(CVideoPane* pane) override;
+  void SaveGroupOrder(CVideoPane* pane) override;
+  void RefreshImageSliders(CIDevice* device) override;
 
   // ---- supervising program (CMainFrame_Warden.cpp) -------------------------------
   void LaunchWarden();
@@ -186,7 +210,11 @@ class CMainFrame : public QMainWindow, public IMainFrame {
   bool CreateToolBar();
   void CreatePanes();
   void CreateDockBars();
-  void CreateScreens(int count);
+  // The monitor dialog, then one screen per chosen monitor.
+  void SetUpScreens();
+  // Connects the tab window and the pop-out window to the frame.
+  void WireLiveView();
+  void OnLiveViewMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam);
   void LoadStores();
   void InitAlarmListColumns();
   void SetTimers(std::initializer_list<uint32_t> ids);
@@ -222,18 +250,18 @@ class CMainFrame : public QMainWindow, public IMainFrame {
   COV_SentinelView* view_ = nullptr;
 
   // ---- docked panes and views (placeholders until their windows exist)
-  QWidget* deviceTree_ = nullptr;        // 20002
-  QWidget* groupTree_ = nullptr;         // 20003
-  QWidget* mapTree_ = nullptr;           // 20004
-  QWidget* emapView_ = nullptr;          // 20001
-  QWidget* deviceState_ = nullptr;       // dialog 267
-  CExplorerWnd* explorer_ = nullptr;     // dialog 245
-  CLogListCtrl* logList_ = nullptr;      // 20006
-  QTreeWidget* alarmList_ = nullptr;     // 20005
-  QWidget* popWnd_ = nullptr;            // dialog 176
-  std::array<QWidget*, 6> popups_{};     // dialog 196
-  std::array<QWidget*, 15> tabPages_{};  // dialog 270: screens 2..16
-  QWidget* ptzBar_ = nullptr;            // dialog 250
+  QWidget* deviceTree_ = nullptr;                    // 20002
+  QWidget* groupTree_ = nullptr;                     // 20003
+  QWidget* mapTree_ = nullptr;                       // 20004
+  QWidget* emapView_ = nullptr;                      // 20001
+  QWidget* deviceState_ = nullptr;                   // dialog 267
+  CExplorerWnd* explorer_ = nullptr;                 // dialog 245
+  CLogListCtrl* logList_ = nullptr;                  // 20006
+  QTreeWidget* alarmList_ = nullptr;                 // 20005
+  CPopWndPane* popWnd_ = nullptr;                    // dialog 176
+  std::array<QWidget*, 6> popups_{};                 // dialog 196
+  std::array<CVideoPaneContainer*, 15> tabPages_{};  // dialog 270: screens 2..16
+  QWidget* ptzBar_ = nullptr;                        // dialog 250
 
   // ---- stores
   DeviceStore devices_;
@@ -242,7 +270,7 @@ class CMainFrame : public QMainWindow, public IMainFrame {
   std::unique_ptr<CListenSearchSocket> searchListener_;
 
   // ---- screens, settings and state
-  ScreenSet screens_;
+  ScreenSet screens_{this};
   LocalConfig config_;
   int playMode_ = FreePlay;
   int patrolPaused_ = 0;

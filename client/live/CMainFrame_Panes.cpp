@@ -11,6 +11,8 @@
 
 #include "CLogListCtrl.h"
 #include "CMainFrame.h"
+#include "CPopWndPane.h"
+#include "CVideoPane.h"
 #include "LangPack.h"
 #include "LangTranslate.h"
 #include "Profile.h"
@@ -60,16 +62,13 @@ void CMainFrame::CreatePanes() {
   logList_ = new CLogListCtrl(this);
   lang::SetCtrlId(logList_, 20006);
   alarmList_ = ReportList("COV_ListCtrl", 20005, this);
-  popWnd_ = new PlaceholderPane("CPopWndPane", this);
+  popWnd_ = new CPopWndPane(this);
   popWnd_->hide();
   for (auto& popup : popups_) {
     popup = new PlaceholderPane("CPopPlayer", this);
     popup->hide();
   }
-  for (auto& page : tabPages_) {
-    page = new PlaceholderPane("CVideoPaneContainer", this);
-    page->hide();
-  }
+  for (auto& page : tabPages_) page = new CVideoPaneContainer(this);
   ptzBar_ = new PlaceholderPane("CPTZBar", this);
   view_ = new COV_SentinelView(this);
   setCentralWidget(view_);
@@ -133,7 +132,7 @@ void CMainFrame::RestoreLayout() {
   const int n = screens_.count;
   for (int i = 0; i < n; ++i) {
     QString caption = i > 0 ? QString::number(i + 1) : n > 1 ? Lang(153) + "-1" : Lang(153);
-    view_->AddPaneTab(i == 0 ? screens_.panes[0] : tabPages_[i - 1], caption, -1);
+    view_->AddPaneTab(i == 0 ? static_cast<QWidget*>(screens_.panes[0]) : tabPages_[i - 1], caption, -1);
   }
   view_->AddPaneTab(deviceState_, Lang(293), -1);
   view_->AddPaneTab(emapView_, Lang(130), -1);
