@@ -135,6 +135,49 @@ TEST_F(Pane, StopLiveViewNeedsTheRightAndEmptiesThePlayer) {
   EXPECT_EQ(p->Bar()->Text(), "");
 }
 
+TEST_F(Pane, BarButtonsAndTheStateText) {
+  CVideoPane& pane = *panes_[0];
+  pane.resize(700, 500);
+  pane.show();
+  CVideoPlayer* p = pane.PlayerInCell(0);
+  CPlayerBar* bar = p->Bar();
+  const QPoint stop = bar->Button(0).rect.center();
+  const QPoint record = bar->Button(1).rect.center();
+  // Without a device the bar sends nothing.
+  bar->MouseDown(stop);
+  bar->MouseUp(stop);
+  ASSERT_EQ(pane.StartLiveView(gate_, p), 1);
+  gate_->calls.clear();
+
+  // Pressed, moved out and released elsewhere: the stop still goes out, also
+  // for a device whose view is not open; the other buttons need an open view.
+  gate_->viewOpen = false;
+  bar->MouseDown(record);
+  bar->MouseUp(QPoint(300, 10));
+  EXPECT_TRUE(gate_->calls.empty());
+  bar->MouseMove(stop);
+  bar->MouseDown(stop);
+  bar->MouseMove(QPoint(300, 10), /*leftHeld=*/true);
+  bar->MouseUp(QPoint(300, 10));
+  EXPECT_EQ(gate_->calls, std::vector<std::string>{"StopView"});
+  EXPECT_EQ(p->Device(), nullptr);
+
+  // The display child writes the state of the view link over its middle.
+  auto darkInMiddle = [p] {
+    const QImage shot = p->Display()->grab().toImage();
+    int dark = 0;
+    for (int y = shot.height() / 2; y < shot.height() / 2 + 14; ++y)
+      for (int x = shot.width() / 2 - 40; x < shot.width() / 2 + 60; ++x) dark += qGray(shot.pixel(x, y)) < 100;
+    return dark;
+  };
+  ASSERT_EQ(pane.StartLiveView(gate_, p), 1);
+  EXPECT_EQ(darkInMiddle(), 0);  // playing, no picture yet: plain
+  gate_->state = kStateRefused;
+  p->RefreshPlayerState(gate_);
+  EXPECT_GT(darkInMiddle(), 10);  // "Wrong user name or password"
+  test::SaveScreenshot(p, "player_refused");
+}
+
 TEST_F(Pane, EachLayoutDrawsItsStream) {
   // The device views its second stream and records its first.
   auto* cam = host_.Add(std::make_unique<test::FakeCamera>(40, "Lobby", /*play=*/1, /*rec=*/0));

@@ -159,13 +159,13 @@ void CPlayerBar::paintEvent(QPaintEvent*) {
   p.drawText(QRect(100, 3, std::max(0, width() - 100), height() - 3), Qt::AlignLeft | Qt::AlignTop, text_);
 }
 
-void CPlayerBar::MouseMove(QPoint at) {
+void CPlayerBar::MouseMove(QPoint at, bool leftHeld) {
   bool anyHover = false;
   for (int i = 0; i < 5; ++i) {
     CPlayerButton& b = buttons_[i];
     const bool inside = b.rect.contains(at);
     if (inside != b.hover) {
-      if (!inside) b.pressed = false;
+      if (!inside && !leftHeld) b.pressed = false;
       b.hover = inside;
       update(b.rect.adjusted(-2, -2, 2, 2));
       SetTooltip(i);
@@ -219,7 +219,9 @@ void CPlayerBar::ClickRecordButton() {
   SetTooltip(kRecordButton);
 }
 
-void CPlayerBar::mouseMoveEvent(QMouseEvent* event) { MouseMove(event->position().toPoint()); }
+void CPlayerBar::mouseMoveEvent(QMouseEvent* event) {
+  MouseMove(event->position().toPoint(), event->buttons() & Qt::LeftButton);
+}
 
 void CPlayerBar::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) MouseDown(event->position().toPoint());

@@ -79,8 +79,9 @@ class CPlayerBar : public QWidget {
   const QString& CurrentTooltip() const { return tooltip_; }
 
   // The mouse as the bar takes it (bar coordinates), for the event handlers
-  // and tests alike.
-  void MouseMove(QPoint at);
+  // and tests alike. While the left button is held a pressed button stays
+  // pressed wherever the mouse goes: its release anywhere counts.
+  void MouseMove(QPoint at, bool leftHeld = false);
   void MouseDown(QPoint at);
   void MouseUp(QPoint at);
 
