@@ -130,7 +130,11 @@ void CMainFrame::changeEvent(QEvent* event) {
 // ---- IMainFrame: the device code's calls into the screens
 
 void CMainFrame::StopLiveView(int screen, CIDevice* device) {
-  if (screen >= 0 && screen < screens_.count && screens_.panes[screen]) screens_.panes[screen]->StopLiveView(device);
+  if (screen < 0 || screen >= screens_.count || !screens_.panes[screen]) return;
+  screens_.panes[screen]->StopLiveView(device);
+  // The device is being deleted: a view the user may not stop still lets
+  // go of it, as no player may keep a device that is gone.
+  screens_.panes[screen]->ForgetDevice(device);
 }
 
 void CMainFrame::UpdateDeviceCaption(CIDevice* device) { screens_.UpdateDeviceCaption(device); }

@@ -10,6 +10,8 @@
 #include "CVideoPane.h"
 #include "ClientFixture.h"
 #include "LangPack.h"
+#include "LiveViewFakes.h"
+#include "UserRight.h"
 #include "MonitorConfig.h"
 
 namespace vimra {
@@ -90,6 +92,21 @@ TEST_F(FrameScreens, FullScreenGoesThroughThePopOutWindowAndEscapeBringsItBack) 
   }));
   EXPECT_EQ(tabs->TabWindow(1), state);
   EXPECT_EQ(tabs->Current(), 1);
+  frame.CloseForShutdown();
+}
+
+TEST_F(FrameScreens, ADeletedDeviceLeavesItsPlayerEvenWhenItsViewMayNotBeStopped) {
+  CMainFrame frame(Options());
+  ASSERT_EQ(frame.OnCreate(), 0);
+  auto camera = std::make_unique<test::FakeCamera>(0, "Gate");
+  ASSERT_EQ(frame.Devices().InsertDevice(camera.get()), 1);
+  CIDevice* gate = camera.release();
+  CVideoPane* pane = frame.Screens().panes[0];
+  ASSERT_EQ(pane->StartLiveView(gate, pane->PlayerInCell(2)), 1);
+  ASSERT_EQ(db::ExecSql(db::SystemDb(), "UPDATE [USER] SET [OPERATE] = ?", {kAllRights & ~RightStopVideo}), 1);
+  frame.Devices().DeleteDevice(gate, 1);
+  EXPECT_EQ(pane->PlayerInCell(2)->Device(), nullptr);
+  EXPECT_EQ(pane->FindPlayerOfDevice(gate), nullptr);
   frame.CloseForShutdown();
 }
 

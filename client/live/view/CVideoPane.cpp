@@ -228,6 +228,17 @@ void CVideoPane::StopView(CIDevice* device) {
   }
 }
 
+void CVideoPane::ForgetDevice(CIDevice* device) {
+  if (!device) return;
+  for (CVideoPlayer* p : players_) {
+    if (p->Device() != device) continue;
+    p->ForgetDevice();
+    p->ClearPlayer();
+  }
+  if (soundDevice_ == device) soundDevice_ = nullptr;
+  if (talkDevice_ == device) talkDevice_ = nullptr;
+}
+
 void CVideoPane::RestartDeviceInPane(CIDevice* device, bool view, bool rec) {
   if (!device || !view) return;
   PaneSoundOff(device);

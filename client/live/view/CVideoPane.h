@@ -64,6 +64,9 @@ class CVideoPane : public QWidget {
   int StartLiveView(CIDevice* device, CVideoPlayer* player);
   void StopLiveView(CIDevice* device);
   void RestartDeviceInPane(CIDevice* device, bool view, bool rec);
+  // The device is going away: no player, sound or talk keeps it, whatever
+  // the user may stop.
+  void ForgetDevice(CIDevice* device);
   void OpenGroup(const PaneGroup* group);
   int ShowInFreePlayer(CIDevice* device);
   void SelectPlayerOfDevice(CIDevice* device);

@@ -426,32 +426,27 @@ bool CVideoPlayer::Drop(const QMimeData* data, bool fromThisProcess) {
   return true;
 }
 
+namespace {
+
+// The copy effect that the device tree offers, or no effect.
+void Answer(QDropEvent* event, bool accept) {
+  if (!accept) {
+    event->ignore();
+    return;
+  }
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+}
+
+}  // namespace
+
 void CVideoPlayer::dragEnterEvent(QDragEnterEvent* event) {
   acceptDrag_ = AcceptsDrag(event->mimeData(), event->source() != nullptr);
-  if (acceptDrag_) {
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-  } else {
-    event->ignore();
-  }
+  Answer(event, acceptDrag_);
 }
 
-void CVideoPlayer::dragMoveEvent(QDragMoveEvent* event) {
-  if (acceptDrag_) {
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-  } else {
-    event->ignore();
-  }
-}
+void CVideoPlayer::dragMoveEvent(QDragMoveEvent* event) { Answer(event, acceptDrag_); }
 
-void CVideoPlayer::dropEvent(QDropEvent* event) {
-  if (Drop(event->mimeData(), event->source() != nullptr)) {
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-  } else {
-    event->ignore();
-  }
-}
+void CVideoPlayer::dropEvent(QDropEvent* event) { Answer(event, Drop(event->mimeData(), event->source() != nullptr)); }
 
 }  // namespace vimra
