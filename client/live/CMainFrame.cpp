@@ -53,6 +53,7 @@ CMainFrame::CMainFrame(Options options)
   binding_ = new WindowBinding(this);
   handle_ = binding_->Handle();
   binding_->OnOtherMessages([this](uint32_t msg, uintptr_t w, intptr_t l) { WindowProc(msg, w, l); });
+  InitRecording();
 }
 
 CMainFrame::~CMainFrame() {
@@ -120,7 +121,7 @@ int CMainFrame::OnCreate() {
 
   if (config_.StartWarden) LaunchWarden();
 
-  recordDrive_ = config_.RecDrive.empty() ? 0 : config_.RecDrive[0];
+  SetRecordDrive(config_.RecDrive.empty() ? 0 : config_.RecDrive[0]);
   CheckRecordDisks();
 
   // From here on the library's status notifications reach this window.

@@ -27,6 +27,7 @@
 #include "ILiveViewHost.h"
 #include "IMainFrame.h"
 #include "LocalConfig.h"
+#include "RecordSupervisor.h"
 #include "ScheduleStore.h"
 #include "ScreenSet.h"
 #include "Window.h"
@@ -157,15 +158,24 @@ class CMainFrame : public QMainWindow, public IMainFrame, public ILiveViewHost {
   ScheduleStore& Schedules() { return schedules_; }
   void DisconnectAllDevices();
 
-  // ---- local settings and recording (CMainFrame_LocalConfig.cpp) -----------------
+  // ---- local settings (CMainFrame_LocalConfig.cpp) -------------------------------
   LocalConfig& Config() { return config_; }
   void LoadLocalConfig();
   void SaveLocalConfig();
   void OnLocalConfig();
-  char RecordDrive() const { return recordDrive_; }
+
+  // ---- recording storage (CMainFrame_Recording.cpp) ------------------------------
+  char RecordDrive() const;
+  void SetRecordDrive(char letter);
+  int NoRecordDrive() const;
   void CheckRecordDisks();
   void CheckScheduledRecording();
   void RestartAllRecording();
+  // Paths of a new record file (alarm 1: an alarm record) and of a new
+  // snapshot of the device; empty when there is none to give.
+  std::string BuildRecordFileName(CIDevice* device, int alarm);
+  std::string BuildSnapshotFileName(CIDevice* device);
+  RecordSupervisor& Recording() { return *recording_; }
 
   // ---- operation log pane (CMainFrame_LogPane.cpp) -------------------------------
   void AddOperationLogRow(const OperationLogEntry& entry);
@@ -274,11 +284,14 @@ class CMainFrame : public QMainWindow, public IMainFrame, public ILiveViewHost {
   LocalConfig config_;
   int playMode_ = FreePlay;
   int patrolPaused_ = 0;
-  char recordDrive_ = 0;
-  int noRecordDrive_ = 0;
 
   WorkerThreads workers_;
   bool closed_ = false;
+
+  // ---- recording storage (after the worker threads, whose clean-up state it uses)
+  void InitRecording();
+  std::unique_ptr<IRecordingHost> recordingHost_;
+  std::unique_ptr<RecordSupervisor> recording_;
 };
 
 // The one main frame, set at the start of its creation.

@@ -51,6 +51,7 @@ void CMainFrame::CloseSteps() {
   // The display is saved while the live views still run.
   SaveDisplay();
 
+  recording_->Stop();
   workers_.SignalStop();
   DisconnectAllDevices();
   workers_.WaitForEnd();

@@ -1,6 +1,6 @@
 // The frame's local settings: loaded at creation, edited in the settings
-// sheet, saved back; and the recording work that reads them. Disk
-// supervision and scheduled recording come with the recording part.
+// sheet, saved back. A changed list of record drives that no longer holds
+// the current one moves recording to its first drive.
 #include <algorithm>
 
 #include "AppMessage.h"
@@ -37,16 +37,10 @@ void CMainFrame::OnLocalConfig() {
   else
     StopWarden();
   const std::string drives = config_.RecDrive.substr(0, 128);
-  if (!drives.empty() && drives.find(recordDrive_) == std::string::npos) {
-    recordDrive_ = drives[0];
+  if (!drives.empty() && drives.find(RecordDrive()) == std::string::npos) {
+    SetRecordDrive(drives[0]);
     RestartAllRecording();
   }
 }
-
-void CMainFrame::CheckRecordDisks() { Step("CheckRecordDisks"); }
-
-void CMainFrame::CheckScheduledRecording() { Step("CheckScheduledRecording"); }
-
-void CMainFrame::RestartAllRecording() { Step("RestartAllRecording"); }
 
 }  // namespace vimra

@@ -21,6 +21,7 @@ QString Lang(uint32_t id) { return QString::fromStdString(lang::GetLangString(id
 }  // namespace
 
 void CMainFrame::SetUpScreens() {
+  screens_.buildRecordFileName = [this](CIDevice* device, bool alarm) { return BuildRecordFileName(device, alarm); };
   MonitorEntries entries{};
   int chosen = 0;
   // Cancelled: the frame runs without screens.

@@ -39,8 +39,8 @@ bool AlarmShared::WaitBothEnded(uint32_t timeoutMs) {
 }
 
 // ---- the procedures ---------------------------------------------------------------
-// The alarm pipeline and the record clean-up fill these loops with their
-// work; until then each thread only waits for its events and its end.
+// The alarm pipeline fills its two loops with its work; until then each
+// alarm thread only waits for its events and its end.
 
 void AlarmThreadProc(std::shared_ptr<AlarmShared> shared) {
   NameThread("alarm-worker");
@@ -56,12 +56,12 @@ void AlarmSoundThreadProc(std::shared_ptr<AlarmShared> shared) {
 
 void RecordSortThreadProc(CMainFrame&, CleanupShared& shared) {
   NameThread("record-sort");
-  while (shared.SortRun.load()) shared.SortEvent.Wait();
+  RunRecordSort(shared);
 }
 
 void RecordDeleteThreadProc(CMainFrame&, CleanupShared& shared) {
   NameThread("record-delete");
-  while (shared.DeleteRun.load()) shared.QueueEvent.Wait();
+  RunRecordDelete(shared);
 }
 
 WorkerProcs DefaultWorkerProcs() {
@@ -100,8 +100,7 @@ void WorkerThreads::SignalStop() {
   alarm_->AlarmQueueEvent.Set();
   cleanup_.SortRun.store(0);
   cleanup_.DeleteRun.store(0);
-  cleanup_.SortEvent.Set();
-  cleanup_.QueueEvent.Set();
+  cleanup_.WakeAll();
 }
 
 bool WorkerThreads::WaitForEnd() {

@@ -7,7 +7,8 @@
 // is still stuck then keeps the shared state (queue, last alarms, events)
 // alive by itself, and reaches the frame only through the gate, which the
 // frame closes before it goes. The clean-up threads are joined without
-// limit, so they use the frame directly.
+// limit, so they use the frame directly; what they share with it is
+// CleanupShared (RecordCleanup.h).
 //
 // Lock order: frameGate, then AlarmQueueLock; endMutex is taken alone.
 // TriggerLock of the application object is taken inside frameGate.
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "Event.h"
+#include "RecordCleanup.h"
 
 namespace vimra {
 
@@ -72,14 +74,6 @@ struct AlarmShared {
     fn(*frame);
     return true;
   }
-};
-
-// Both 1 at start; the frame clears them at close.
-struct CleanupShared {
-  std::atomic<int> SortRun{1};
-  std::atomic<int> DeleteRun{1};
-  Event SortEvent{false};   // RecordDayList: a day folder to sort
-  Event QueueEvent{false};  // RecordDeleteQueue: something to delete
 };
 
 // The thread procedures; tests put misbehaving ones in their place.

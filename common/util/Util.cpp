@@ -91,7 +91,10 @@ bool DeleteFileAtUnlessLocked(int dirfd, const char* name) {
   if (fd >= 0) {
     bool locked = flock(fd, LOCK_EX | LOCK_NB) != 0;
     close(fd);
-    if (locked) return false;
+    if (locked) {
+      errno = EBUSY;  // what the caller reports, as for a file in use
+      return false;
+    }
   }
   return unlinkat(dirfd, name, 0) == 0;
 }

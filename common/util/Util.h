@@ -57,7 +57,8 @@ void WriteLog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // in place, as Windows refuses to delete an open record. Returns 1 when the
 // folder itself was removed, else 0.
 int DeleteDirectory(const std::string& folder);
-// Deletes one file unless another open file holds a flock on it.
+// Deletes one file unless another open file holds a flock on it (errno is
+// then EBUSY).
 bool DeleteFileUnlessLocked(const std::string& path);
 
 // Auto-start at desktop login: an XDG autostart entry

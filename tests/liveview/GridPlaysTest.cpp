@@ -9,7 +9,7 @@
 #include "CVideoPane.h"
 #include "ClientFixture.h"
 #include "DevSim.h"
-#include "DeviceDragBlock.h"
+#include "DeviceDrag.h"
 #include "LiveViewFakes.h"
 #include "MediaStreamer.h"
 #include "Vidlink.h"
@@ -42,11 +42,10 @@ class GridPlays : public test::ClientDbTest {
     return raw;
   }
 
+  // As the device tree's drag of the device ends over the player.
   static bool Drop(CVideoPlayer* player, uint32_t id) {
-    QMimeData data;
-    const std::string block = EncodeDeviceDragBlock(id);
-    data.setData(kDeviceDragMimeType, QByteArray(block.data(), static_cast<int>(block.size())));
-    return player->Drop(&data, /*fromThisProcess=*/true);
+    const std::unique_ptr<QMimeData> data(NewDeviceDragData(id));
+    return player->Drop(data.get());
   }
 
   // Runs the GUI thread until both players show a picture of their display's

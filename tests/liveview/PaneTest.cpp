@@ -8,7 +8,7 @@
 
 #include "CVideoPane.h"
 #include "ClientFixture.h"
-#include "DeviceDragBlock.h"
+#include "DeviceDrag.h"
 #include "LangPack.h"
 #include "LangTranslate.h"
 #include "LiveViewFakes.h"
@@ -40,9 +40,11 @@ class Pane : public test::ClientDbTest {
   static std::string Wnd(const char* call, CVideoPlayer* p) {
     return std::string(call) + " " + std::to_string(p ? p->DisplayHandle() : 0);
   }
-  static std::unique_ptr<QMimeData> DragOf(const std::string& block) {
+  // The same bytes as a drag of this program's device tree, in a data
+  // object of another program.
+  static std::unique_ptr<QMimeData> ForeignDrag(uint32_t id) {
     auto data = std::make_unique<QMimeData>();
-    data->setData(kDeviceDragMimeType, QByteArray(block.data(), static_cast<int>(block.size())));
+    data->setData(kDeviceDragMimeType, EncodeDeviceDrag(id));
     return data;
   }
 
@@ -220,35 +222,22 @@ TEST_F(Pane, EachLayoutDrawsItsStream) {
 TEST_F(Pane, DropsAreTakenOnlyFromThisProgramAndNotDuringPatrol) {
   CVideoPane& pane = *panes_[0];
   CVideoPlayer* p = pane.PlayerInCell(1);
-  auto server = std::make_unique<test::FakeCamera>(50, "Server");
-  server->SetType(1);  // a video server
-  host_.Add(std::move(server));
-  const auto gate = DragOf(EncodeDeviceDragBlock(10));
-  struct Case {
-    const char* name;
-    std::string block;
-    bool fromThisProcess;
-    bool accepted;
-  };
-  std::string oneMarker = EncodeDeviceDragBlock(10);
-  oneMarker[1] = 'x';
-  const Case cases[] = {
-      {"a camera from the device tree", EncodeDeviceDragBlock(10), true, true},
-      {"the same block from another program", EncodeDeviceDragBlock(10), false, false},
-      {"one marker byte", oneMarker, true, false},
-      {"an ID the map does not know", EncodeDeviceDragBlock(70), true, false},
-      {"a video server", EncodeDeviceDragBlock(50), true, false},
-      {"too short", EncodeDeviceDragBlock(10).substr(0, 5), true, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(p->AcceptsDrag(DragOf(c.block).get(), c.fromThisProcess), c.accepted);
-  }
+  auto dvs = std::make_unique<test::FakeCamera>(50, "Server");
+  dvs->SetType(1);  // a video server
+  host_.Add(std::move(dvs));
+  const std::unique_ptr<QMimeData> gate(NewDeviceDragData(10));
+  const std::unique_ptr<QMimeData> unknown(NewDeviceDragData(70));
+  const std::unique_ptr<QMimeData> server(NewDeviceDragData(50));
+  EXPECT_TRUE(p->AcceptsDrag(gate.get()));
+  EXPECT_FALSE(p->AcceptsDrag(ForeignDrag(10).get()));
+  EXPECT_FALSE(p->AcceptsDrag(unknown.get()));
+  EXPECT_FALSE(p->AcceptsDrag(server.get()));
 
-  // A real drop event whose drag did not start in this program (Qt names
-  // no source then) is refused and starts nothing.
+  // A real drop event of another program's drag is refused and starts
+  // nothing.
   pane.show();
-  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, gate.get(), Qt::LeftButton, Qt::NoModifier);
+  const auto foreign = ForeignDrag(10);
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, foreign.get(), Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(p, &drop);
   EXPECT_FALSE(drop.isAccepted());
   EXPECT_EQ(p->Device(), nullptr);
@@ -256,11 +245,11 @@ TEST_F(Pane, DropsAreTakenOnlyFromThisProgramAndNotDuringPatrol) {
 
   // During patrol play the drop is refused with text 211.
   host_.patrol = true;
-  EXPECT_FALSE(p->Drop(gate.get(), true));
+  EXPECT_FALSE(p->Drop(gate.get()));
   EXPECT_EQ(messages_, std::vector<std::string>{lang::GetLangString(211)});
   EXPECT_EQ(p->Device(), nullptr);
   host_.patrol = false;
-  EXPECT_TRUE(p->Drop(gate.get(), true));
+  EXPECT_TRUE(p->Drop(gate.get()));
   EXPECT_EQ(p->Device(), gate_);
 }
 

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "RecordProtocol.h"
+#include "LoopbackSocket.h"
 #include "QueryRecorder.h"
 #include "RecordQuery.h"
 #include "RecordText.h"
@@ -35,18 +36,7 @@ using vimra::replayer::RecordQueryClient;
 
 constexpr auto kBound = vimra::test::QueryRecorder::kBound;
 
-bool ReadExact(int fd, void* buffer, size_t length, int timeoutMs = 10000) {
-  auto* p = static_cast<uint8_t*>(buffer);
-  size_t got = 0;
-  while (got < length) {
-    pollfd pfd{fd, POLLIN, 0};
-    if (poll(&pfd, 1, timeoutMs) <= 0) return false;
-    const ssize_t n = recv(fd, p + got, length - got, 0);
-    if (n <= 0) return false;
-    got += static_cast<size_t>(n);
-  }
-  return true;
-}
+using vimra::test::ReadExact;
 
 void SendBytes(int fd, const void* data, size_t length) { send(fd, data, length, MSG_NOSIGNAL); }
 
@@ -80,15 +70,7 @@ class FakeRecServer {
   using Script = std::function<void(int fd)>;
 
   explicit FakeRecServer(Script script) {
-    listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof at;
-    bind(listen_, reinterpret_cast<sockaddr*>(&at), sizeof at);
-    listen(listen_, 4);
-    getsockname(listen_, reinterpret_cast<sockaddr*>(&at), &len);
-    port_ = ntohs(at.sin_port);
+    listen_ = vimra::test::ListenLoopback(&port_);
     thread_ = std::thread([this, script = std::move(script)] {
       const int fd = accept(listen_, nullptr, nullptr);
       if (fd < 0) return;
@@ -252,16 +234,8 @@ TEST(RecordQuery, NothingStartsWithoutAServer) {
   Recorder rec;
   RecordQueryClient client(&rec);
   EXPECT_EQ(client.StartRemoteQuery("", NameQuery(""), 9000), QueryStart::Refused);
-  // A port nobody listens on: bound once, then closed.
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof at;
-  bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&at), &len);
-  close(fd);
-  EXPECT_EQ(client.StartRemoteQuery("127.0.0.1", NameQuery(""), ntohs(at.sin_port)), QueryStart::ConnectFailed);
+  EXPECT_EQ(client.StartRemoteQuery("127.0.0.1", NameQuery(""), vimra::test::ClosedLoopbackPort()),
+            QueryStart::ConnectFailed);
   EXPECT_EQ(client.StartRemoteQuery(std::string(1100, '1'), NameQuery(""), 9000), QueryStart::ConnectFailed);
   EXPECT_FALSE(client.IsRunning());
   EXPECT_FALSE(rec.end.has_value());

@@ -12,7 +12,7 @@
 #include "CIDevice.h"
 #include "CPopWndPane.h"
 #include "CVideoPane.h"
-#include "DeviceDragBlock.h"
+#include "DeviceDrag.h"
 #include "ILiveViewHost.h"
 #include "LangPack.h"
 #include "LangTranslate.h"
@@ -400,23 +400,17 @@ void CVideoPlayer::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
-CIDevice* CVideoPlayer::DraggedDevice(const QMimeData* data, bool fromThisProcess) const {
+CIDevice* CVideoPlayer::DraggedChannelOrCamera(const QMimeData* data) const {
   // Only a drag that started in this process: nothing another program
   // offers is taken for a device.
-  if (!fromThisProcess || !data || !data->hasFormat(kDeviceDragMimeType)) return nullptr;
-  const QByteArray bytes = data->data(kDeviceDragMimeType);
-  uint32_t id = 0;
-  if (!DecodeDeviceDragBlock(std::string(bytes.constData(), static_cast<size_t>(bytes.size())), &id)) return nullptr;
-  CIDevice* d = host_->GetDevice(id);
+  CIDevice* d = DraggedDevice(data, [this](uint32_t id) { return host_->GetDevice(id); });
   return d && (d->GetType() == 2 || d->GetType() == 3) ? d : nullptr;
 }
 
-bool CVideoPlayer::AcceptsDrag(const QMimeData* data, bool fromThisProcess) const {
-  return DraggedDevice(data, fromThisProcess) != nullptr;
-}
+bool CVideoPlayer::AcceptsDrag(const QMimeData* data) const { return DraggedChannelOrCamera(data) != nullptr; }
 
-bool CVideoPlayer::Drop(const QMimeData* data, bool fromThisProcess) {
-  CIDevice* d = DraggedDevice(data, fromThisProcess);
+bool CVideoPlayer::Drop(const QMimeData* data) {
+  CIDevice* d = DraggedChannelOrCamera(data);
   if (!d) return false;
   if (host_->InPatrolPlay()) {
     AppMessageBox(lang::GetLangString(211));
@@ -441,12 +435,12 @@ void Answer(QDropEvent* event, bool accept) {
 }  // namespace
 
 void CVideoPlayer::dragEnterEvent(QDragEnterEvent* event) {
-  acceptDrag_ = AcceptsDrag(event->mimeData(), event->source() != nullptr);
+  acceptDrag_ = AcceptsDrag(event->mimeData());
   Answer(event, acceptDrag_);
 }
 
 void CVideoPlayer::dragMoveEvent(QDragMoveEvent* event) { Answer(event, acceptDrag_); }
 
-void CVideoPlayer::dropEvent(QDropEvent* event) { Answer(event, Drop(event->mimeData(), event->source() != nullptr)); }
+void CVideoPlayer::dropEvent(QDropEvent* event) { Answer(event, Drop(event->mimeData())); }
 
 }  // namespace vimra

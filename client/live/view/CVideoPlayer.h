@@ -130,10 +130,10 @@ class CVideoPlayer : public QWidget {
   void ForgetDevice() { device_ = nullptr; }
 
   // The drop target's rules. A drag is taken only when it started in this
-  // process and carries the device block of a channel or camera of the
-  // device map; a drop during patrol play is refused with text 211.
-  bool AcceptsDrag(const QMimeData* data, bool fromThisProcess) const;
-  bool Drop(const QMimeData* data, bool fromThisProcess);
+  // process (DeviceDrag.h) and names a channel or camera of the device map;
+  // a drop during patrol play is refused with text 211.
+  bool AcceptsDrag(const QMimeData* data) const;
+  bool Drop(const QMimeData* data);
 
   // To the pane, sent.
   void SendToPane(uint32_t msg, uintptr_t wParam, intptr_t lParam);
@@ -151,7 +151,7 @@ class CVideoPlayer : public QWidget {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  CIDevice* DraggedDevice(const QMimeData* data, bool fromThisProcess) const;
+  CIDevice* DraggedChannelOrCamera(const QMimeData* data) const;
 
   CVideoPane* const pane_;
   const int index_;

@@ -1,0 +1,246 @@
+// Threads: see RecordSupervisor.h. The disk worker owns a check while it
+// runs; the check goes back to the user-interface thread whole, so the two
+// never share it.
+#include "RecordSupervisor.h"
+
+#include <pthread.h>
+
+#include <cerrno>
+
+#include "RecordNames.h"
+#include "RecordRoots.h"
+#include "RecordText.h"
+#include "Util.h"
+
+namespace vimra {
+
+namespace {
+
+constexpr uint32_t kExpiryScanEveryMs = 3600000;
+constexpr int64_t kSecondsPerDay = 86400;
+
+void ExpireDays(const std::string& parent, int32_t keepDays, const LocalTime& now, RecordDeleteQueue& queue) {
+  const int64_t nowSeconds = records::WallSeconds({now.year, now.month, now.day, now.hour, now.minute, now.second});
+  for (const DayFolderEntry& day : ListDayFolders(parent)) {
+    const int64_t age = nowSeconds - records::WallSeconds({day.year, day.month, day.day, 0, 0, 0});
+    if (age <= 0) continue;  // today's midnight exactly, or a date to come
+    if (age / kSecondsPerDay > keepDays) queue.Push(RecordDeleteEntry{day.path, kDeleteFolder, 0});
+  }
+}
+
+bool SameLetter(char a, char b) { return (a & ~0x20) == (b & ~0x20); }
+
+// The file system work of one disk check.
+void RunDiskCheck(RecordSupervisor::DiskCheck& c, CleanupShared& cleanup) {
+  if (c.expire) {
+    ExpiryScan(c.recDrive, c.recSaveOfDay, c.alarmRecSaveOfDay, c.now, cleanup.DeleteQueue);
+    c.scanTick = TickMs();
+  }
+  RootSpace space;
+  errno = 0;
+  if (GetRecordRootSpace(c.current, &space)) {
+    if (static_cast<int64_t>(space.freeToUser >> 20) >= static_cast<int64_t>(c.driveReserved) * 1024) {
+      c.outcome = RecordSupervisor::DiskCheck::kKeep;
+      return;
+    }
+  } else {
+    // A drive that cannot be read has no room: recording moves on.
+    WriteLog("get disk space failed! error:%d ", errno ? errno : ENOENT);
+  }
+  for (char letter : c.recDrive) {
+    if (SameLetter(letter, c.current)) continue;  // below its reserve
+    // A drive that cannot be read is passed over, so that one vanished
+    // disk does not keep recording from a healthy one.
+    if (!GetRecordRootSpace(letter, &space)) continue;
+    if (static_cast<int64_t>(space.freeToUser >> 30) > c.driveReserved) {
+      c.outcome = RecordSupervisor::DiskCheck::kMove;
+      c.moveTo = letter;
+      return;
+    }
+  }
+  c.outcome = RecordSupervisor::DiskCheck::kNoRoom;
+  if (c.recProcFull == 2) c.volumeChanged = QueueOldestRecordDay(cleanup, c.recDrive, c.delPro, c.now);
+}
+
+}  // namespace
+
+void ExpiryScan(const std::string& recDrive, int32_t recSaveOfDay, int32_t alarmRecSaveOfDay, const LocalTime& now,
+                RecordDeleteQueue& queue) {
+  for (const RecordDriveRoot& drive : RecordDriveRoots(recDrive)) {
+    if (recSaveOfDay > 0) ExpireDays(drive.root + "/Record/Normal", recSaveOfDay, now, queue);
+    if (alarmRecSaveOfDay > 0) ExpireDays(drive.root + "/Record/Alarm", alarmRecSaveOfDay, now, queue);
+  }
+}
+
+// ---- the disk worker -------------------------------------------------------------
+
+// One thread that runs posted jobs in order; Stop drops what has not begun.
+class RecordSupervisor::DiskWorker {
+ public:
+  DiskWorker() : thread_([this] { Run(); }) {}
+  ~DiskWorker() { Stop(); }
+
+  void Post(std::function<void()> job) {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (stop_) return;
+    jobs_.push_back(std::move(job));
+    cv_.notify_all();
+  }
+
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(lock_);
+      stop_ = true;
+      jobs_.clear();
+      cv_.notify_all();
+    }
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  void Run() {
+    pthread_setname_np(pthread_self(), "record-disks");
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock<std::mutex> lock(lock_);
+        cv_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+        if (stop_) return;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      job();
+    }
+  }
+
+  std::mutex lock_;
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> jobs_;  // guarded by lock_
+  bool stop_ = false;                       // guarded by lock_
+  std::thread thread_;
+};
+
+// ---- the supervisor --------------------------------------------------------------
+
+RecordSupervisor::RecordSupervisor(IRecordingHost& host, CleanupShared& cleanup)
+    : host_(host), cleanup_(cleanup), worker_(std::make_unique<DiskWorker>()) {}
+
+RecordSupervisor::~RecordSupervisor() { Stop(); }
+
+void RecordSupervisor::Stop() {
+  stopped_ = true;
+  worker_->Stop();
+}
+
+void RecordSupervisor::CheckScheduledRecording() {
+  // A refusal's message box runs a nested event loop in which the timer
+  // comes again: that check is left out.
+  if (inScheduleCheck_) return;
+  inScheduleCheck_ = true;
+  for (uint32_t id : DeviceIds()) {
+    CIDevice* device = DeviceOf(id);
+    if (!device) continue;
+    // The flag says who started the recording that runs; once none runs it
+    // says nothing, and must not mark a later manual recording.
+    if (device->IsScheduleRecord() && !device->IsRecording()) device->SetScheduleRecord(0);
+    const int32_t schedule = device->GetRecScheduleID();
+    if (schedule != 0 && IsInRecordSchedule(schedule, host_.RecordingSchedules())) {
+      if (device->IsRecording()) continue;  // manual stays manual
+      host_.SetDeviceRecord(device, 1, 1);
+      if (device->IsRecording()) device->SetScheduleRecord(1);
+    } else if (schedule != 0) {
+      // Outside its schedule a device with one does not record, by hand
+      // either.
+      if (!device->IsRecording()) continue;
+      device->SetScheduleRecord(0);
+      host_.SetDeviceRecord(device, 0, 1);
+    } else if (device->IsRecording() && device->IsScheduleRecord()) {
+      // Its schedule was removed: only what the schedule started stops.
+      device->SetScheduleRecord(0);
+      host_.SetDeviceRecord(device, 0, 1);
+    }
+  }
+  inScheduleCheck_ = false;
+}
+
+void RecordSupervisor::RestartAllRecording() {
+  for (uint32_t id : DeviceIds()) {
+    CIDevice* device = DeviceOf(id);
+    if (!device || !device->IsRecording()) continue;
+    host_.SetDeviceRecord(device, 0, 0);
+    if ((device = DeviceOf(id))) host_.SetDeviceRecord(device, 1, 0);
+  }
+}
+
+// The walks go by device ID and look each device up when its turn comes:
+// a pane's message box lets other messages run, and a device may go
+// meanwhile.
+std::vector<uint32_t> RecordSupervisor::DeviceIds() {
+  std::vector<uint32_t> ids;
+  for (const auto& [id, device] : host_.RecordingDevices())
+    if (device) ids.push_back(id);
+  return ids;
+}
+
+CIDevice* RecordSupervisor::DeviceOf(uint32_t id) {
+  const DeviceMap& devices = host_.RecordingDevices();
+  auto it = devices.find(id);
+  return it == devices.end() ? nullptr : it->second.get();
+}
+
+void RecordSupervisor::CheckRecordDisks() {
+  if (stopped_ || checking_) return;
+  const LocalConfig& cfg = host_.RecordingConfig();
+  cleanup_.VolumeSize.store(cfg.VolumeSize);
+  auto check = std::make_shared<DiskCheck>();
+  check->recDrive = cfg.RecDrive;
+  check->current = recordDrive_;
+  check->driveReserved = cfg.DriveReserved;
+  check->recProcFull = cfg.RecProc_Full;
+  check->delPro = cfg.DelPro;
+  check->recSaveOfDay = cfg.RecSaveOfDay;
+  check->alarmRecSaveOfDay = cfg.AlarmRecSaveOfDay;
+  check->expire = TickSince(lastScanTick_) > kExpiryScanEveryMs;
+  check->now = LocalNow();
+  checking_ = true;
+  worker_->Post([this, check] {
+    RunDiskCheck(*check, cleanup_);
+    host_.PostToGui([this, check] { Apply(*check); });
+  });
+}
+
+void RecordSupervisor::Apply(const DiskCheck& c) {
+  if (!stopped_) ApplyFindings(c);
+  // Only now may the next check start: restarting and stopping recordings
+  // may show message boxes, whose event loops let the timer come again.
+  checking_ = false;
+  ++checksDone_;
+}
+
+void RecordSupervisor::ApplyFindings(const DiskCheck& c) {
+  if (c.expire) lastScanTick_ = c.scanTick;
+  // The settings moved the drive meanwhile: the next check decides anew.
+  if (recordDrive_ != c.current) return;
+  LocalConfig& cfg = host_.RecordingConfig();
+  switch (c.outcome) {
+    case DiskCheck::kKeep: noRecordDrive_ = 0; break;
+    case DiskCheck::kMove:
+      if (cfg.RecDrive.find(c.moveTo) == std::string::npos) return;
+      recordDrive_ = c.moveTo;
+      RestartAllRecording();
+      WriteLog("Change record disk from %c to %c", c.current, c.moveTo);
+      noRecordDrive_ = 0;
+      break;
+    case DiskCheck::kNoRoom:
+      if (c.recProcFull == 1) {
+        host_.StopAllRecording();
+        noRecordDrive_ = 1;
+      } else if (c.volumeChanged) {
+        cfg.VolumeSize = 20;
+        host_.SaveLocalConfig();
+      }
+      break;
+  }
+}
+
+}  // namespace vimra

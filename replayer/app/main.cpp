@@ -1,0 +1,3 @@
+#include "ReplayerApp.h"
+
+int main(int argc, char** argv) { return vimra::replayer::RunReplayer(argc, argv); }
