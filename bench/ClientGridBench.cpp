@@ -10,7 +10,8 @@
 //  - the cores the whole grid takes;
 //  - the share of the GUI thread's time spent working (its CPU time over the
 //    wall time): event loop, paints of the players, messages;
-//  - the slowest stream's decoded pictures per second (real time is 25).
+//  - the slowest stream's decoded pictures per second (real time is 25);
+//  - the process's resident memory while playing.
 // The simulator runs as a program of its own, so its work is not counted.
 // Without --sample it makes camera-like samples first with the ffmpeg
 // command line: moving test pictures with temporal noise, x264 main profile
@@ -35,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -101,9 +103,17 @@ struct Result {
   double cores = 0;         // CPU seconds per wall second, whole process
   double guiBusy = 0;       // the GUI thread's CPU seconds per wall second
   double slowestFps = 0;
+  double rssMiB = 0;  // resident memory of the whole process while playing
   int cellWidth = 0;
   int cellHeight = 0;
 };
+
+double ResidentMiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024;
+  return 0;
+}
 
 // The smallest layout of the grid with room for n players.
 int LayoutFor(int n) {
@@ -160,6 +170,7 @@ Result PlayGrid(const std::string& sample, int streams, const Options& o) {
     const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
     r.cores = (CpuSeconds(RUSAGE_SELF) - cpuStart) / wall;
     r.guiBusy = (CpuSeconds(RUSAGE_THREAD) - guiStart) / wall;
+    r.rssMiB = ResidentMiB();
     r.slowestFps = 1e9;
     double pictures = 0;  // decoded per second, all streams
     for (CIDevice* d : cameras) {
@@ -244,8 +255,8 @@ int RunClientGridBench(int argc, char** argv) {
   char folder[] = "/tmp/bench_client_grid_XXXXXX";
   if (!mkdtemp(folder)) return 1;
 
-  std::printf("%-8s %7s %9s %12s %12s %7s %7s %9s %9s %s\n", "sample", "streams", "cell", "ours ms/s", "ffmpeg ms/s",
-              "ratio", "cores", "GUI busy", "slow fps", "real time");
+  std::printf("%-8s %7s %9s %12s %12s %7s %7s %9s %9s %8s %s\n", "sample", "streams", "cell", "ours ms/s",
+              "ffmpeg ms/s", "ratio", "cores", "GUI busy", "slow fps", "RSS MiB", "real time");
   int status = 0;
   for (const Run& run : options.runs) {
     const std::string sample = run.name == "file" ? options.sample : MakeSample(folder, run.name);
@@ -260,9 +271,9 @@ int RunClientGridBench(int argc, char** argv) {
     const bool realTime = r.slowestFps >= kFps - 1;
     char cell[32];
     std::snprintf(cell, sizeof cell, "%dx%d", r.cellWidth, r.cellHeight);
-    std::printf("%-8s %7d %9s %12.1f %12.1f %7.2f %7.2f %8.0f%% %9.1f %s\n", run.name.c_str(), run.streams, cell,
+    std::printf("%-8s %7d %9s %12.1f %12.1f %7.2f %7.2f %8.0f%% %9.1f %8.0f %s\n", run.name.c_str(), run.streams, cell,
                 r.cpuPerStream * 1000, ffmpeg * 1000, ffmpeg > 0 ? r.cpuPerStream / ffmpeg : 0.0, r.cores,
-                r.guiBusy * 100, r.slowestFps, realTime ? "yes" : "no");
+                r.guiBusy * 100, r.slowestFps, r.rssMiB, realTime ? "yes" : "no");
     std::fflush(stdout);
     if (run.name != "file") unlink(sample.c_str());
   }
