@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "CGroupTree.h"
 #include "CListenSearchSocket.h"
 #include "COV_SentinelApp.h"
 #include "FoundDeviceAdder.h"
+#include "GroupStore.h"
 #include "Ipc.h"
 #include "LangTranslate.h"
 #include "Profile.h"
@@ -58,6 +60,9 @@ CMainFrame::CMainFrame(Options options)
 
 CMainFrame::~CMainFrame() {
   registration_.reset();  // no raise request reaches a frame that goes
+  // The bars report their hiding while the window goes: nobody listens then.
+  for (CDockPageBar* bar : {groupBar_, deviceBar_, listBar_})
+    if (bar) disconnect(bar, nullptr, this, nullptr);
   if (searchListener_) searchListener_->Stop();
   if (!closed_) {
     workers_.SignalStop();
@@ -153,14 +158,15 @@ void CMainFrame::LoadStores() {
   schedules_.LoadSchedules();
   Step("LoadTriggers");
   schedules_.LoadTriggers();
-  // Groups and electronic maps come with the group tree and the map: their
-  // stores stay empty until then.
   Step("LoadGroups");
+  LoadGroups();
+  // Electronic maps come with the map: their store stays empty until then.
   Step("LoadMaps");
   Step("LoadLocalConfig");
   LoadLocalConfig();
   Step("BuildMapTree");
   Step("fill trees");
+  FillDeviceWindows();
 }
 
 void CMainFrame::SetAppTitle(const std::string& title) {

@@ -1,103 +1,109 @@
-// Screens and monitors, the saved display, the frame's side of the tab
-// window and the pop-out window, and what the grids ask of the frame.
-// Patrol, the groups and the PTZ panel come with their parts; the hooks
-// they fill are marked below.
+// Screens and monitors, the saved display, the frame's calls into the
+// screens and their panes, and what the grids ask of the frame. Patrol
+// itself and the PTZ panel come with their parts; the hooks they fill are
+// marked below.
 #include <QWindowStateChangeEvent>
 
+#include "CGroupTree.h"
 #include "CGuiTabWnd.h"
 #include "CMainFrame.h"
 #include "CPopWndPane.h"
 #include "CVideoPane.h"
-#include "LangPack.h"
+#include "GroupStore.h"
 #include "LiveViewMessages.h"
-#include "VideoWidget.h"
 
 namespace vimra {
 
 namespace {
 
-QString Lang(uint32_t id) { return QString::fromStdString(lang::GetLangString(id)); }
+constexpr int kPreviousGroup = 32899;
+constexpr int kNextGroup = 32898;
 
 }  // namespace
 
 void CMainFrame::SetUpScreens() {
   screens_.buildRecordFileName = [this](CIDevice* device, bool alarm) { return BuildRecordFileName(device, alarm); };
-  MonitorEntries entries{};
-  int chosen = 0;
+  int count = 0;
   // Cancelled: the frame runs without screens.
-  if (RunMonitorDialog(this, &entries, &chosen)) screens_.CreateScreens(entries, chosen);
+  if (RunMonitorDialog(&count)) CreateScreens(count);
 }
 
 void CMainFrame::WireLiveView() {
-  // Both messages of the tab window are sent: handled when the call returns.
-  const MessageSender send = [this](uint32_t msg, uintptr_t w, intptr_t l) { OnLiveViewMessage(msg, w, l); };
+  // The tab window's messages are sent: handled when the call returns. The
+  // pop-out window posts when it is closed and sends when full screen ends.
+  const MessageSender send = [this](uint32_t msg, uintptr_t w, intptr_t l) { WindowProc(msg, w, l); };
   view_->TabWnd()->SetFrameSender(send);
   view_->TabWnd()->SetMainWindowSender(send);
   const WindowHandle self = handle_;
   popWnd_->SetFrameSenders(send, [self](uint32_t msg, uintptr_t w, intptr_t l) { PostWindowMessage(self, msg, w, l); });
-  for (uint32_t msg : {WM_TAB_POPOUT, WM_POPPANE_CLOSED, WM_SCREEN_TAB_CHANGED})
-    binding_->OnMessage(msg, [this, msg](uintptr_t w, intptr_t l) { OnLiveViewMessage(msg, w, l); });
 }
 
-void CMainFrame::OnLiveViewMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
-  // The windows travel as addresses, compared with the frame's own windows
-  // and never followed otherwise.
-  auto* window = reinterpret_cast<QWidget*>(wParam);
-  switch (msg) {
-    case WM_TAB_POPOUT: OnTabPopOut(window); break;
-    case WM_POPPANE_CLOSED: OnPopPaneClosed(window); break;
-    case WM_SCREEN_TAB_CHANGED: OnScreenTabChanged(static_cast<int>(wParam), static_cast<int>(lParam)); break;
-    default: break;
+bool CMainFrame::RunMonitorDialog(int* count) {
+  monitorEntries_ = {};
+  return vimra::RunMonitorDialog(this, &monitorEntries_, count);
+}
+
+void CMainFrame::CreateScreens(int count) { screens_.CreateScreens(monitorEntries_, count); }
+
+void CMainFrame::DestroyExtraScreens() {
+  // The devices shown on the screens that go stop drawing into them first.
+  for (int i = 1; i < screens_.count; ++i) {
+    CVideoPane* pane = screens_.panes[i];
+    for (int p = 0; pane && p < CVideoPane::kPlayers; ++p) {
+      if (CIDevice* d = pane->Player(p)->Device()) {
+        d->SetViewWnd(0);
+        d->SetRecordWnd(0);
+      }
+    }
   }
+  screens_.DestroyExtraScreens();
 }
 
-void CMainFrame::OnTabPopOut(QWidget* window) {
-  uint32_t title = 0;
-  if (window && window == screens_.panes[0])
-    title = 153;
-  else if (window && window == emapView_)
-    title = 130;
-  else if (window && window == deviceState_)
-    title = 293;
-  if (!title) return;
+void CMainFrame::TranslateScreens() { screens_.TranslateScreens(); }
+
+void CMainFrame::ReturnPaneToHost(int screen) { screens_.ReturnPaneToHost(screen); }
+
+void CMainFrame::StopDeviceView(CIDevice* device) { screens_.StopDeviceView(device); }
+
+void CMainFrame::RefreshPlayerState(CIDevice* device) {
+  if (CVideoPlayer* p = screens_.FindDevicePlayer(device)) p->RefreshPlayerState(device);
+}
+
+void CMainFrame::DeviceRecordCommand(CIDevice* device, int command) { screens_.DeviceRecordCommand(device, command); }
+
+void CMainFrame::StartLiveView(int screen, CIDevice* device) {
+  if (screen < 0 || screen >= screens_.count || !screens_.panes[screen] || !device) return;
+  CVideoPane* pane = screens_.panes[screen];
+  pane->StartLiveView(device, pane->SelectedPlayer());
+}
+
+void CMainFrame::SelectPlayerOfDevice(int screen, CIDevice* device) {
+  if (screen >= 0 && screen < screens_.count && screens_.panes[screen])
+    screens_.panes[screen]->SelectPlayerOfDevice(device);
+}
+
+void CMainFrame::StartPatrolAll() { screens_.StartPatrolAll(); }
+
+void CMainFrame::StopPatrolAll() { screens_.StopPatrolAll(); }
+
+void CMainFrame::SetLayout(int screen, int paneCount) {
+  if (screen >= 0 && screen < screens_.count && screens_.panes[screen]) screens_.panes[screen]->SetLayout(paneCount);
+}
+
+void CMainFrame::ShowPlayerBars(int screen, bool shown) {
+  if (screen >= 0 && screen < screens_.count && screens_.panes[screen]) screens_.panes[screen]->ShowPlayerBars(shown);
+}
+
+bool CMainFrame::PlayerBarsShown(int screen) {
+  return screen >= 0 && screen < screens_.count && screens_.panes[screen] ? screens_.panes[screen]->BarsShown() : true;
+}
+
+void CMainFrame::PutWindow(QWidget* window) {
   popWnd_->PutWindow(window);
-  popWnd_->setWindowTitle(Lang(title));
-  popWnd_->show();
   popWnd_->shown = true;
 }
 
-void CMainFrame::OnPopPaneClosed(QWidget* window) {
-  if (!window || !view_) return;
-  if (window == screens_.panes[0]) {
-    const QString caption = screens_.count == 1 ? Lang(153) : QString("%1-%2").arg(Lang(153)).arg(1);
-    view_->AddPaneTab(window, caption, -1, 0);
-  } else if (window == emapView_) {
-    view_->AddPaneTab(window, Lang(130), -1, 1);
-  } else if (window == deviceState_) {
-    view_->AddPaneTab(window, Lang(293), -1, 1);
-  } else {
-    return;
-  }
-  view_->SelectPaneTab(window);
-}
-
-void CMainFrame::OnScreenTabChanged(int left, int chosen) {
-  if (!view_) return;
-  if (left >= 1 && left < screens_.count) screens_.ReturnPaneToHost(left);
-  if (chosen >= 1 && chosen < screens_.count && screens_.panes[chosen]) {
-    CVideoPaneContainer* page = tabPages_[chosen - 1];
-    CVideoPane* pane = screens_.panes[chosen];
-    pane->setParent(page);
-    pane->setGeometry(page->rect());
-    pane->show();
-  }
-}
-
-void CMainFrame::StopAllViews() {
-  if (!view_) return;
-  for (const auto& [id, device] : devices_.Devices())
-    if (device && device->IsViewOpen()) screens_.StopDeviceView(device.get());
-}
+QWidget* CMainFrame::PopOutHeldWindow() { return popWnd_->HostedWindow(); }
 
 void CMainFrame::SaveDisplay() {
   Step("SaveDisplay");
@@ -107,11 +113,6 @@ void CMainFrame::SaveDisplay() {
 void CMainFrame::RestoreDisplay() {
   Step("RestoreDisplay");
   screens_.RestoreDisplay(&devices_.Devices());
-}
-
-void CMainFrame::OnPatrolPlay() {
-  Step("OnPatrolPlay");
-  playMode_ = PatrolPlay;
 }
 
 void CMainFrame::OnQueryOpen() {
@@ -148,13 +149,36 @@ void CMainFrame::SetDeviceRecord(CIDevice* device, int on, int silent) {
   screens_.SetDeviceRecord(device, on != 0, silent != 0);
 }
 
-// ---- waiting for patrol, the groups and the PTZ panel
+// ---- ILiveViewHost: groups and patrol
+
+uint32_t CMainFrame::PatrolDwellMs(int screen, int slot) {
+  if (!groups_ || screen < 0 || screen > 15 || slot < 0 || slot > 9) return 0;
+  return static_cast<uint32_t>(std::max(0, groups_->Group(screen * 10 + slot).PatrolDelay)) * 1000;
+}
+
+void CMainFrame::SetGroupItemImage(int screen, int slot, int image) {
+  if (!groupTreeCtrl_) return;
+  if (QTreeWidgetItem* item = groupTreeCtrl_->GetMemberItem(screen, slot)) groupTreeCtrl_->SetItemImage(item, image);
+}
+
+int CMainFrame::CurrentGroupMemberCount(CVideoPane* pane) {
+  const int slot = pane ? pane->patrolSlot : -1;
+  if (!groups_ || slot < 0 || slot > 9 || pane->Screen() > 15) return 0;
+  return static_cast<int>(groups_->Group(pane->Screen() * 10 + slot).members.size());
+}
+
+void CMainFrame::PatrolCommand(CVideoPane* pane, int command) {
+  // The previous and next group act on screen 0, whichever pane asked.
+  if (command == kPreviousGroup || command == kNextGroup)
+    PatrolStep(0, command == kNextGroup ? 1 : 0, -1);
+  else if (command == static_cast<int>(CVideoPane::TIMER_PATROL) && pane)
+    PatrolStep(pane->Screen(), 1, -1);
+  // 32891 (pause and continue) comes with patrol.
+}
+
+// ---- waiting for patrol and the PTZ panel
 
 void CMainFrame::StartPatrol(CVideoPane*) {}
-void CMainFrame::PatrolCommand(CVideoPane*, int) {}
-uint32_t CMainFrame::PatrolDwellMs(int, int) { return 0; }
-void CMainFrame::SetGroupItemImage(int, int, int) {}
-int CMainFrame::CurrentGroupMemberCount(CVideoPane*) { return 0; }
 void CMainFrame::SaveGroupOrder(CVideoPane*) {}
 void CMainFrame::RefreshImageSliders(CIDevice*) {}
 

@@ -27,6 +27,13 @@ void CDockPageBar::ActivatePage(QWidget* window) {
   if (index >= 0) pages_->setCurrentIndex(index);
 }
 
+void CDockPageBar::SetPageTitle(QWidget* window, const QString& title) {
+  const int index = pages_->indexOf(window);
+  if (index < 0) return;
+  pages_->setTabText(index, title);
+  if (index == pages_->currentIndex()) setWindowTitle(title);
+}
+
 void CDockPageBar::RemovePage(QWidget* window) {
   const int index = pages_->indexOf(window);
   if (index < 0) return;

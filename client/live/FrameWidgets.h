@@ -22,6 +22,7 @@ class CDockPageBar : public QDockWidget {
   void AddPage(QWidget* window, const QString& title, const QIcon& icon);
   bool HasPage(QWidget* window) const;
   void ActivatePage(QWidget* window);
+  void SetPageTitle(QWidget* window, const QString& title);
   // Hides the window and drops its page; a bar left without pages hides.
   void RemovePage(QWidget* window);
   int PageCount() const;

@@ -76,6 +76,13 @@ void CGuiTabWnd::RemoveTabAt(int index) {
 
 int CGuiTabWnd::HasTab(QWidget* window) const { return strip_.HasTab(AsId(window)); }
 
+int CGuiTabWnd::indexOf(QWidget* window) const { return strip_.IndexOf(AsId(window)); }
+
+void CGuiTabWnd::removeTab(int index) {
+  strip_.DropTabAt(index);
+  update();
+}
+
 void CGuiTabWnd::ActivateTab(QWidget* window) { strip_.ActivateTab(AsId(window)); }
 
 void CGuiTabWnd::SelectTabAt(int index) { strip_.SelectTabAt(index); }

@@ -42,6 +42,16 @@ class CGuiTabWnd : public QWidget {
   int Current() const { return strip_.Current(); }
   QWidget* TabWindow(int index) const;
   QString TabCaption(int index) const;
+
+  // QTabWidget's names for the same, for code written against one;
+  // removeTab takes a tab out without telling the frame.
+  int count() const { return Count(); }
+  int currentIndex() const { return Current(); }
+  QWidget* currentWidget() const { return TabWindow(Current()); }
+  QWidget* widget(int index) const { return TabWindow(index); }
+  int indexOf(QWidget* window) const;
+  QString tabText(int index) const { return TabCaption(index); }
+  void removeTab(int index);
   const TabStrip& Strip() const { return strip_; }
   // The pop-out button's rectangle as the last paint placed it.
   QRect PopOutButtonRect() const;

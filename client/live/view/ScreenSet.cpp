@@ -1,5 +1,6 @@
 #include "ScreenSet.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "AppMessage.h"
@@ -86,7 +87,8 @@ int ScreenSet::DestroyScreens() {
 
 int ScreenSet::DestroyExtraScreens() {
   for (int i = 1; i < count; ++i) DestroyScreen(i);
-  count = 1;
+  // Without screens (a cancelled set-up) there is no screen 0 to keep.
+  count = std::min(count, 1);
   return 1;
 }
 

@@ -21,9 +21,9 @@ void TabStrip::AddTab(WindowId window, const std::string& caption, int image, in
   Changed();
 }
 
-void TabStrip::RemoveIndex(int index) {
+void TabStrip::RemoveIndex(int index, bool tell) {
   const WindowId window = tabs_[index].window;
-  if (effects_.popOut) effects_.popOut(window);
+  if (tell && effects_.popOut) effects_.popOut(window);
   // The frame's answer may have changed the tabs; the tab goes only when
   // it is still where it was.
   if (index >= Count() || tabs_[index].window != window) return;
@@ -42,17 +42,23 @@ void TabStrip::RemoveIndex(int index) {
 
 void TabStrip::RemoveTab(WindowId window) {
   for (int i = 0; i < Count(); ++i)
-    if (tabs_[i].window == window) RemoveIndex(i);
+    if (tabs_[i].window == window) RemoveIndex(i, true);
 }
 
 void TabStrip::RemoveTabAt(int index) {
-  if (index >= 0 && index < Count()) RemoveIndex(index);
+  if (index >= 0 && index < Count()) RemoveIndex(index, true);
 }
 
-int TabStrip::HasTab(WindowId window) const {
-  for (const Tab& t : tabs_)
-    if (t.window == window) return 1;
-  return 0;
+void TabStrip::DropTabAt(int index) {
+  if (index >= 0 && index < Count()) RemoveIndex(index, false);
+}
+
+int TabStrip::HasTab(WindowId window) const { return IndexOf(window) >= 0 ? 1 : 0; }
+
+int TabStrip::IndexOf(WindowId window) const {
+  for (int i = 0; i < Count(); ++i)
+    if (tabs_[i].window == window) return i;
+  return -1;
 }
 
 void TabStrip::SwitchTo(int index) {

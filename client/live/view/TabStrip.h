@@ -53,7 +53,12 @@ class TabStrip {
   // Removes every tab holding the window, telling the frame of each first.
   void RemoveTab(WindowId window);
   void RemoveTabAt(int index);
+  // Takes the tab at index out without telling the frame (the current tab
+  // moves as for RemoveTabAt).
+  void DropTabAt(int index);
   int HasTab(WindowId window) const;
+  // Index of the first tab holding the window, or -1.
+  int IndexOf(WindowId window) const;
   // Makes the first tab holding the window (or the tab at index) current
   // without telling the frame; nothing when it already is.
   void ActivateTab(WindowId window);
@@ -83,7 +88,7 @@ class TabStrip {
   int stripPosition = 0;  // 0 top, 1 bottom
 
  private:
-  void RemoveIndex(int index);
+  void RemoveIndex(int index, bool tell);
   void SwitchTo(int index);
   void Changed() {
     if (effects_.changed) effects_.changed();

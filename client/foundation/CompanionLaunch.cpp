@@ -1,0 +1,59 @@
+#include "CompanionLaunch.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include "Ipc.h"
+#include "Profile.h"
+#include "Util.h"
+
+namespace vimra {
+
+namespace {
+
+// The buffers the settings are read into.
+constexpr uint32_t kSettingChars = 255;
+
+std::string ReadSetting(const CompanionProgram& program, const char* key) {
+  char value[kSettingChars] = {};
+  GetPrivateProfileString(program.section, key, "", value, sizeof value, (GetAppDir() + "config.ini").c_str());
+  return value;
+}
+
+}  // namespace
+
+std::string CompanionWindowTitle(const CompanionProgram& program) {
+  std::string title = ReadSetting(program, "window text");
+  return title.empty() ? program.defaultTitle : title;
+}
+
+LaunchResult LaunchCompanion(const CompanionProgram& program, const std::vector<std::string>& args) {
+  if (auto window = ipc::FindWindow(std::nullopt, CompanionWindowTitle(program))) {
+    // Brought forward as it is: a minimised window stays minimised.
+    ipc::RaiseWindow(*window, false);
+    return LaunchResult::kRaised;
+  }
+  return StartProgramFile(ReadSetting(program, "app name"), args, kMaxCompanionCommandLine) ? LaunchResult::kStarted
+                                                                                            : LaunchResult::kNotStarted;
+}
+
+bool StartProgramFile(const std::string& file, const std::vector<std::string>& args, size_t maxCommandLine) {
+  // Without a file name the command would name the program folder itself.
+  if (file.empty()) return false;
+  const std::string path = GetAppDir() + file;
+  size_t length = path.size();
+  QStringList arguments;
+  for (const std::string& a : args) {
+    length += 1 + a.size();
+    arguments << QString::fromStdString(a);
+  }
+  if (length > maxCommandLine) return false;
+  return QProcess::startDetached(QString::fromStdString(path), arguments, QString::fromStdString(GetAppDir()));
+}
+
+LaunchResult LaunchRecordPlayer(const std::string& deviceName) {
+  return LaunchCompanion(kRecordPlayerProgram, {"-Soft-" + deviceName});
+}
+
+}  // namespace vimra
