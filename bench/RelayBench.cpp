@@ -499,7 +499,13 @@ Figures RunFloor(int clients, double seconds, const std::vector<SavedPacket>& pa
   auto readers = Spawn({"bench_relay", "--role", "readers", "--mode", "floor", "--port", std::to_string(port),
                         "--clients", std::to_string(clients), "--stamps", stampsPath});
   std::vector<int> fds;
-  for (int i = 0; i < clients; ++i) fds.push_back(accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
+  for (int i = 0; i < clients; ++i) {
+    // As the relay's client sockets: each packet leaves at once.
+    const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    fds.push_back(fd);
+  }
   close(listener);
   if (!readers || readers->Line() != "playing\n") return f;
 
@@ -520,7 +526,7 @@ Figures RunFloor(int clients, double seconds, const std::vector<SavedPacket>& pa
         // Numbered on, so a pass of the packets again is new packets.
         bytes[2] = static_cast<char>(sequence >> 8);
         bytes[3] = static_cast<char>(sequence & 0xFF);
-        stamps.emplace_back(sequence++, NowNs());
+        stamps.emplace_back(sequence++, due);  // when it was there to be sent, as the device hands it over
       }
       const uint8_t header[4] = {'$', p.channel, static_cast<uint8_t>(bytes.size() >> 8),
                                  static_cast<uint8_t>(bytes.size() & 0xFF)};
