@@ -106,7 +106,8 @@ bool ParseDevSimArgs(int argc, char** argv, DevSimOptions* o, uint16_t* port, st
       static const std::pair<const char*, ControlFault> kFaults[] = {
           {"none", ControlFault::kNone},        {"lines", ControlFault::kWrongLineCount},
           {"status", ControlFault::kBadStatus}, {"close", ControlFault::kAcceptThenClose},
-          {"silent", ControlFault::kSilent},    {"split", ControlFault::kSplitReply}};
+          {"silent", ControlFault::kSilent},    {"split", ControlFault::kSplitReply},
+          {"extra", ControlFault::kExtraLine}};
       ok = false;
       for (const auto& [name, fault] : kFaults) {
         if (value == name) {
@@ -114,6 +115,9 @@ bool ParseDevSimArgs(int argc, char** argv, DevSimOptions* o, uint16_t* port, st
           ok = true;
         }
       }
+    } else if (arg == "--door") {
+      o->doorOpen = value == "open" ? 1 : 0;
+      ok = value == "open" || value == "closed";
     } else if (arg == "--talk-reply") {
       ok = std::sscanf(value.c_str(), "%d,%d", &o->talkSendsAudio, &o->talkAccept) == 2;
     } else if (arg == "--talk-fault") {
