@@ -53,28 +53,6 @@ void SetLocalClock(int year, int month, int day, int hour, int minute, int secon
   SetWallClockForTest([at] { return at; });
 }
 
-// A loopback port that refuses connections: bound, never listening, and
-// held so that nobody else takes it.
-class RefusingPort {
- public:
-  RefusingPort() {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), len);
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-  }
-  ~RefusingPort() { close(fd_); }
-  int Port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
-
 class RecordingSink : public SyncWorker::Sink {
  public:
   void SyncResult(size_t row, bool ok) override {
@@ -207,7 +185,7 @@ TEST(ChronoSettingsTest, IntervalZeroReadsAsOneAndLanguageId) {
 
 TEST_F(ChronoFixture, UnreachableFirstDeviceThenTheSecondIsSet) {
   SetLocalClock(2026, 3, 5, 7, 8, 9);
-  RefusingPort refusing;
+  test::RefusingPort refusing;
   RecordingSink sink;
   SyncWorker worker(sink, kQuick);
   ASSERT_TRUE(worker.Begin());
@@ -241,7 +219,7 @@ TEST_F(ChronoFixture, ChosenDevicesTakeCredentialsFromTheDatabase) {
   env_.AddDevice(10, 1, "Server", "127.0.0.1", sim_.Port());
   env_.AddDevice(20, 2, "Camera", "127.0.0.1", sim_.Port());
   env_.AddDevice(30, 4, "Hidden", "127.0.0.1", sim_.Port());
-  RefusingPort refusing;
+  test::RefusingPort refusing;
   env_.AddDevice(40, 3, "Lobby", "127.0.0.1", refusing.Port() + 2000, "pw");
   // Chosen earlier: the file has no password, the database has it.
   SyncDeviceRecord chosen = MakeSyncDeviceRecord("Camera", "127.0.0.1", "admin", "", sim_.Port());

@@ -109,28 +109,6 @@ std::vector<int> Images(const std::vector<ListRow>& rows) {
   return images;
 }
 
-// A loopback port that refuses connections: bound, never listening, and
-// held so that nobody else takes it.
-class RefusingPort {
- public:
-  RefusingPort() {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), len);
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-  }
-  ~RefusingPort() { close(fd_); }
-  uint16_t Port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  uint16_t port_ = 0;
-};
-
 int64_t MsSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
@@ -385,7 +363,7 @@ TEST_F(HeraldDoorCommands, RequestsAndRepliesAgainstTheSimulator) {
 // within the connect time-out; a host that does not resolve fails without
 // a connection.
 TEST(HeraldDoor, UnreachableDevicesFailWithinTheirTime) {
-  RefusingPort refusing;
+  test::RefusingPort refusing;
   const struct {
     const char* host;
     uint16_t port;
