@@ -1,6 +1,7 @@
 #include "DeviceDrag.h"
 
 #include <QDrag>
+#include <QDropEvent>
 #include <QMimeData>
 
 #include "ByteOrder.h"
@@ -49,6 +50,17 @@ CIDevice* DraggedDevice(const QMimeData* data, const DeviceLookup& lookup) {
 CIDevice* DraggedDevice(const QMimeData* data, const DeviceStore& devices) {
   const std::optional<uint32_t> id = DraggedDeviceId(data);
   return id ? devices.GetDevice(*id) : nullptr;
+}
+
+CIDevice* AcceptDeviceDrop(QDropEvent* event, const DeviceLookup& lookup) {
+  CIDevice* device = DraggedDevice(event->mimeData(), lookup);
+  if (!device) {
+    event->ignore();
+    return nullptr;
+  }
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  return device;
 }
 
 void StartDeviceDrag(QObject* source, uint32_t deviceId) {

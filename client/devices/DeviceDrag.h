@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 
+class QDropEvent;
 class QMimeData;
 class QObject;
 
@@ -47,6 +48,12 @@ std::optional<uint32_t> DraggedDeviceId(const QMimeData* data);
 // device that `lookup` knows; else null.
 CIDevice* DraggedDevice(const QMimeData* data, const DeviceLookup& lookup);
 CIDevice* DraggedDevice(const QMimeData* data, const DeviceStore& devices);
+
+// For drag-enter, drag-move and drop events of a drop target: accepts the
+// event with the copy action and returns the device when the drag is a
+// device drag of this process naming a device of the map; else ignores it
+// and returns null.
+CIDevice* AcceptDeviceDrop(QDropEvent* event, const DeviceLookup& lookup);
 
 // Drags the device from `source` with the copy effect only; returns when
 // the drop or the cancel is over.

@@ -31,4 +31,8 @@ void SetMessageHandlerForTest(MessageHandler handler) { g_handler = std::move(ha
 
 void AppMessageBox(const std::string& text, const std::string& caption) { Show(MessageKind::kOk, text, caption); }
 
+int AppConfirm(const std::string& text, const std::string& caption) {
+  return Show(MessageKind::kOkCancel, text, caption);
+}
+
 }  // namespace vimra

@@ -21,5 +21,7 @@ void SetMessageHandlerForTest(MessageHandler handler);
 
 // An OK box with the exclamation icon under another caption ("Tip").
 void AppMessageBox(const std::string& text, const std::string& caption);
+// The OK/Cancel question under another caption ("Warning"); 1 for OK.
+int AppConfirm(const std::string& text, const std::string& caption);
 
 }  // namespace vimra

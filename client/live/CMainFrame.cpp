@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "CGroupTree.h"
 #include "CListenSearchSocket.h"
 #include "COV_SentinelApp.h"
 #include "FoundDeviceAdder.h"
+#include "GroupStore.h"
 #include "Ipc.h"
 #include "LangTranslate.h"
 #include "Profile.h"
@@ -152,14 +154,15 @@ void CMainFrame::LoadStores() {
   schedules_.LoadSchedules();
   Step("LoadTriggers");
   schedules_.LoadTriggers();
-  // Groups and electronic maps come with the group tree and the map: their
-  // stores stay empty until then.
   Step("LoadGroups");
+  LoadGroups();
+  // Electronic maps come with the map: their store stays empty until then.
   Step("LoadMaps");
   Step("LoadLocalConfig");
   LoadLocalConfig();
   Step("BuildMapTree");
   Step("fill trees");
+  FillDeviceWindows();
 }
 
 void CMainFrame::SetAppTitle(const std::string& title) {

@@ -36,10 +36,15 @@ class QToolBar;
 
 namespace vimra {
 
+class CDeviceState;
+class CDragTreeCtrl;
 class CExplorerWnd;
+class CGroupTree;
 class CListenSearchSocket;
 class CLogListCtrl;
 class FoundDeviceAdder;
+class GroupStore;
+class IGroupHost;
 class WindowBinding;
 namespace ipc {
 class WindowRegistration;
@@ -164,6 +169,19 @@ class CMainFrame : public QMainWindow, public IMainFrame {
 
   int PlayModeValue() const { return playMode_; }
 
+  // ---- device tree, device list and groups (CMainFrame_Tree/_List/_Groups.cpp) --
+  CDragTreeCtrl* DeviceTreeCtrl() const { return dragTree_; }
+  CDeviceState* DeviceStateWnd() const { return deviceStateWnd_; }
+  CGroupTree* GroupTreeCtrl() const { return groupTreeCtrl_; }
+  GroupStore& Groups() { return *groups_; }
+  void LoadGroups();
+  // Writes the group's settings and, unless settingsOnly, its members.
+  void SaveGroup(int group, int settingsOnly);
+  // The group tree's items of every shown screen (after a screen set-up).
+  void FillGroupTree();
+  // A WM_DEVICE_STATUS of a device: the list's recording column follows it.
+  void ListDeviceStatus(CIDevice* device, uintptr_t wParam, intptr_t lParam);
+
   // ---- IMainFrame: what the device code calls (CMainFrame_Devices.cpp) ----------
   void SendDeviceViewState(CIDevice* device, int state) override;
   void ShowMessage(const std::string& text) override;
@@ -244,6 +262,17 @@ class CMainFrame : public QMainWindow, public IMainFrame {
   std::array<QWidget*, 6> popups_{};     // dialog 196
   std::array<QWidget*, 15> tabPages_{};  // dialog 270: screens 2..16
   QWidget* ptzBar_ = nullptr;            // dialog 250
+
+  // ---- device tree, device list and groups
+  QWidget* CreateDeviceTree();
+  QWidget* CreateDeviceState();
+  QWidget* CreateGroupTree();
+  void FillDeviceWindows();
+  CDragTreeCtrl* dragTree_ = nullptr;
+  CDeviceState* deviceStateWnd_ = nullptr;
+  CGroupTree* groupTreeCtrl_ = nullptr;
+  std::unique_ptr<GroupStore> groups_;
+  std::unique_ptr<IGroupHost> groupHost_;
 
   // ---- stores
   DeviceStore devices_;

@@ -82,10 +82,14 @@ void CMainFrame::WindowProc(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
     return;
   }
   if (adder_->OnMessage(msg, wParam, lParam)) return;
-  // WM_DEVICE_STATUS (11024 + device ID): the panes and lists that show
-  // device states come with their parts; a notification of a device that
-  // is gone is dropped either way.
-  if (msg >= WM_DEVICE_STATUS_BASE && !devices_.GetDevice(msg - WM_DEVICE_STATUS_BASE)) return;
+  // WM_DEVICE_STATUS (11024 + device ID): the panes that show device
+  // states come with their parts; a notification of a device that is gone
+  // is dropped.
+  if (msg >= WM_DEVICE_STATUS_BASE) {
+    CIDevice* device = devices_.GetDevice(msg - WM_DEVICE_STATUS_BASE);
+    if (!device) return;
+    ListDeviceStatus(device, wParam, lParam);
+  }
 }
 
 }  // namespace vimra

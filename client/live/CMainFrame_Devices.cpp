@@ -1,7 +1,7 @@
-// What the device code asks of the main frame. The device tree, the device
-// list, the groups, the video panes, the pop-up players and the map come
-// with their own parts of the client; until then the calls that concern
-// them have nothing to update.
+// What the device code asks of the main frame. The video panes, the pop-up
+// players and the map come with their own parts of the client; until then
+// the calls that concern them have nothing to update. The device tree, the
+// device list and the groups answer in CMainFrame_Tree/_List/_Groups.cpp.
 #include "AppMessage.h"
 #include "CMainFrame.h"
 #include "OperationLog.h"
@@ -16,7 +16,6 @@ void CMainFrame::DisconnectAllDevices() {
   }
 }
 
-void CMainFrame::SendDeviceViewState(CIDevice*, int) {}
 void CMainFrame::ShowMessage(const std::string& text) { AppMessageBox(text); }
 void CMainFrame::StopLiveView(int, CIDevice*) {}
 void CMainFrame::UpdateDeviceCaption(CIDevice*) {}
@@ -25,15 +24,6 @@ void CMainFrame::SetDeviceRecord(CIDevice*, int, int) {}
 void CMainFrame::SetPopupTitle(uint32_t, const std::string&) {}
 void CMainFrame::ClosePopupsOfDevice(uint32_t) {}
 void CMainFrame::DeleteMapIconsOfDevice(uint32_t) {}
-void CMainFrame::TreeAddDevice(CIDevice*) {}
-void CMainFrame::TreeRenameDevice(CIDevice*) {}
-void CMainFrame::TreeRemoveDevice(CIDevice*) {}
-void CMainFrame::ListAddDevice(CIDevice*) {}
-void CMainFrame::ListUpdateDevice(CIDevice*, int, int) {}
-void CMainFrame::ListRemoveDevice(CIDevice*) {}
-uint32_t CMainFrame::FindGroupMember(uint32_t) { return kNoGroupMember; }
-void CMainFrame::RenameGroupMember(uint32_t, CIDevice*) {}
-int CMainFrame::RemoveDeviceFromGroups(uint32_t) { return 0; }
 
 void CMainFrame::AddOperationLog(const OperationLogEntry& entry) {
   AddOperationLogRow(entry);

@@ -47,15 +47,15 @@ void SetColumns(QTreeWidget* list, const std::vector<std::pair<QString, int>>& c
 }  // namespace
 
 void CMainFrame::CreatePanes() {
-  deviceTree_ = new PlaceholderPane("CDragTreeCtrl", this);
+  deviceTree_ = CreateDeviceTree();
   lang::SetCtrlId(deviceTree_, 20002);
-  groupTree_ = new PlaceholderPane("CGroupTree", this);
+  groupTree_ = CreateGroupTree();
   lang::SetCtrlId(groupTree_, 20003);
   mapTree_ = new PlaceholderPane("CMapTree", this);
   lang::SetCtrlId(mapTree_, 20004);
   emapView_ = new PlaceholderPane("CElectroMapView", this);
   lang::SetCtrlId(emapView_, 20001);
-  deviceState_ = new PlaceholderPane("CDeviceState", this);
+  deviceState_ = CreateDeviceState();
   explorer_ = new CExplorerWnd(this);
   logList_ = new CLogListCtrl(this);
   lang::SetCtrlId(logList_, 20006);

@@ -1,0 +1,37 @@
+// The launch rule of the suite's companion programs: a program whose main
+// window (found by its exact title) already runs is only brought to the
+// front; otherwise it is started from the program folder. What to look for
+// and what to start come from the program's section of config.ini:
+// "window text" (the title; the program's default when missing or empty)
+// and "app name" (the file in the program folder; nothing starts when it
+// is missing).
+//
+// Programs are started with an argument list, never through a shell, and
+// are not waited for. User-interface thread only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vimra {
+
+struct CompanionProgram {
+  const char* section;
+  const char* defaultTitle;
+};
+
+// The record player (the leading blank of its default title is its own).
+inline constexpr CompanionProgram kRecordPlayerProgram{"Replay", " OV_Replay"};
+
+enum class LaunchResult { kRaised, kStarted, kNotStarted };
+
+// The window title to look for: "window text", else the default.
+std::string CompanionWindowTitle(const CompanionProgram& program);
+LaunchResult LaunchCompanion(const CompanionProgram& program, const std::vector<std::string>& args);
+
+// The record player for a device: "-Soft-" and the device's name travel as
+// one argument, whatever the name holds. A running player is only brought
+// to the front and does not learn the name.
+LaunchResult LaunchRecordPlayer(const std::string& deviceName);
+
+}  // namespace vimra
