@@ -495,6 +495,7 @@ TEST_F(HeraldDialog, ListsStreamsMarksAndCommandsAsUsersSeeThem) {
   // On air; a device added by a double click starts at once; its stream's
   // news comes as a posted message.
   QPushButton* startStop = Control<QPushButton>(dialog.get(), COVTriggerDlg::kStartStop);
+  EXPECT_EQ(startStop->text(), "Start Broadcast");
   QTest::mouseClick(startStop, Qt::LeftButton);
   EXPECT_EQ(startStop->text(), "Stop Broadcast");
   ClickRow(dialog.get(), COVTriggerDlg::kDeviceList, 0, true);
@@ -533,6 +534,10 @@ TEST_F(HeraldDialog, ListsStreamsMarksAndCommandsAsUsersSeeThem) {
   ASSERT_TRUE(ipc::PostMessage(*window, WM_DOOR_POLL, 0, 0));
   EXPECT_FALSE(ipc::PostMessage(*window, WM_AUDIO_STATUS, kOVAudioSounding, 100));
   QTRY_VERIFY_WITH_TIMEOUT(dialog->Controller().DoorPollEvent().IsSet(), 5000);
+  // A device beside the selected one with an alarm: its row is red.
+  ASSERT_TRUE(ipc::SendCopyData(*window, kInfraredAlarm, "20", 2));
+  const QModelIndex yard = Row(dialog.get(), COVTriggerDlg::kDeviceList, 1);
+  QTRY_COMPARE_WITH_TIMEOUT(yard.data(Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 0, 0), 5000);
   Save(dialog.get(), "herald.png");
 
   // Esc does nothing; closing writes the list back.

@@ -125,8 +125,9 @@ void COVTriggerDlg::BuildControls() {
   broadcastList_ = WithId(MakeList(broadcastModel_, 160, this), kBroadcastList);
   auto* addAll = WithId(new QPushButton("==>>", this), kAddAll);
   auto* removeAll = WithId(new QPushButton("<<==", this), kRemoveAll);
-  startStop_ = WithId(new QPushButton("Start broadcast", this), kStartStop);
-  auto* stopButton = WithId(new QPushButton("Stop broadcast", this), kStopButton);
+  // The button's own text is the one it shows again after a stop.
+  startStop_ = WithId(new QPushButton(Text(kTextStartBroadcast), this), kStartStop);
+  auto* stopButton = WithId(new QPushButton(Text(kTextStopBroadcast), this), kStopButton);
   auto* addDevice = WithId(new QPushButton("Add device", this), kAddDevice);
   // These two do nothing: they are there, as the dialog has always had them.
   stopButton->hide();
