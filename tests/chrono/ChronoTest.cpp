@@ -24,6 +24,7 @@
 #include "DateTimePage.h"
 #include "Database.h"
 #include "DevSim.h"
+#include "DialogControls.h"
 #include "LangPack.h"
 #include "Profile.h"
 #include "QtApp.h"
@@ -36,6 +37,7 @@
 
 using namespace vimra;
 using namespace vimra::chrono;
+using vimra::test::Control;
 
 namespace {
 
@@ -291,18 +293,7 @@ class ChronoDialog : public test::WithQtApp<QApplication> {
  protected:
   void SetUp() override { env_.Open(); }
   void TearDown() override { lang::ResetLanguageForTest(); }
-  template <typename W>
-  static W* Control(QWidget* dialog, int id) {
-    for (W* w : dialog->findChildren<W*>()) {
-      if (w->property("ctrlId").toInt() == id) return w;
-    }
-    return nullptr;
-  }
-  static void Save(QWidget* w, const char* name) {
-    const QString dir = VIMRA_SCREENSHOT_DIR;
-    QDir().mkpath(dir);
-    EXPECT_TRUE(w->grab().save(dir + "/" + name));
-  }
+  static void Save(QWidget* w, const char* name) { vimra::test::SaveScreenshot(w, VIMRA_SCREENSHOT_DIR, name); }
 
   DeviceHome env_;
   devsim::DevSim& sim_ = env_.sim;

@@ -20,6 +20,7 @@
 #include "COVTriggerDlg.h"
 #include "Database.h"
 #include "DevSim.h"
+#include "DialogControls.h"
 #include "DoorCommands.h"
 #include "HeraldApp.h"
 #include "HeraldController.h"
@@ -39,6 +40,7 @@
 
 using namespace vimra;
 using namespace vimra::herald;
+using vimra::test::Control;
 using Clock = std::chrono::steady_clock;
 using vimra::devsim::ControlFault;
 using vimra::devsim::DevSim;
@@ -415,18 +417,7 @@ class FakeMixer : public RecordMixer {
 
 class HeraldDialog : public test::WithQtApp<QApplication> {
  protected:
-  template <typename W>
-  static W* Control(QWidget* dialog, int id) {
-    for (W* w : dialog->findChildren<W*>()) {
-      if (w->property("ctrlId").toInt() == id) return w;
-    }
-    return nullptr;
-  }
-  static void Save(QWidget* w, const char* name) {
-    const QString dir = VIMRA_SCREENSHOT_DIR;
-    QDir().mkpath(dir);
-    EXPECT_TRUE(w->grab().save(dir + "/" + name));
-  }
+  static void Save(QWidget* w, const char* name) { vimra::test::SaveScreenshot(w, VIMRA_SCREENSHOT_DIR, name); }
   // A dialog with a recording fake for the streams and no mixer unless given.
   std::unique_ptr<COVTriggerDlg> MakeDialog(FakeMixer* mixer = nullptr) {
     auto audio = std::make_unique<FakeAudio>();
