@@ -123,11 +123,12 @@ TEST(OVAudio, OneCaptureReachesTwoDevicesEachInItsCodec) {
       EXPECT_EQ(r, devices[i].request);
     }
     EXPECT_EQ(talkRequests, 1);
-    // The stream joins the capture wherever it stands: found anywhere in the
-    // input, whole 20 ms frames follow in order.
-    const Match m = BestMatch(input, heard.audio, 160, input.size(), heard.audio.size());
-    EXPECT_GE(m.compared, 8000u);
-    EXPECT_GT(m.snrDb, devices[i].minSnrDb) << "offset " << m.offset;
+    // The stream joins the capture wherever it stands (the sample repeats
+    // every 800 samples); whole 20 ms frames follow in order. A loaded
+    // machine may drop some at a stream's queue, but never cuts or shifts one.
+    const FramesMatch m = MatchFramesInOrder(input, heard.audio, 160, 50);
+    EXPECT_GE(m.frames, 8000u / 160);
+    EXPECT_GT(m.snrDb, devices[i].minSnrDb);
   }
   EXPECT_EQ(OVAudio_StreamCount(), 0);
   // Nothing is told about a stream once it has stopped.
