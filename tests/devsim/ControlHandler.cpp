@@ -167,6 +167,30 @@ class PtzCommand : public ControlCommand {
   }
 };
 
+// DOORSTATE: op 1 asks for the door's state (fourth number), op 2 locks
+// (third number 1) or unlocks (0); the fifth number is the result.
+class DoorStateCommand : public ControlCommand {
+ public:
+  void Serve(const McRequest& r, Connection& conn, DevSim& sim) override {
+    const DevSimOptions o = sim.Options();
+    const long long op = r.Number(0, 0);
+    const long long lock = op == 2 ? r.Number(0, 2) : 0;
+    const bool known = op == 1 || (op == 2 && (lock == 0 || lock == 1));
+    SendMcReply(conn, o, McReply{r.firstLine, {{op, 0, lock, o.doorOpen, known ? 1 : 0, 0}}, true, 4});
+  }
+};
+
+// RING (the siren) and POWER (the power output): the first number switches
+// on (1) or off (0); the third number of the answer is the result.
+class OutputCommand : public ControlCommand {
+ public:
+  void Serve(const McRequest& r, Connection& conn, DevSim& sim) override {
+    const long long on = r.Number(0, 0, -1);
+    const bool known = on == 0 || on == 1;
+    SendMcReply(conn, sim.Options(), McReply{r.firstLine, {{on, 0, known ? 1 : 0, 0}}, true, 2});
+  }
+};
+
 // ALIVE: registers the event channel of a playing RTSP session, then
 // answers its keep-alives and writes the event script of the options.
 class AliveCommand : public ControlCommand {
@@ -235,6 +259,7 @@ long long McRequest::Number(size_t line, size_t field, long long fallback) const
 
 bool SendMcReply(Connection& conn, const DevSimOptions& o, McReply reply) {
   if (o.controlFault == ControlFault::kWrongLineCount && !reply.rows.empty()) reply.rows.pop_back();
+  if (o.controlFault == ControlFault::kExtraLine && !reply.rows.empty()) reply.rows.push_back(reply.rows.back());
   if (o.controlFault == ControlFault::kBadStatus && reply.statusColumn >= 0) {
     for (auto& row : reply.rows)
       if (static_cast<size_t>(reply.statusColumn) < row.size()) row[static_cast<size_t>(reply.statusColumn)] = 0;
@@ -255,6 +280,9 @@ ControlHandler::ControlHandler() {
   AddCommand("PTZ", std::make_unique<PtzCommand>());
   AddCommand("ALIVE", std::make_unique<AliveCommand>());
   AddCommand("TALK", MakeTalkCommand());
+  AddCommand("DOORSTATE", std::make_unique<DoorStateCommand>());
+  AddCommand("RING", std::make_unique<OutputCommand>());
+  AddCommand("POWER", std::make_unique<OutputCommand>());
 }
 
 ControlHandler::~ControlHandler() = default;

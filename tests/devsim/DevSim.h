@@ -62,6 +62,7 @@ enum class ControlFault {
   kAcceptThenClose,  // the request read, the connection closed without a reply
   kSilent,           // the request read, never answered
   kSplitReply,       // a correct reply in two writes, 200 ms apart
+  kExtraLine,        // the reply's last number line written twice
 };
 
 // How the simulator misanswers "CMD:TALK".
@@ -129,6 +130,8 @@ struct DevSimOptions {
   ControlFault controlFault = ControlFault::kNone;
   // Written on an accepted event channel after the registration reply.
   std::vector<EventWrite> events;
+  // The door state that "CMD:DOORSTATE" reports (1 open, 0 closed).
+  int doorOpen = 0;
   // Media, once a streamer factory is set (MediaStreamerFactory) or a
   // Pusher runs.
   std::string mediaDir;   // the samples; empty: tests/data
