@@ -29,6 +29,7 @@
 #include "FrameWidgets.h"
 #include "IMainFrame.h"
 #include "LocalConfig.h"
+#include "PopupPlayers.h"
 #include "RecordSupervisor.h"
 #include "ScheduleStore.h"
 #include "Window.h"
@@ -45,6 +46,7 @@ class CDragTreeCtrl;
 class CExplorerWnd;
 class CGroupTree;
 class CListenSearchSocket;
+class COV_ListCtrl;
 class CLogListCtrl;
 class FoundDeviceAdder;
 class GroupStore;
@@ -257,10 +259,6 @@ class CMainFrame : public QMainWindow, public IMainFrame, public IFrameCalls {
   void StopPatrolAll() override;
   bool RunMonitorDialog(int* count) override;
   void DestroyExtraScreens() override;
-  void PostAlarmEvent(CIDevice* device, int alarmType, int slot) override;
-  void OnAlarmPopup(uint32_t deviceId) override;
-  void OnAlarmEmap(uint32_t deviceId) override;
-  void OnAlarmRecord(uint32_t deviceId, int seconds) override;
   void TranslateScreens();
   void PutWindow(QWidget* window);
   void ReturnPaneToHost(int screen);
@@ -272,6 +270,21 @@ class CMainFrame : public QMainWindow, public IMainFrame, public IFrameCalls {
   void RunDeviceConfigPane(CIDevice* device);
   void RunScheduleDialog();
   void RunAlarmLinkageDialog();
+
+  // ---- alarms (CMainFrame_Alarms.cpp) ---------------------------------------------
+  // Queues the device's alarm (0 motion, 1 input) of the stream slot.
+  void PostAlarmEvent(CIDevice* device, int alarmType, int slot) override;
+  void OnAlarmPopup(uint32_t deviceId) override;
+  void OnAlarmEmap(uint32_t deviceId) override;
+  void OnAlarmRecord(uint32_t deviceId, int seconds) override;
+  COV_ListCtrl* AlarmListCtrl() const { return alarmCtrl_; }
+  // The pop-up that now shows the device (the map's double click: show 0,
+  // the caller places and shows it).
+  CPopPlayer* ShowDevicePopup(uint32_t deviceId, int show);
+  PopupSet& Popups() { return *popupSet_; }
+  CPopPlayer* Popup(int index) const;
+  // The close: every pop-up's client stopped.
+  void ClosePopupClients();
 
   // ---- device tree, device list and groups (CMainFrame_Tree/_List/_Groups.cpp) --
   CDragTreeCtrl* DeviceTreeCtrl() const { return dragTree_; }
@@ -372,6 +385,12 @@ class CMainFrame : public QMainWindow, public IMainFrame, public IFrameCalls {
   std::array<QWidget*, 6> popups_{};     // dialog 196
   std::array<QWidget*, 15> tabPages_{};  // dialog 270: screens 2..16
   QWidget* ptzBar_ = nullptr;            // dialog 250
+
+  // ---- alarms
+  QTreeWidget* CreateAlarmList();
+  COV_ListCtrl* alarmCtrl_ = nullptr;  // the alarm list (alarmList_)
+  void CreatePopups();
+  std::unique_ptr<PopupSet> popupSet_;
 
   // ---- device tree, device list and groups
   QWidget* CreateDeviceTree();

@@ -1,7 +1,8 @@
-// What the device code asks of the main frame. The video panes, the pop-up
-// players and the map come with their own parts of the client; until then
-// the calls that concern them have nothing to update. The device tree, the
-// device list and the groups answer in CMainFrame_Tree/_List/_Groups.cpp.
+// What the device code asks of the main frame. The video panes and the map
+// come with their own parts of the client; until then the calls that
+// concern them have nothing to update. The device tree, the device list
+// and the groups answer in CMainFrame_Tree/_List/_Groups.cpp, the pop-up
+// players in CMainFrame_Alarms.cpp.
 #include "AppMessage.h"
 #include "CMainFrame.h"
 #include "OperationLog.h"
@@ -21,8 +22,6 @@ void CMainFrame::StopLiveView(int, CIDevice*) {}
 void CMainFrame::UpdateDeviceCaption(CIDevice*) {}
 void CMainFrame::ReconnectDevice(CIDevice*, int, int) {}
 void CMainFrame::SetDeviceRecord(CIDevice*, int, int) {}
-void CMainFrame::SetPopupTitle(uint32_t, const std::string&) {}
-void CMainFrame::ClosePopupsOfDevice(uint32_t) {}
 void CMainFrame::DeleteMapIconsOfDevice(uint32_t) {}
 
 void CMainFrame::AddOperationLog(const OperationLogEntry& entry) {

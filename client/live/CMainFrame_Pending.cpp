@@ -1,6 +1,6 @@
 // Calls of the frame into parts of the client that are not built yet: the
 // screens and their panes, the pop-out window, patrol, the device list and
-// the group tree, the alarm pipeline and three dialogs. Each does nothing
+// the group tree and three dialogs. Each does nothing
 // here; its part defines it in its own file when it lands, and the line
 // here goes.
 #include "CMainFrame.h"
@@ -43,12 +43,6 @@ bool CMainFrame::PlayerBarsShown(int) { return true; }
 // first); PopOutHeldWindow is the window it holds.
 void CMainFrame::PutWindow(QWidget*) {}
 QWidget* CMainFrame::PopOutHeldWindow() { return nullptr; }
-// Alarm pipeline: the alarm queue, pop-up players, map alarms and alarm
-// recording.
-void CMainFrame::PostAlarmEvent(CIDevice*, int, int) {}
-void CMainFrame::OnAlarmPopup(uint32_t) {}
-void CMainFrame::OnAlarmEmap(uint32_t) {}
-void CMainFrame::OnAlarmRecord(uint32_t, int) {}
 // Device configuration: CDevConfigPane with the device map and the device.
 void CMainFrame::RunDeviceConfigPane(CIDevice*) {}
 // Editors: the schedule dialog on the schedule list, the alarm linkage
