@@ -121,6 +121,8 @@ TEST_F(AlarmFrameTest, MotionEverySecondForTwentySecondsGivesFourAlarms) {
     // One alarm record, extended by the later alarms, under Record/Alarm.
     ASSERT_TRUE(ProcessUntil([&] { return !FilesUnder(root + "/Record/Alarm").empty(); }));
     EXPECT_EQ(FilesUnder(root + "/Record/Alarm").size(), 1u);
+    frame.ShowDockedPane(frame.AlarmList(), frame.ListBar(), true);
+    frame.resize(1000, 700);
     test::SaveScreenshot(&frame, "alarm_frame");
     test::SaveScreenshot(popup, "alarm_popup");
     frame.CloseForShutdown();

@@ -6,26 +6,11 @@
 #include "CIDevice.h"
 #include "Clock.h"
 #include "Database.h"
+#include "DeviceText.h"
 #include "LangPack.h"
 #include "OperationLog.h"
 
 namespace vimra {
-
-namespace {
-
-// The text cut to at most `chars` characters (UTF-8 sequences are kept
-// whole).
-std::string CutChars(const std::string& text, size_t chars) {
-  size_t i = 0, n = 0;
-  while (i < text.size() && n < chars) {
-    ++i;
-    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
-    ++n;
-  }
-  return text.substr(0, i);
-}
-
-}  // namespace
 
 std::string AlarmTypeText(int type) {
   switch (type) {
@@ -47,9 +32,9 @@ std::unique_ptr<AlarmEvent> MakeAlarmEvent(const CIDevice& device, int type, int
   e->triggerId = static_cast<uint32_t>(trigger);
   e->slot = static_cast<uint32_t>(slot);
   e->type = type;
-  e->userName = CutChars(userName, kAlarmUserChars);
-  e->deviceName = CutChars(device.GetName(), kAlarmDeviceChars);
-  e->typeText = CutChars(AlarmTypeText(type), kAlarmTypeChars);
+  e->userName = Utf8Prefix(userName, kAlarmUserChars);
+  e->deviceName = Utf8Prefix(device.GetName(), kAlarmDeviceChars);
+  e->typeText = Utf8Prefix(AlarmTypeText(type), kAlarmTypeChars);
   return e;
 }
 
