@@ -14,18 +14,13 @@
 #include "DevSim.h"
 #include "DeviceFakes.h"
 #include "MediaStreamer.h"
+#include "NoTimers.h"
 #include "Vidlink.h"
 
 namespace vimra {
 namespace {
 
 namespace fs = std::filesystem;
-
-class NoTimers : public ITimerHost {
- public:
-  void SetTimer(uint32_t, uint32_t, std::function<void()>) override {}
-  void KillTimer(uint32_t) override {}
-};
 
 // Runs the frame's queue until done holds or the bound passes.
 bool ProcessUntil(const std::function<bool()>& done, int boundMs = 20000) {
@@ -68,7 +63,7 @@ TEST_F(AlarmFrameTest, MotionEverySecondForTwentySecondsGivesFourAlarms) {
   ASSERT_TRUE(sim.Start());
   OVNET_Startup(0, 0, &DeviceStatusCallback, 0);
   {
-    NoTimers timers;
+    test::NoTimers timers;
     FrameOptions o;
     o.timers = &timers;
     o.searchPort = 0;
