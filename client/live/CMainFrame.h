@@ -30,6 +30,7 @@
 #include "ILiveViewHost.h"
 #include "IMainFrame.h"
 #include "LocalConfig.h"
+#include "PopupPlayers.h"
 #include "RecordSupervisor.h"
 #include "ScheduleStore.h"
 #include "ScreenSet.h"
@@ -47,6 +48,7 @@ class CDragTreeCtrl;
 class CExplorerWnd;
 class CGroupTree;
 class CListenSearchSocket;
+class COV_ListCtrl;
 class CLogListCtrl;
 class CPopWndPane;
 class FoundDeviceAdder;
@@ -283,14 +285,25 @@ class CMainFrame : public QMainWindow, public IMainFrame, public IFrameCalls, pu
 
   // ---- calls into parts still to come (CMainFrame_Pending.cpp) -------------------
   // Each does nothing until its part lands and defines it in its own file.
-  void PostAlarmEvent(CIDevice* device, int alarmType, int slot) override;
-  void OnAlarmPopup(uint32_t deviceId) override;
-  void OnAlarmEmap(uint32_t deviceId) override;
-  void OnAlarmRecord(uint32_t deviceId, int seconds) override;
   void PatrolStep(int screen, int move, int slot);
   void RunDeviceConfigPane(CIDevice* device);
   void RunScheduleDialog();
   void RunAlarmLinkageDialog();
+
+  // ---- alarms (CMainFrame_Alarms.cpp) ---------------------------------------------
+  // Queues the device's alarm (0 motion, 1 input) of the stream slot.
+  void PostAlarmEvent(CIDevice* device, int alarmType, int slot) override;
+  void OnAlarmPopup(uint32_t deviceId) override;
+  void OnAlarmEmap(uint32_t deviceId) override;
+  void OnAlarmRecord(uint32_t deviceId, int seconds) override;
+  COV_ListCtrl* AlarmListCtrl() const { return alarmCtrl_; }
+  // The pop-up that now shows the device (the map's double click: show 0,
+  // the caller places and shows it).
+  CPopPlayer* ShowDevicePopup(uint32_t deviceId, int show);
+  PopupSet& Popups() { return *popupSet_; }
+  CPopPlayer* Popup(int index) const;
+  // The close: every pop-up's client stopped.
+  void ClosePopupClients();
 
   // ---- device tree, device list and groups (CMainFrame_Tree/_List/_Groups.cpp) --
   CDragTreeCtrl* DeviceTreeCtrl() const { return dragTree_; }
@@ -396,6 +409,12 @@ class CMainFrame : public QMainWindow, public IMainFrame, public IFrameCalls, pu
   std::array<QWidget*, 6> popups_{};                 // dialog 196
   std::array<CVideoPaneContainer*, 15> tabPages_{};  // dialog 270: screens 2..16
   QWidget* ptzBar_ = nullptr;                        // dialog 250
+
+  // ---- alarms
+  QTreeWidget* CreateAlarmList();
+  COV_ListCtrl* alarmCtrl_ = nullptr;  // the alarm list (alarmList_)
+  void CreatePopups();
+  std::unique_ptr<PopupSet> popupSet_;
 
   // ---- device tree, device list and groups
   QWidget* CreateDeviceTree();
