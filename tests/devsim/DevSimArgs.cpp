@@ -114,6 +114,8 @@ bool ParseDevSimArgs(int argc, char** argv, DevSimOptions* o, uint16_t* port, st
           ok = true;
         }
       }
+    } else if (arg == "--control-delay") {
+      ok = std::sscanf(value.c_str(), "%d", &o->controlDelayMs) == 1 && o->controlDelayMs >= 0;
     } else if (arg == "--talk-reply") {
       ok = std::sscanf(value.c_str(), "%d,%d", &o->talkSendsAudio, &o->talkAccept) == 2;
     } else if (arg == "--talk-fault") {
