@@ -77,7 +77,7 @@ void CMainFrame::CreatePanes() {
     page = new PlaceholderPane("CVideoPaneContainer", this);
     page->hide();
   }
-  ptzBar_ = new PlaceholderPane("CPTZBar", this);
+  ptzBar_ = CreatePtzBar();
   view_ = new COV_SentinelView(this);
   setCentralWidget(view_);
 }

@@ -17,7 +17,9 @@
 #include "DeviceRequestQueue.h"
 #include "FakeWindow.h"
 #include "QtApp.h"
+#include "IPtzHost.h"
 #include "QueuedDeviceCalls.h"
+#include "ScrollerRules.h"
 #include "TestSupport.h"
 #include "Util.h"
 
@@ -245,6 +247,47 @@ TEST_F(QueuedCallsTest, CommandsReachTheDeviceInOrderAndTheCentreToggleFollows) 
   EXPECT_EQ(got[0], 10);
   EXPECT_EQ(got[1], 20);
   EXPECT_EQ(got[2], 30);
+}
+
+// The frame's host in small: the queued calls and the one device.
+class QueuedHost : public IPtzHost {
+ public:
+  QueuedHost(QueuedDeviceCalls& calls, CIDevice& device) : calls_(calls), device_(device) {}
+  CIDevice* SelectedDevice() override { return &device_; }
+  CIDevice* FindDevice(uint32_t id) override { return id == device_.GetID() ? &device_ : nullptr; }
+  void PTZCommand(CIDevice& d, int32_t command, int32_t speed, std::chrono::milliseconds pause) override {
+    calls_.PTZCommand(d, command, speed, pause);
+  }
+  void SetShowParam(CIDevice& d, int32_t b, int32_t c, int32_t s, int32_t kind) override {
+    calls_.SetShowParam(d, b, c, s, kind);
+  }
+  void GetShowParam(CIDevice& d, std::function<void(uint8_t, uint8_t, uint8_t)> onValues) override {
+    calls_.GetShowParam(d, std::move(onValues));
+  }
+
+ private:
+  QueuedDeviceCalls& calls_;
+  CIDevice& device_;
+};
+
+TEST_F(QueuedCallsTest, ADragThatTurnsStopsThenPausesBeforeTheNewDirection) {
+  ASSERT_EQ(device_->StartView(window_->Handle(), 9), 1);
+  QueuedHost host(calls_, *device_);
+  ScrollerRules rules(
+      host, [this] { return device_.get(); }, [] { return 31; });
+  rules.UpdateDirection(60, -25, 200, 100);  // right on a 2:1 player
+  rules.LeftButtonDown();
+  ASSERT_TRUE(sim_.WaitForPtz(1, 10000));
+  rules.UpdateDirection(40, -25, 200, 100);  // up
+  ASSERT_TRUE(sim_.WaitForPtz(3, 10000));
+  const auto log = sim_.PtzLog();
+  EXPECT_EQ(log[0].command, 4);
+  EXPECT_EQ(log[1].command, 0);
+  EXPECT_EQ(log[2].command, 1);
+  EXPECT_GE(log[2].time - log[1].time, kTurnPause);
+  rules.End();
+  ASSERT_TRUE(sim_.WaitForPtz(4, 10000));
+  EXPECT_EQ(sim_.PtzLog()[3].command, 0);
 }
 
 TEST_F(QueuedCallsTest, ADeviceThatNeverAnswersLeavesTheWindowFree) {
