@@ -418,9 +418,12 @@ class CMainFrame : public QMainWindow, public IMainFrame, public IFrameCalls {
 
  private:
   class PtzParts;
+  struct PtzPartsDeleter {
+    void operator()(PtzParts* parts) const;
+  };
   QWidget* CreatePtzBar();
   // Last: it goes first, so its queue threads end before the stores.
-  std::unique_ptr<PtzParts> ptz_;
+  std::unique_ptr<PtzParts, PtzPartsDeleter> ptz_;
 };
 
 // The one main frame, set at the start of its creation.

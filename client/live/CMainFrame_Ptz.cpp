@@ -49,8 +49,10 @@ class CMainFrame::PtzParts : public IPtzHost {
   QueuedDeviceCalls calls_;
 };
 
+void CMainFrame::PtzPartsDeleter::operator()(PtzParts* parts) const { delete parts; }
+
 QWidget* CMainFrame::CreatePtzBar() {
-  if (!ptz_) ptz_ = std::make_unique<PtzParts>(*this);
+  if (!ptz_) ptz_.reset(new PtzParts(*this));
   ptz_->bar = new CPTZBar(*ptz_, this);
   return ptz_->bar;
 }
@@ -58,7 +60,7 @@ QWidget* CMainFrame::CreatePtzBar() {
 CPTZBar* CMainFrame::PtzBarWnd() const { return ptz_ ? ptz_->bar : nullptr; }
 
 IPtzHost& CMainFrame::PtzHost() {
-  if (!ptz_) ptz_ = std::make_unique<PtzParts>(*this);
+  if (!ptz_) ptz_.reset(new PtzParts(*this));
   return *ptz_;
 }
 
