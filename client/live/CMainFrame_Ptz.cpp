@@ -6,7 +6,10 @@
 #include "CMainFrame.h"
 #include "CPTZBar.h"
 #include "CWindowScroller.h"
+#include "CVideoPane.h"
+#include "CVideoPlayer.h"
 #include "DeviceRequestQueue.h"
+#include "FrameCommands.h"
 #include "IPtzHost.h"
 #include "QueuedDeviceCalls.h"
 
@@ -66,8 +69,16 @@ IPtzHost& CMainFrame::PtzHost() {
 
 int32_t CMainFrame::PtzSpeed() const { return ptz_ && ptz_->bar ? ptz_->bar->Speed() : 1; }
 
-// The live view's selected player is not on this frame yet: no device is
-// selected until the players come.
-CIDevice* CMainFrame::PtzSelectedDevice() { return nullptr; }
+CIDevice* CMainFrame::PtzSelectedDevice() {
+  bool activate = false;
+  const int screen = CommandScreen(CurrentViewTab(), screens_.count, &activate);
+  if (screen < 0 || screen >= static_cast<int>(screens_.panes.size()) || !screens_.panes[screen]) return nullptr;
+  CVideoPlayer* player = screens_.panes[screen]->SelectedPlayer();
+  return player ? player->Device() : nullptr;
+}
+
+void CMainFrame::RefreshImageSliders(CIDevice* device) {
+  if (CPTZBar* bar = PtzBarWnd()) bar->RefreshImageSliders(device);
+}
 
 }  // namespace vimra
