@@ -44,6 +44,8 @@ class QToolBar;
 namespace vimra {
 
 class CDeviceState;
+class CPTZBar;
+class IPtzHost;
 class CDragTreeCtrl;
 class CExplorerWnd;
 class CGroupTree;
@@ -447,6 +449,25 @@ class CMainFrame : public QMainWindow, public IMainFrame, public IFrameCalls, pu
   void InitRecording();
   std::unique_ptr<IRecordingHost> recordingHost_;
   std::unique_ptr<RecordSupervisor> recording_;
+
+  // ---- PTZ (CMainFrame_Ptz.cpp): the devices' request queues and the PTZ bar
+ public:
+  CPTZBar* PtzBarWnd() const;
+  // What the PTZ windows ask of the frame; the mouse-drag window of a player too.
+  IPtzHost& PtzHost();
+  // The PTZ bar's speed.
+  int32_t PtzSpeed() const;
+  // The device of the selected player of the screen the main view shows.
+  CIDevice* PtzSelectedDevice();
+
+ private:
+  class PtzParts;
+  struct PtzPartsDeleter {
+    void operator()(PtzParts* parts) const;
+  };
+  QWidget* CreatePtzBar();
+  // Last: it goes first, so its queue threads end before the stores.
+  std::unique_ptr<PtzParts, PtzPartsDeleter> ptz_;
 };
 
 // The one main frame, set at the start of its creation.

@@ -63,7 +63,7 @@ void CMainFrame::CreatePanes() {
   popWnd_->hide();
   CreatePopups();
   for (auto& page : tabPages_) page = new CVideoPaneContainer(this);
-  ptzBar_ = new PlaceholderPane("CPTZBar", this);
+  ptzBar_ = CreatePtzBar();
   view_ = new COV_SentinelView(this);
   setCentralWidget(view_);
 }

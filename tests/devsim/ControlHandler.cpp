@@ -297,13 +297,25 @@ void ControlHandler::Serve(Connection& conn, DevSim& sim) {
   std::string text;
   if (!conn.ReadUntil("END\n", &text, kMaxRequest)) return;
   sim.LogRequest(text);
+  const McRequest request = ParseRequest(text);
+  // At its arrival, whether it is answered or not.
+  if (request.name == "PTZ")
+    sim.LogPtz(
+        PtzEntry{request.Number(0, 0), request.Number(0, 1), request.Number(0, 2), std::chrono::steady_clock::now()});
   const DevSimOptions o = sim.Options();
   if (o.silent || o.controlFault == ControlFault::kSilent) {
     conn.DrainUntilClosed();
     return;
   }
   if (o.controlFault == ControlFault::kAcceptThenClose) return;
-  const McRequest request = ParseRequest(text);
+  if (o.controlDelayMs > 0) {
+    // The client sends nothing more, so the read ends at the deadline, at
+    // the client's close or at the simulator's stop.
+    conn.SetDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(o.controlDelayMs));
+    std::string more;
+    conn.ReadUntil("END\n", &more, kMaxRequest);
+    conn.SetDeadline(std::chrono::steady_clock::time_point{});
+  }
   auto it = commands_.find(request.name);
   if (it != commands_.end()) it->second->Serve(request, conn, sim);
   // A command the device does not know is not answered: the connection ends.

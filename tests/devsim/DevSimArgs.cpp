@@ -154,6 +154,8 @@ bool ParseDevSimArgs(int argc, char** argv, DevSimOptions* o, uint16_t* port, st
     } else if (arg == "--door") {
       o->doorOpen = value == "open" ? 1 : 0;
       ok = value == "open" || value == "closed";
+    } else if (arg == "--control-delay") {
+      ok = ToInt(value, 0, 600000, &o->controlDelayMs);
     } else if (arg == "--talk-reply") {
       ok = std::sscanf(value.c_str(), "%d,%d", &o->talkSendsAudio, &o->talkAccept) == 2;
     } else if (arg == "--talk-fault") {
