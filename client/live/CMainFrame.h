@@ -37,6 +37,7 @@ class QToolBar;
 namespace vimra {
 
 class CDeviceState;
+struct DevConfigContext;
 class CDragTreeCtrl;
 class CExplorerWnd;
 class CGroupTree;
@@ -181,6 +182,13 @@ class CMainFrame : public QMainWindow, public IMainFrame {
   void FillGroupTree();
   // A WM_DEVICE_STATUS of a device: the list's recording column follows it.
   void ListDeviceStatus(CIDevice* device, uintptr_t wParam, intptr_t lParam);
+
+  // ---- device configuration (CMainFrame_DeviceConfig.cpp) ------------------------
+  // The device configuration dialog, run modally, with the device to
+  // preselect (0: none); only for a user with the configuration right.
+  void OpenDeviceConfig(uint32_t deviceId);
+  // What the dialog works on: the stores and the frame's device windows.
+  DevConfigContext DeviceConfigContext();
 
   // ---- IMainFrame: what the device code calls (CMainFrame_Devices.cpp) ----------
   void SendDeviceViewState(CIDevice* device, int state) override;
