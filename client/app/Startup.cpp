@@ -13,11 +13,11 @@
 #include "CMainFrame.h"
 #include "COV_SentinelApp.h"
 #include "ClientMain.h"
-#include "Clock.h"
 #include "Database.h"
 #include "Ipc.h"
 #include "LangPack.h"
 #include "Login.h"
+#include "OperationLog.h"
 #include "PendingImport.h"
 #include "Profile.h"
 #include "Schema.h"
@@ -132,8 +132,7 @@ int COV_SentinelApp::InitInstance() {
   g_frame->showMaximized();
   g_frame->RestoreLayout();
 
-  const std::string login = lang::GetLangString(157);
-  g_frame->AddOperationLog({NowSeconds(), m_strCurUser, login, lang::GetLangString(169) + " " + m_strCurUser});
+  g_frame->AddOperationLog(LoginLogEntry(m_strCurUser));
   return 1;
 }
 

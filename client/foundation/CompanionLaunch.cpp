@@ -34,14 +34,22 @@ LaunchResult LaunchCompanion(const CompanionProgram& program, const std::vector<
     ipc::RaiseWindow(*window, false);
     return LaunchResult::kRaised;
   }
+  return StartProgramFile(ReadSetting(program, "app name"), args, kMaxCompanionCommandLine) ? LaunchResult::kStarted
+                                                                                            : LaunchResult::kNotStarted;
+}
+
+bool StartProgramFile(const std::string& file, const std::vector<std::string>& args, size_t maxCommandLine) {
   // Without a file name the command would name the program folder itself.
-  const std::string app = ReadSetting(program, "app name");
-  if (app.empty()) return LaunchResult::kNotStarted;
+  if (file.empty()) return false;
+  const std::string path = GetAppDir() + file;
+  size_t length = path.size();
   QStringList arguments;
-  for (const std::string& a : args) arguments << QString::fromStdString(a);
-  const QString folder = QString::fromStdString(GetAppDir());
-  return QProcess::startDetached(folder + QString::fromStdString(app), arguments, folder) ? LaunchResult::kStarted
-                                                                                          : LaunchResult::kNotStarted;
+  for (const std::string& a : args) {
+    length += 1 + a.size();
+    arguments << QString::fromStdString(a);
+  }
+  if (length > maxCommandLine) return false;
+  return QProcess::startDetached(QString::fromStdString(path), arguments, QString::fromStdString(GetAppDir()));
 }
 
 LaunchResult LaunchRecordPlayer(const std::string& deviceName) {

@@ -10,6 +10,7 @@
 // are not waited for. User-interface thread only.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,15 @@ struct CompanionProgram {
   const char* defaultTitle;
 };
 
-// The record player (the leading blank of its default title is its own).
+// The six programs of the frame's commands (the leading blanks of the first
+// three default titles are their own). The broadcast tool's section keeps
+// its stored spelling.
+inline constexpr CompanionProgram kBroadcastProgram{"BRAODCAST", " Broadcast"};
 inline constexpr CompanionProgram kRecordPlayerProgram{"Replay", " OV_Replay"};
+inline constexpr CompanionProgram kSearchProgram{"Search", " OV_Search"};
+inline constexpr CompanionProgram kRelayProgram{"Relay", "Relay"};
+inline constexpr CompanionProgram kDepotProgram{"Depot", "Depot"};
+inline constexpr CompanionProgram kChronoProgram{"Chrono", "Chrono"};
 
 enum class LaunchResult { kRaised, kStarted, kNotStarted };
 
@@ -33,5 +41,14 @@ LaunchResult LaunchCompanion(const CompanionProgram& program, const std::vector<
 // one argument, whatever the name holds. A running player is only brought
 // to the front and does not learn the name.
 LaunchResult LaunchRecordPlayer(const std::string& deviceName);
+
+// The longest command line (program path, blanks and arguments) that
+// LaunchCompanion starts.
+inline constexpr size_t kMaxCompanionCommandLine = 511;
+
+// Starts `file` of the program folder with the arguments, detached and
+// without a shell. False when the name is empty, the command line is longer
+// than `maxCommandLine` bytes, or the start failed.
+bool StartProgramFile(const std::string& file, const std::vector<std::string>& args, size_t maxCommandLine);
 
 }  // namespace vimra

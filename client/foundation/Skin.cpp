@@ -34,14 +34,7 @@ std::string GetSkinFilePath(int item) {
   std::string rel(value);
   for (char& c : rel)
     if (c == '\\') c = '/';
-  std::string path = folder.substr(0, folder.size() - 1);
-  for (size_t start = 0; start < rel.size();) {
-    size_t slash = rel.find('/', start);
-    if (slash == std::string::npos) slash = rel.size();
-    if (slash > start) path = ResolveFileNoCase(path + "/" + rel.substr(start, slash - start));
-    start = slash + 1;
-  }
-  return path;
+  return ResolvePathNoCase(folder.substr(0, folder.size() - 1), rel);
 }
 
 QPixmap LoadSkinBitmap(int item) {

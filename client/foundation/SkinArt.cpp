@@ -397,13 +397,24 @@ void Draw(QPainter& p, const Item& it, const QRectF& r) {
       break;
     }
     case Kind::kLoginEmblem:
-      DrawGlyph(p, it.glyph, QRectF(r.left(), r.top(), r.height(), r.height()), QColor(0x9c, 0xc8, 0xf0));
+      // At the right end: the login window draws this at (337, 155), where
+      // its left part lies behind the name and password fields.
+      DrawGlyph(p, it.glyph, QRectF(r.right() - r.height(), r.top(), r.height(), r.height()), QColor(0x9c, 0xc8, 0xf0));
       break;
     case Kind::kCheckCaptions: {
-      static const char* const kCaptions[] = {"Remember me", "Auto login", "Auto logout"};
-      for (int i = 0; i < 3; ++i)
-        DrawText(p, QRectF(r.left() + i * r.width() / 3, r.top(), r.width() / 3, r.height()), kCaptions[i],
-                 QColor(0xdc, 0xe8, 0xf4), 12, false);
+      // The login window draws this at x 160 and puts its check boxes
+      // (12 wide) at 171, 274 and 351: each caption starts right of its box.
+      static const struct {
+        const char* text;
+        int left, right;
+      } kCaptions[] = {{"Remember me", 27, 110}, {"Auto login", 130, 187}, {"Auto logout", 207, 300}};
+      QFont f("Liberation Sans");
+      f.setPixelSize(11);
+      p.setFont(f);
+      p.setPen(QColor(0xdc, 0xe8, 0xf4));
+      for (const auto& c : kCaptions)
+        p.drawText(QRectF(r.left() + c.left, r.top(), c.right - c.left, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   QString::fromUtf8(c.text));
       break;
     }
     case Kind::kButton: {

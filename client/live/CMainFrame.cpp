@@ -60,6 +60,9 @@ CMainFrame::CMainFrame(Options options)
 
 CMainFrame::~CMainFrame() {
   registration_.reset();  // no raise request reaches a frame that goes
+  // The bars report their hiding while the window goes: nobody listens then.
+  for (CDockPageBar* bar : {groupBar_, deviceBar_, listBar_})
+    if (bar) disconnect(bar, nullptr, this, nullptr);
   if (searchListener_) searchListener_->Stop();
   if (!closed_) {
     workers_.SignalStop();

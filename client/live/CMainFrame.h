@@ -16,12 +16,15 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "CToolbarEx.h"
 #include "DeviceStore.h"
+#include "FrameCalls.h"
 #include "FrameTimers.h"
 #include "FrameWidgets.h"
 #include "IMainFrame.h"
@@ -31,6 +34,7 @@
 #include "Window.h"
 #include "WorkerThreads.h"
 
+class QAction;
 class QTreeWidget;
 class QToolBar;
 
@@ -54,6 +58,8 @@ class WindowRegistration;
 // WM_USER + 2500: what the client tells the supervising program.
 inline constexpr uint32_t WM_WARDEN = WM_USER + 2500;
 inline constexpr char kWardenClass[] = "WARDENAPP";
+// The supervising program's file in the program folder.
+inline constexpr char kWardenProgram[] = "Warden";
 // The class under which the main window is registered between programs.
 inline constexpr char kMainFrameClass[] = "CMainFrame";
 
@@ -66,7 +72,7 @@ struct FrameOptions {
   std::function<void(const std::string& step)> onStep;
 };
 
-class CMainFrame : public QMainWindow, public IMainFrame {
+class CMainFrame : public QMainWindow, public IMainFrame, public IFrameCalls {
  public:
   using Options = FrameOptions;
 
@@ -111,11 +117,31 @@ class CMainFrame : public QMainWindow, public IMainFrame {
   CDockPageBar* GroupBar() const { return groupBar_; }    // bar 50000: PTZ, group tree
   CDockPageBar* DeviceBar() const { return deviceBar_; }  // bar 50001: device tree, map tree
   CDockPageBar* ListBar() const { return listBar_; }      // bar 50002: log list, alarm list
-  QToolBar* ToolBar() const { return toolBar_; }
+  CToolbarEx* ToolBar() const { return toolBar_; }
   CExplorerWnd* Explorer() const { return explorer_; }
   int IsPaneShown(QWidget* window, CDockPageBar* bar) const;
   void ShowDockedPane(QWidget* window, CDockPageBar* bar, bool show);
   void RestoreLayout();
+  // View commands 32806, 32809, 32805, 32856, 32804, 32803: hide a shown
+  // pane, show a hidden one.
+  void OnTogglePane(QWidget* window);
+  // Toolbar commands 32828 to 32852: the pane count of the current screen.
+  void OnSetLayout(int paneCount);
+  void OnTogglePlayerBars();  // 32853
+  void OnSwitchUser();        // 32857
+  void OnTimeSchedule();      // 32792
+  void OnEventConfig();       // 32794
+  void OnUserManage();        // 32820
+  void OnLogManage();         // 32812
+  QWidget* DeviceTree() const { return deviceTree_; }
+  QWidget* MapTree() const { return mapTree_; }
+  QWidget* GroupTree() const { return groupTree_; }
+  QWidget* PtzBar() const { return ptzBar_; }
+  QWidget* AlarmList() const;
+  QWidget* LogList() const;
+  QWidget* DeviceState() const { return deviceState_; }
+  QWidget* EmapView() const { return emapView_; }
+  QWidget* PopWnd() const { return popWnd_; }
 
   // ---- screens (CMainFrame_Screens.cpp) ------------------------------------------
   struct ScreenSet {
@@ -125,8 +151,15 @@ class CMainFrame : public QMainWindow, public IMainFrame {
   const ScreenSet& Screens() const { return screens_; }
   void SaveDisplay();
   void RestoreDisplay();
-  void OnPatrolPlay();
   void OnQueryOpen();
+
+  // ---- companion programs (CMainFrame_Launchers.cpp) ----------------------------
+  void OnBroadcast();    // 32836
+  void OnReplayTool();   // 32815
+  void OnSearchTool();   // 32816
+  void OnRelayServer();  // 32962
+  void OnDepotServer();  // 32961
+  void OnChronoTool();   // 32989
 
   // ---- supervising program (CMainFrame_Warden.cpp) -------------------------------
   void LaunchWarden();
@@ -163,12 +196,83 @@ class CMainFrame : public QMainWindow, public IMainFrame {
   void AddOperationLogRow(const OperationLogEntry& entry);
   void PurgeOldLogs();
 
-  // ---- commands and messages (CMainFrame_Commands.cpp) ---------------------------
+  // ---- commands, play modes and language (CMainFrame_Commands.cpp) ---------------
+  // Runs a command of the menu or the toolbar by its id.
+  void OnCommand(int id);
+  // The menu's and toolbar's item of a command, or null.
+  QAction* Action(int id) const;
+  // Check marks of the menu and the toolbar as the frame stands now.
+  void UpdateCommandUI();
   void OnAbout();
-  // Messages posted to the frame, by number (WM_DEVICE_STATUS + id, ...).
-  void WindowProc(uint32_t msg, uintptr_t wParam, intptr_t lParam);
-
+  void OnFreePlay();         // 32859
+  void OnPatrolPlay();       // 32861; also at creation when config.ini says patrol
+  void OnLanguageEnglish();  // 32948
+  void OnLanguageChinese();  // 32949
+  void RetranslateFrame();
+  void RetitleLogListColumns();
+  void RetitleAlarmListColumns();
+  void RetitleViewTabs();
+  void OnMonitorSetup();  // 32988
+  void OnConfigExport();  // 32943
+  void OnLockSystem();    // 32996
+  // The group tree's choice of a patrol slot (screen x 10 + slot) in patrol
+  // play; -1.
+  int GotoPatrolSlot(int value, int move);
   int PlayModeValue() const { return playMode_; }
+
+  // ---- window messages (CMainFrame_Messages.cpp) ---------------------------------
+  // Messages posted to the frame, by number (WM_DEVICE_STATUS + id, ...);
+  // 0 for a refused message, else the default handling's answer.
+  intptr_t WindowProc(uint32_t msg, uintptr_t wParam, intptr_t lParam);
+  void OnTabPopout(QWidget* window);
+  void OnPopPaneClosed(QWidget* window);
+  void OnScreenTabChanged(int left, int chosen);
+
+  // ---- IFrameCalls: the frame's own part (CMainFrame_Messages.cpp) --------------
+  CIDevice* GetDevice(uint32_t id) override;
+  int CurrentViewTab() override;
+  int GetPlayMode() override { return playMode_; }
+  void SetPlayMode(int mode) override;
+  int AnyViewOpen() override;
+  void StopAllViews() override;
+  int Confirm(const std::string& text, const std::string& caption) override;
+  void SendCommand(int commandId) override { OnCommand(commandId); }
+  bool HasMainView() override { return view_ != nullptr; }
+  void ShowWaitCursor(bool on) override;
+  void RemoveScreenTabs() override;
+  void SetScreenTabCaption(int index, const std::string& caption) override;
+  void AddScreenTab(int screen, const std::string& caption) override;
+  void OnDeviceConfig(CIDevice* device) override;  // 32823 with null
+  void ShowDevicePage(const std::string& url) override;
+  void ClearScheduleRefs(int32_t scheduleId) override;
+  void ClearTriggerRefs(int32_t triggerId) override;
+
+  // ---- calls into parts still to come (CMainFrame_Pending.cpp) -------------------
+  // Each does nothing until its part lands and defines it in its own file.
+  void StopDeviceView(CIDevice* device) override;
+  void RefreshPlayerState(CIDevice* device) override;
+  void DeviceRecordCommand(CIDevice* device, int command) override;
+  void StartLiveView(int screen, CIDevice* device) override;
+  void SelectPlayerOfDevice(int screen, CIDevice* device) override;
+  void StartPatrolAll() override;
+  void StopPatrolAll() override;
+  bool RunMonitorDialog(int* count) override;
+  void DestroyExtraScreens() override;
+  void PostAlarmEvent(CIDevice* device, int alarmType, int slot) override;
+  void OnAlarmPopup(uint32_t deviceId) override;
+  void OnAlarmEmap(uint32_t deviceId) override;
+  void OnAlarmRecord(uint32_t deviceId, int seconds) override;
+  void TranslateScreens();
+  void PutWindow(QWidget* window);
+  void ReturnPaneToHost(int screen);
+  void SetLayout(int screen, int paneCount);
+  void ShowPlayerBars(int screen, bool shown);
+  bool PlayerBarsShown(int screen);
+  void PatrolStep(int screen, int move, int slot);
+  QWidget* PopOutHeldWindow();
+  void RunDeviceConfigPane(CIDevice* device);
+  void RunScheduleDialog();
+  void RunAlarmLinkageDialog();
 
   // ---- device tree, device list and groups (CMainFrame_Tree/_List/_Groups.cpp) --
   CDragTreeCtrl* DeviceTreeCtrl() const { return dragTree_; }
@@ -179,15 +283,12 @@ class CMainFrame : public QMainWindow, public IMainFrame {
   // Writes the group's settings and, unless settingsOnly, its members.
   void SaveGroup(int group, int settingsOnly);
   // The group tree's items of every shown screen (after a screen set-up).
-  void FillGroupTree();
-  // A WM_DEVICE_STATUS of a device: the list's recording column follows it.
-  void ListDeviceStatus(CIDevice* device, uintptr_t wParam, intptr_t lParam);
+  void FillGroupTree() override;
+  void ClearGroupTree() override;
 
   // ---- device configuration (CMainFrame_DeviceConfig.cpp) ------------------------
-  // The device configuration dialog, run modally, with the device to
-  // preselect (0: none); only for a user with the configuration right.
-  void OpenDeviceConfig(uint32_t deviceId);
-  // What the dialog works on: the stores and the frame's device windows.
+  // What the configuration pane works on (RunDeviceConfigPane runs it):
+  // the stores and the frame's device windows.
   DevConfigContext DeviceConfigContext();
 
   // ---- IMainFrame: what the device code calls (CMainFrame_Devices.cpp) ----------
@@ -215,6 +316,7 @@ class CMainFrame : public QMainWindow, public IMainFrame {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void Step(const char* name);
@@ -222,7 +324,7 @@ class CMainFrame : public QMainWindow, public IMainFrame {
   bool CreateToolBar();
   void CreatePanes();
   void CreateDockBars();
-  void CreateScreens(int count);
+  void CreateScreens(int count) override;
   void LoadStores();
   void InitAlarmListColumns();
   void SetTimers(std::initializer_list<uint32_t> ids);
@@ -242,6 +344,11 @@ class CMainFrame : public QMainWindow, public IMainFrame {
     const char* layoutKey;
   };
   std::vector<PaneInfo> PaneTable() const;
+  std::optional<PaneInfo> FindPane(QWidget* window) const;
+  void CreateActions();
+  void SetLanguage(int languageId, const char* title);
+  // The pop-out window's title for the window it holds; empty for others.
+  QString PopOutTitle(QWidget* window) const;
 
   Options options_;
   std::unique_ptr<ITimerHost> ownTimers_;
@@ -251,7 +358,8 @@ class CMainFrame : public QMainWindow, public IMainFrame {
   WindowBinding* binding_ = nullptr;
   WindowHandle handle_ = 0;
   std::unique_ptr<ipc::WindowRegistration> registration_;
-  QToolBar* toolBar_ = nullptr;
+  CToolbarEx* toolBar_ = nullptr;
+  std::map<int, QAction*> actions_;  // one per command of the menu and toolbar
   CDockPageBar* groupBar_ = nullptr;
   CDockPageBar* deviceBar_ = nullptr;
   CDockPageBar* listBar_ = nullptr;

@@ -1,10 +1,9 @@
-// The device configuration dialog in the frame: the right check, and what
-// the dialog works on.
+// The device configuration pane in the frame: what it works on, run
+// modally once OnDeviceConfig granted the configuration right.
 #include "CDevConfigPane.h"
 #include "CDeviceList.h"
 #include "CDragTreeCtrl.h"
 #include "CMainFrame.h"
-#include "UserRight.h"
 
 namespace vimra {
 
@@ -19,9 +18,8 @@ DevConfigContext CMainFrame::DeviceConfigContext() {
   return context;
 }
 
-void CMainFrame::OpenDeviceConfig(uint32_t deviceId) {
-  if (!CheckUserRight(RightDeviceConfig, 1)) return;
-  CDevConfigPane pane(DeviceConfigContext(), deviceId, this);
+void CMainFrame::RunDeviceConfigPane(CIDevice* device) {
+  CDevConfigPane pane(DeviceConfigContext(), device ? device->GetID() : 0, this);
   pane.exec();
 }
 

@@ -19,9 +19,7 @@ class FrameGroupHost : public IGroupHost {
   // The frame has no answer to WM_PLAY_GROUP: the request goes through its
   // message handling and has no effect there.
   void PlayGroup(int group) override { frame_.WindowProc(WM_PLAY_GROUP, static_cast<uintptr_t>(group), 0); }
-  // Patrol comes with the screens' part of the client; until it has landed
-  // a patrol request has nothing to move.
-  void GotoPatrolSlot(int, int) override {}
+  void GotoPatrolSlot(int value, int move) override { frame_.GotoPatrolSlot(value, move); }
   void AddOperationLog(const OperationLogEntry& entry) override { frame_.AddOperationLog(entry); }
 
  private:
@@ -42,6 +40,10 @@ void CMainFrame::LoadGroups() {
 
 void CMainFrame::SaveGroup(int group, int settingsOnly) {
   if (groups_) groups_->SaveGroup(group, settingsOnly);
+}
+
+void CMainFrame::ClearGroupTree() {
+  if (groupTreeCtrl_) groupTreeCtrl_->clear();
 }
 
 void CMainFrame::FillGroupTree() {

@@ -1,5 +1,6 @@
-// The device state window in the frame: its creation, the device code's
-// row changes, and the recording column following the status messages.
+// The device state window in the frame: its creation and the device code's
+// row changes. The status messages reach the list through the frame's
+// dispatch (FrameMessages.h).
 #include "CDeviceList.h"
 #include "CMainFrame.h"
 
@@ -25,21 +26,6 @@ void CMainFrame::ListUpdateDevice(CIDevice* device, int kind, int value) {
 
 void CMainFrame::ListRemoveDevice(CIDevice* device) {
   if (deviceStateWnd_) deviceStateWnd_->List()->RemoveDevice(device);
-}
-
-void CMainFrame::ListDeviceStatus(CIDevice* device, uintptr_t wParam, intptr_t lParam) {
-  if (!deviceStateWnd_ || !device) return;
-  const int evtClass = static_cast<int>((wParam >> 16) & 0xFFFF);
-  const int value = static_cast<int>(wParam & 0xFFFF);
-  CDeviceList* list = deviceStateWnd_->List();
-  // Connection states count only for the stream that records.
-  if (evtClass == 1 && device->GetRecStreamMode() == lParam) {
-    list->UpdateDevice(device, kListRecordStreamState, value);
-  } else if (evtClass == 6 && value == 0) {
-    list->UpdateDevice(device, kListRecordStarted, 0);
-  } else if (evtClass == 6 && value == 1) {
-    list->UpdateDevice(device, kListRecordStopped, 0);
-  }
 }
 
 }  // namespace vimra

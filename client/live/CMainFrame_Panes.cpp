@@ -1,5 +1,7 @@
 // The docked panes in their three tabbed bars, the main view's tabs, the
-// two list panes' columns, and the pane layout of config.ini [LAYOUT].
+// two list panes' columns, the pane layout of config.ini [LAYOUT], the View
+// menu's pane toggles, the toolbar's pane counts, and the configuration and
+// management commands that open other parts' dialogs.
 //
 // Panes whose windows come with later parts of the client are empty
 // placeholders here; each of those parts puts its window in its place.
@@ -11,11 +13,16 @@
 
 #include "CLogListCtrl.h"
 #include "CMainFrame.h"
+#include "COV_SentinelApp.h"
+#include "Clock.h"
+#include "FrameCommands.h"
 #include "LangPack.h"
 #include "LangTranslate.h"
+#include "Login.h"
 #include "Profile.h"
 #include "Skin.h"
 #include "SmallWindows.h"
+#include "UserRight.h"
 #include "Util.h"
 
 namespace vimra {
@@ -75,6 +82,16 @@ void CMainFrame::CreatePanes() {
   setCentralWidget(view_);
 }
 
+QWidget* CMainFrame::AlarmList() const { return alarmList_; }
+
+QWidget* CMainFrame::LogList() const { return logList_; }
+
+std::optional<CMainFrame::PaneInfo> CMainFrame::FindPane(QWidget* window) const {
+  for (const PaneInfo& p : PaneTable())
+    if (p.window == window) return p;
+  return std::nullopt;
+}
+
 std::vector<CMainFrame::PaneInfo> CMainFrame::PaneTable() const {
   return {{deviceTree_, deviceBar_, 129, 60, "device tree"}, {mapTree_, deviceBar_, 131, 71, "map tree"},
           {groupTree_, groupBar_, 139, 67, "group tree"},    {ptzBar_, groupBar_, 0, 72, "ptz bar"},
@@ -102,6 +119,8 @@ void CMainFrame::CreateDockBars() {
   for (CDockPageBar* bar : {groupBar_, deviceBar_, listBar_}) {
     bar->ActivatePage(bar->Pages()->widget(0));
     bar->show();
+    // The View menu's check marks follow the bars however they change.
+    connect(bar, &QDockWidget::visibilityChanged, this, [this] { UpdateCommandUI(); });
   }
   resizeDocks({groupBar_, deviceBar_}, {240, 240}, Qt::Horizontal);
   resizeDocks({groupBar_, deviceBar_, listBar_}, {100, 100, 200}, Qt::Vertical);
@@ -118,10 +137,9 @@ void CMainFrame::ShowDockedPane(QWidget* window, CDockPageBar* bar, bool show) {
     return;
   }
   if (!bar->HasPage(window)) {
-    const auto table = PaneTable();
-    auto it = std::find_if(table.begin(), table.end(), [&](const PaneInfo& p) { return p.window == window; });
-    if (it == table.end()) return;
-    bar->AddPage(window, it->titleText ? Lang(it->titleText) : QString("PTZ"), LoadSkinIcon(it->icon));
+    const auto p = FindPane(window);
+    if (!p) return;
+    bar->AddPage(window, p->titleText ? Lang(p->titleText) : QString("PTZ"), LoadSkinIcon(p->icon));
   }
   bar->ActivatePage(window);
   if (!bar->isVisible()) bar->show();
@@ -131,10 +149,9 @@ void CMainFrame::RestoreLayout() {
   // The main view's tabs: the screens, then the device state, the map and
   // the device web page.
   const int n = screens_.count;
-  for (int i = 0; i < n; ++i) {
-    QString caption = i > 0 ? QString::number(i + 1) : n > 1 ? Lang(153) + "-1" : Lang(153);
-    view_->AddPaneTab(i == 0 ? screens_.panes[0] : tabPages_[i - 1], caption, -1);
-  }
+  for (int i = 0; i < n; ++i)
+    view_->AddPaneTab(i == 0 ? screens_.panes[0] : tabPages_[i - 1], QString::fromStdString(ScreenTabCaption(i, n)),
+                      -1);
   view_->AddPaneTab(deviceState_, Lang(293), -1);
   view_->AddPaneTab(emapView_, Lang(130), -1);
   view_->AddPaneTab(explorer_, Lang(279), -1);
@@ -154,7 +171,8 @@ void CMainFrame::RestoreLayout() {
     for (const PaneInfo& p : table)
       if (std::string(p.layoutKey) == key && hidden(key)) ShowDockedPane(p.window, p.bar, false);
   }
-  if (hidden("tool bar")) toolBar_->hide();
+  if (hidden("tool bar")) SendCommand(59392);
+  UpdateCommandUI();
 }
 
 void CMainFrame::WriteLayout() {
@@ -174,5 +192,72 @@ void CMainFrame::InitAlarmListColumns() {
              {{Lang(170), 150}, {Lang(171), 200}, {Lang(169), 150}, {Lang(179), 200}, {Lang(173) + Lang(175), 300}},
              57);
 }
+
+}  // namespace vimra
+
+namespace vimra {
+
+// ---- View menu, pane counts -------------------------------------------------------------
+
+void CMainFrame::OnTogglePane(QWidget* window) {
+  const auto p = FindPane(window);
+  if (!p) return;
+  // A page that is not the bar's current one is not visible: it is shown.
+  ShowDockedPane(p->window, p->bar, !window->isVisible());
+}
+
+void CMainFrame::OnSetLayout(int paneCount) {
+  if (!CheckUserRight(RightLayout, 1)) return;
+  bool activate = false;
+  const int screen = CommandScreen(CurrentViewTab(), screens_.count, &activate);
+  if (screen < 0 || !screens_.panes[screen]) return;
+  if (activate && view_->TabWnd()->HasTab(screens_.panes[0])) view_->TabWnd()->ActivateTab(screens_.panes[0]);
+  SetLayout(screen, paneCount);
+}
+
+void CMainFrame::OnTogglePlayerBars() {
+  bool activate = false;
+  const int screen = CommandScreen(CurrentViewTab(), screens_.count, &activate);
+  if (screen < 0 || !screens_.panes[screen]) return;
+  if (activate && view_->TabWnd()->HasTab(screens_.panes[0])) view_->TabWnd()->ActivateTab(screens_.panes[0]);
+  ShowPlayerBars(screen, !PlayerBarsShown(screen));
+}
+
+// ---- switch user, configuration and management ------------------------------------------
+
+void CMainFrame::OnSwitchUser() {
+  if (!RunLoginDialog(LoginMode::kSwitchUser, this)) return;
+  const std::string login = lang::GetLangString(157);
+  AddOperationLog({NowSeconds(), theApp.m_strCurUser, login, theApp.m_strCurUser + " " + login});
+  // A user who may not change the window state gets a window on top.
+  const bool onTop = !CheckUserRight(RightWindowState, 0);
+  if (onTop != bool(windowFlags() & Qt::WindowStaysOnTopHint)) {
+    const bool shown = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (shown) show();  // a changed flag hides the window
+  }
+}
+
+void CMainFrame::OnTimeSchedule() {
+  if (!CheckUserRight(RightScheduleConfig, 1)) return;
+  RunScheduleDialog();
+  // Whatever button closed the dialog, its changes are in the list.
+  schedules_.SaveSchedule();
+}
+
+void CMainFrame::OnEventConfig() {
+  if (!CheckUserRight(RightLinkageConfig, 1)) return;
+  RunAlarmLinkageDialog();
+  schedules_.SaveTrigger();
+}
+
+void CMainFrame::OnDeviceConfig(CIDevice* device) {
+  if (!CheckUserRight(RightDeviceConfig, 1)) return;
+  RunDeviceConfigPane(device);
+}
+
+void CMainFrame::OnUserManage() { RunUserManageCommand(this); }
+
+void CMainFrame::OnLogManage() { RunLogManageCommand(this); }
 
 }  // namespace vimra

@@ -16,11 +16,6 @@ void CMainFrame::SaveDisplay() { Step("SaveDisplay"); }
 
 void CMainFrame::RestoreDisplay() { Step("RestoreDisplay"); }
 
-void CMainFrame::OnPatrolPlay() {
-  Step("OnPatrolPlay");
-  playMode_ = PatrolPlay;
-}
-
 void CMainFrame::OnQueryOpen() {
   // The pop-out window and the pop-up players that show a device come back
   // with the main window; they arrive with their parts.

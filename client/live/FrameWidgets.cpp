@@ -27,6 +27,13 @@ void CDockPageBar::ActivatePage(QWidget* window) {
   if (index >= 0) pages_->setCurrentIndex(index);
 }
 
+void CDockPageBar::SetPageTitle(QWidget* window, const QString& title) {
+  const int index = pages_->indexOf(window);
+  if (index < 0) return;
+  pages_->setTabText(index, title);
+  if (index == pages_->currentIndex()) setWindowTitle(title);
+}
+
 void CDockPageBar::RemovePage(QWidget* window) {
   const int index = pages_->indexOf(window);
   if (index < 0) return;
@@ -45,7 +52,9 @@ CGuiTabWnd::CGuiTabWnd(QWidget* parent) : QTabWidget(parent) {
   setDocumentMode(true);
 }
 
-void CGuiTabWnd::AddTab(QWidget* window, const QString& caption, int /*image*/) { addTab(window, caption); }
+void CGuiTabWnd::AddTab(QWidget* window, const QString& caption, int /*image*/, int position) {
+  insertTab(position, window, caption);
+}
 
 int CGuiTabWnd::HasTab(QWidget* window) const { return indexOf(window) >= 0 ? 1 : 0; }
 
@@ -64,8 +73,8 @@ COV_SentinelView::COV_SentinelView(QWidget* parent) : QWidget(parent), tabs_(new
   layout->addWidget(tabs_);
 }
 
-void COV_SentinelView::AddPaneTab(QWidget* pane, const QString& caption, int image) {
-  tabs_->AddTab(pane, caption, image);
+void COV_SentinelView::AddPaneTab(QWidget* pane, const QString& caption, int image, int position) {
+  tabs_->AddTab(pane, caption, image, position);
 }
 
 void COV_SentinelView::SetPaneTabCaption(int index, const QString& caption) { tabs_->SetTabCaption(index, caption); }

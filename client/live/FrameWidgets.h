@@ -20,6 +20,7 @@ class CDockPageBar : public QDockWidget {
   void AddPage(QWidget* window, const QString& title, const QIcon& icon);
   bool HasPage(QWidget* window) const;
   void ActivatePage(QWidget* window);
+  void SetPageTitle(QWidget* window, const QString& title);
   // Hides the window and drops its page; a bar left without pages hides.
   void RemovePage(QWidget* window);
   int PageCount() const;
@@ -34,7 +35,8 @@ class CDockPageBar : public QDockWidget {
 class CGuiTabWnd : public QTabWidget {
  public:
   explicit CGuiTabWnd(QWidget* parent);
-  void AddTab(QWidget* window, const QString& caption, int image);
+  // At `position`, or at the end for -1.
+  void AddTab(QWidget* window, const QString& caption, int image, int position = -1);
   int HasTab(QWidget* window) const;
   int ActivateTab(QWidget* window);
   void SetTabCaption(int index, const QString& caption);
@@ -45,7 +47,7 @@ class COV_SentinelView : public QWidget {
  public:
   explicit COV_SentinelView(QWidget* parent);
   CGuiTabWnd* TabWnd() const { return tabs_; }
-  void AddPaneTab(QWidget* pane, const QString& caption, int image);
+  void AddPaneTab(QWidget* pane, const QString& caption, int image, int position = -1);
   void SetPaneTabCaption(int index, const QString& caption);
   void SelectPaneTab(QWidget* pane);
 

@@ -7,7 +7,7 @@
 #include "LangPack.h"
 #include "LangTranslate.h"
 #include "OperationLog.h"
-#include "SkinItems.h"
+#include "Skin.h"
 #include "UserRight.h"
 
 namespace vimra {
@@ -69,7 +69,7 @@ QVariant LogPaneModel::headerData(int section, Qt::Orientation orientation, int 
 }
 
 CLogListCtrl::CLogListCtrl(QWidget* parent) : QTableView(parent), model_(new LogPaneModel(this)) {
-  model_->SetIcon(LoadSkinIconItem(kLogIconItem));
+  model_->SetIcon(LoadSkinIcon(kLogIconItem));
   setModel(model_);
   setShowGrid(true);
   setSelectionBehavior(QAbstractItemView::SelectRows);

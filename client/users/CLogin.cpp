@@ -17,7 +17,7 @@
 #include "LangPack.h"
 #include "UiHelpers.h"
 #include "LangTranslate.h"
-#include "SkinItems.h"
+#include "Skin.h"
 #include "UserAccounts.h"
 
 namespace vimra {
@@ -33,8 +33,6 @@ constexpr int kChineseLanguage = 2052;
 constexpr int kTextRememberMe = 1707;
 constexpr int kTextAutoLogin = 1708;
 constexpr int kTextAutoLogout = 1709;
-
-QPixmap SkinPixmap(int item) { return QPixmap::fromImage(LoadSkinImage(item)); }
 
 QLineEdit* MakeEdit(QWidget* parent, int ctrlId, int x, int y, bool password) {
   auto* edit = new QLineEdit(parent);
@@ -114,7 +112,7 @@ int CLogin::Setup() {
 
   const std::string bmp = FindProgramFile("data/login.bmp");
   background_ = QImage(QString::fromStdString(bmp));
-  if (background_.isNull()) background_ = LoadSkinImage(0);
+  if (background_.isNull()) background_ = LoadSkinBitmap(0).toImage();
   ShapeWindow();
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect area = screen->availableGeometry();
@@ -139,17 +137,17 @@ int CLogin::Setup() {
   if (logic_.mode() == kLoginConfirmExit) {
     setWindowTitle(LangText(158));
     ok_->setText(LangText(158));
-    ok_->SetPictures(SkinPixmap(8), SkinPixmap(9));
+    ok_->SetPictures(LoadSkinBitmap(8), LoadSkinBitmap(9));
     rememberMe_->hide();
     autoLogin_->hide();
     autoLogout_->hide();
   } else {
-    ok_->SetPictures(SkinPixmap(4), SkinPixmap(5));
+    ok_->SetPictures(LoadSkinBitmap(4), LoadSkinBitmap(5));
   }
-  cancel_->SetPictures(SkinPixmap(6), SkinPixmap(7));
-  skin1_ = SkinPixmap(1);
-  skin2_ = SkinPixmap(2);
-  skin3_ = SkinPixmap(3);
+  cancel_->SetPictures(LoadSkinBitmap(6), LoadSkinBitmap(7));
+  skin1_ = LoadSkinBitmap(1);
+  skin2_ = LoadSkinBitmap(2);
+  skin3_ = LoadSkinBitmap(3);
 
   logic_.LoadRememberMe();
   if (logic_.StartsWithAutoLogin()) {
@@ -186,16 +184,19 @@ void CLogin::ShapeWindow() {
   const int h = background_.height();
   resize(w + 1, h + 1);
   // Pure red at the top and bottom of each column is cut away: the
-  // picture's own outline becomes the window's.
-  const QRgb red = qRgb(255, 0, 0);
-  auto isRed = [&](int x, int y) { return (background_.pixel(x, y) & 0xFFFFFF) == (red & 0xFFFFFF); };
+  // picture's own outline becomes the window's. A picture with an alpha
+  // channel marks the same by fully transparent pixels.
+  auto isCut = [&](int x, int y) {
+    const QRgb px = background_.pixel(x, y);
+    return (px & 0xFFFFFF) == 0xFF0000 || (background_.hasAlphaChannel() && qAlpha(px) == 0);
+  };
   QRegion region(0, 0, w, h);
   for (int x = 0; x < w; ++x) {
     int y = 0;
-    while (y <= h / 2 && y < h && isRed(x, y)) ++y;
+    while (y <= h / 2 && y < h && isCut(x, y)) ++y;
     if (y > 0) region -= QRegion(x, 0, 1, y);
     int bottom = h - 1;
-    while (bottom > h / 2 && isRed(x, bottom)) --bottom;
+    while (bottom > h / 2 && isCut(x, bottom)) --bottom;
     if (bottom < h - 1) region -= QRegion(x, bottom + 1, 1, h - 1 - bottom);
   }
   setMask(region);

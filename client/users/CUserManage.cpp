@@ -15,7 +15,7 @@
 #include "LangPack.h"
 #include "UiHelpers.h"
 #include "LangTranslate.h"
-#include "SkinItems.h"
+#include "Skin.h"
 #include "UserAccounts.h"
 #include "UserRight.h"
 
@@ -32,8 +32,8 @@ constexpr int kUserIconItem = 54;
 class UserListModel : public QAbstractTableModel {
  public:
   explicit UserListModel(const UserManager& rules, QObject* parent) : QAbstractTableModel(parent), rules_(rules) {
-    QImage icon = LoadSkinImage(kUserIconItem);
-    if (!icon.isNull()) icon_ = QIcon(QPixmap::fromImage(icon.scaled(32, 32)));
+    const QPixmap icon = LoadSkinBitmap(kUserIconItem);
+    if (!icon.isNull()) icon_ = QIcon(icon.scaled(32, 32));
   }
 
   void Reset() {

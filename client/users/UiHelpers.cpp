@@ -6,12 +6,16 @@
 
 #include "AppMessage.h"
 #include "LangPack.h"
+#include "Profile.h"
+#include "Util.h"
 
 namespace vimra {
 
 QString LangText(int id) { return QString::fromStdString(lang::GetLangString(static_cast<uint32_t>(id))); }
 
 void ShowLangMessage(int id) { AppMessageBox(lang::GetLangString(static_cast<uint32_t>(id))); }
+
+std::string FindProgramFile(const std::string& relative) { return ResolvePathNoCase(GetAppDirNoSep(), relative); }
 
 void WindowDrag::Press(QWidget* window, QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;

@@ -250,6 +250,17 @@ std::string ResolveFileNoCase(const std::string& path) {
   return slash == std::string::npos ? found : path.substr(0, slash + 1) + found;
 }
 
+std::string ResolvePathNoCase(const std::string& root, const std::string& relative) {
+  std::string path = root;
+  for (size_t start = 0; start < relative.size();) {
+    size_t slash = relative.find('/', start);
+    if (slash == std::string::npos) slash = relative.size();
+    if (slash > start) path = ResolveFileNoCase(path + "/" + relative.substr(start, slash - start));
+    start = slash + 1;
+  }
+  return path;
+}
+
 uint32_t GetPrivateProfileString(const char* section, const char* key, const char* def, char* out, uint32_t size,
                                  const char* file) {
   if (!file || !out || size == 0) return 0;

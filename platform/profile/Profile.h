@@ -59,5 +59,8 @@ bool SaveFileAtomically(const std::string& path, std::string_view text, mode_t m
 // The path of an existing file whose name matches `path` regardless of case
 // in its last component; `path` itself when nothing matches.
 std::string ResolveFileNoCase(const std::string& path);
+// `relative` ('/'-separated) under `root`, each component matched
+// regardless of case as ResolveFileNoCase does.
+std::string ResolvePathNoCase(const std::string& root, const std::string& relative);
 
 }  // namespace vimra

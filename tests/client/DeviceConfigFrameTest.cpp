@@ -5,46 +5,20 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QTreeWidget>
-#include <filesystem>
 
 #include "CAddDev.h"
 #include "CDevConfigPane.h"
 #include "CDeviceList.h"
 #include "CDragTreeCtrl.h"
 #include "CMainFrame.h"
-#include "ClientFixture.h"
+#include "FrameFixture.h"
+#include "DeviceMessages.h"
 #include "UserRight.h"
 
 namespace vimra {
 namespace {
 
-class NoTimers : public ITimerHost {
- public:
-  void SetTimer(uint32_t, uint32_t, std::function<void()>) override {}
-  void KillTimer(uint32_t) override {}
-};
-
-class DeviceConfigFrameTest : public test::ClientDbTest {
- protected:
-  void SetUp() override {
-    ClientDbTest::SetUp();
-    std::filesystem::create_directories(home_.file("skin"));
-    for (const auto& e : std::filesystem::directory_iterator(std::string(VIMRA_PROGRAM_DIR) + "/skin"))
-      std::filesystem::copy_file(e.path(), home_.file("skin/" + e.path().filename().string()));
-  }
-  FrameOptions Options() {
-    FrameOptions o;
-    o.timers = &timers_;
-    o.searchPort = 0;
-    return o;
-  }
-  static std::vector<std::string> Children(const QTreeWidgetItem* item) {
-    std::vector<std::string> out;
-    for (int i = 0; i < item->childCount(); ++i) out.push_back(item->child(i)->text(0).toStdString());
-    return out;
-  }
-  NoTimers timers_;
-};
+using DeviceConfigFrameTest = test::FrameDbTest;
 
 TEST_F(DeviceConfigFrameTest, AddedAndDeletedDevicesReachTheTreeAndTheListAtOnce) {
   CMainFrame frame(Options());
@@ -88,20 +62,27 @@ TEST_F(DeviceConfigFrameTest, OpensOnlyWithTheRightAndPreselectsTheDevice) {
   camera.release();
 
   ASSERT_EQ(db::ExecSql(db::SystemDb(), "UPDATE [USER] SET [OPERATE] = ?", {kAllRights & ~RightDeviceConfig}), 1);
-  frame.OpenDeviceConfig(10);
+  frame.OnCommand(32823);
   EXPECT_EQ(messages_, std::vector<std::string>{"No access right"});
 
   ASSERT_EQ(db::ExecSql(db::SystemDb(), "UPDATE [USER] SET [OPERATE] = ?", {kAllRights}), 1);
-  std::string selected;
+  std::vector<std::string> selected;
   // Looks at the modal dialog once it runs, then closes it.
-  QTimer::singleShot(0, &frame, [&] {
-    if (auto* pane = dynamic_cast<CDevConfigPane*>(QApplication::activeModalWidget())) {
-      if (QTreeWidgetItem* item = pane->Tree()->currentItem()) selected = item->text(0).toStdString();
-      pane->reject();
-    }
-  });
-  frame.OpenDeviceConfig(10);
-  EXPECT_EQ(selected, "Lobby");
+  auto lookThenClose = [&] {
+    QTimer::singleShot(0, &frame, [&] {
+      if (auto* pane = dynamic_cast<CDevConfigPane*>(QApplication::activeModalWidget())) {
+        QTreeWidgetItem* item = pane->Tree()->currentItem();
+        selected.push_back(item ? item->text(0).toStdString() : "<none>");
+        pane->reject();
+      }
+    });
+  };
+  // The menu command preselects nothing; the device windows' message the device.
+  lookThenClose();
+  frame.OnCommand(32823);
+  lookThenClose();
+  frame.WindowProc(WM_DEVICE_CONFIG, 10, 0);
+  EXPECT_EQ(selected, (std::vector<std::string>{"<none>", "Lobby"}));
 }
 
 }  // namespace

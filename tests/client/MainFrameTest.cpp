@@ -11,6 +11,7 @@
 #include "CMainFrame.h"
 #include "FoundDeviceAdder.h"
 #include "ClientFixture.h"
+#include "FakeProgram.h"
 #include "Ipc.h"
 #include "LangPack.h"
 #include "Profile.h"
@@ -284,6 +285,54 @@ TEST_F(MainFrameTest, AStuckAlarmThreadDoesNotHoldTheCloseOrOutliveItsState) {
   ASSERT_EQ(done.wait_for(std::chrono::seconds(20)), std::future_status::ready);
   EXPECT_FALSE(done.get());  // the gate was closed before the frame went
   EXPECT_TRUE(state.expired());
+}
+
+// The supervising program as a program of its own: started from the
+// program folder when the setting asks for it and none runs, told 0 at the
+// frame's start and 2 at its end whatever the setting says, and 1 every 2 s
+// only while the setting is on.
+TEST_F(MainFrameTest, TheSupervisingProgramIsStartedAndToldTheClientsLife) {
+  test::FakeProgramsEnd end;
+  const std::string log = home_.file("warden.log");
+  test::ScopedEnv cls("VIMRA_FAKE_CLASS", kWardenClass);
+  test::ScopedEnv logEnv("VIMRA_FAKE_LOG", log.c_str());
+  test::InstallFake(home_.path(), kWardenProgram);
+  auto wardenValues = [&log] {
+    std::vector<int> values;
+    for (const std::string& line : test::FakeLog(log))
+      if (line.rfind("post " + std::to_string(WM_WARDEN) + " ", 0) == 0) values.push_back(std::stoi(line.substr(10)));
+    return values;
+  };
+  ASSERT_EQ(db::ExecSql(db::SystemDb(), "UPDATE [LocalCfg] SET [FirstRun] = 0, [StartWarden] = 1"), 1);
+  {
+    CMainFrame frame(Options());
+    ASSERT_EQ(frame.OnCreate(), 0);
+    ASSERT_TRUE(test::WaitForLine(log, "ready"));
+    EXPECT_EQ(test::FakeLog(log).front(), "arg -soft");
+    timers_.Advance(2000);
+    ASSERT_TRUE(test::WaitUntil([&] { return wardenValues().size() >= 1 && wardenValues().back() == 1; }));
+    frame.Config().StartWarden = 0;
+    timers_.Advance(4000);
+    frame.CloseForShutdown();
+    ASSERT_TRUE(test::WaitForLine(log, "post 3524 2 0"));
+    // The start's 0 reaches the program only when it had registered by then.
+    std::vector<int> values = wardenValues();
+    if (!values.empty() && values.front() == 0) values.erase(values.begin());
+    EXPECT_EQ(values, (std::vector<int>{1, 2}));
+  }
+  ASSERT_EQ(db::ExecSql(db::SystemDb(), "UPDATE [LocalCfg] SET [StartWarden] = 0"), 1);
+  const size_t before = wardenValues().size();
+  {
+    CMainFrame frame(Options());
+    ASSERT_EQ(frame.OnCreate(), 0);
+    frame.LaunchWarden();  // one runs: no second copy
+    timers_.Advance(4000);
+    frame.CloseForShutdown();
+    ASSERT_TRUE(test::WaitForLine(log, "post 3524 2 0", 2));
+  }
+  const std::vector<int> values = wardenValues();
+  EXPECT_EQ(std::vector<int>(values.begin() + before, values.end()), (std::vector<int>{0, 2}));
+  EXPECT_EQ(test::CountLines(test::FakeLog(log), "ready"), 1);
 }
 
 }  // namespace

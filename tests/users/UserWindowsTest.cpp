@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -218,6 +219,28 @@ TEST_F(UserWindows, ShapedLoginWindowBlinksItsErrorLine) {
   EXPECT_FALSE(HasColour(red, line, QColor(184, 150, 230)));
   EXPECT_TRUE(dlg.isVisible());
   EXPECT_EQ(dlg.UserField()->text(), "admin");
+}
+
+TEST_F(UserWindows, LoginWithTheShippedSkin) {
+  // Without data/login.bmp the skin's item 0 is background and shape.
+  QDir skin(VIMRA_SHIPPED_SKIN_DIR);
+  QDir().mkpath(QString::fromStdString(GetAppDir() + "skin"));
+  for (const QString& name : skin.entryList(QDir::Files))
+    ASSERT_TRUE(QFile::copy(skin.filePath(name), QString::fromStdString(GetAppDir() + "skin/") + name));
+  CLogin dlg(kLoginStartup);
+  ASSERT_EQ(dlg.Setup(), 1);
+  dlg.show();
+  const QImage background(skin.filePath("login_background.png"));
+  ASSERT_FALSE(background.isNull());
+  EXPECT_EQ(dlg.size(), background.size() + QSize(1, 1));
+  // Its rounded corners are transparent: cut from the window.
+  EXPECT_FALSE(dlg.mask().contains(QPoint(0, 0)));
+  EXPECT_TRUE(dlg.mask().contains(QPoint(background.width() / 2, 0)));
+  QTest::keyClicks(dlg.UserField(), "nobody");
+  QTest::mouseClick(dlg.OkButton(), Qt::LeftButton);
+  while (ManualTimers::last->Fire(kBlinkTimerId)) {}
+  const QImage shot = Shot(dlg, "login_skin.png");
+  EXPECT_TRUE(HasColour(shot, QRect(200, 325, 300, 25), QColor(255, 60, 60)));
 }
 
 TEST_F(UserWindows, ExitConfirmationWindow) {
