@@ -10,11 +10,6 @@ namespace vimra {
 
 namespace {
 
-Refusal CheckLength(const std::string& text, size_t limit, Field field) {
-  if (Utf8Chars(text) > limit) return FieldFault{TooLongMessage(limit), field, true};
-  return std::nullopt;
-}
-
 Refusal CheckChars(const std::string& text, Field field) {
   if (char c = FindInvalidNameChar(text.c_str())) return FieldFault{InvalidCharMessage(c), field, true};
   return std::nullopt;

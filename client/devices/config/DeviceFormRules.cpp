@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "DeviceText.h"
 #include "LangPack.h"
 #include "Util.h"
 
@@ -23,6 +24,11 @@ std::string RelayPortRangeMessage() { return "Please enter an integer between 0 
 
 std::string TooLongMessage(size_t limit) {
   return "Please enter no more than " + std::to_string(limit) + " characters.";
+}
+
+Refusal CheckLength(const std::string& text, size_t limit, Field field) {
+  if (Utf8Chars(text) > limit) return FieldFault{TooLongMessage(limit), field, true};
+  return std::nullopt;
 }
 
 std::string InvalidCharMessage(char c) { return lang::LangFormat(250, "%c", c); }

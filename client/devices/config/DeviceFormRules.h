@@ -67,6 +67,9 @@ std::string NotUnsignedMessage();
 std::string RelayPortRangeMessage();
 // A text longer than its field takes (a stored text may be).
 std::string TooLongMessage(size_t limit);
+// A text longer than its field takes is refused; the focus goes to the
+// field.
+Refusal CheckLength(const std::string& text, size_t limit, Field field);
 
 // The text that reports a forbidden character of a name, user or password.
 std::string InvalidCharMessage(char c);

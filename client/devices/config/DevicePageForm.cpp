@@ -9,11 +9,6 @@ namespace vimra {
 
 namespace {
 
-Refusal CheckLength(const std::string& text, size_t limit, Field field) {
-  if (Utf8Chars(text) > limit) return FieldFault{TooLongMessage(limit), field, true};
-  return std::nullopt;
-}
-
 // The entry of a list whose index is the value (protocols, streams).
 int IndexEntry(int32_t value, const ChoiceList& list) {
   return value >= 0 && value < static_cast<int32_t>(list.size()) ? value : -1;
