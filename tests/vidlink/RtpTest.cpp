@@ -17,6 +17,8 @@
 #include "RtpSequencer.h"
 #include "RtpVideoAssembler.h"
 #include "VideoDelivery.h"
+#include "AudioDelivery.h"
+#include "VoiceEngine.h"
 #include "TestSupport.h"
 
 using namespace vimra::vidlink;
@@ -36,6 +38,26 @@ std::string Rtp(uint16_t sequence, uint32_t timestamp, const std::string& payloa
 }
 
 const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+
+// What a sender may put around the payload of an RTP packet.
+struct HeaderExtras {
+  int csrcs = 0;    // contributing sources, 4 bytes each
+  int words = -1;   // a header extension of this many words; -1: none
+  int padding = 0;  // bytes of padding, the count in the last; 0: none
+};
+
+std::string WithExtras(const std::string& plain, const HeaderExtras& x) {
+  std::string p = plain.substr(0, 12);
+  p[0] = static_cast<char>(0x80 | (x.padding > 0 ? 0x20 : 0) | (x.words >= 0 ? 0x10 : 0) | x.csrcs);
+  p += std::string(4 * static_cast<size_t>(x.csrcs), 'C');
+  if (x.words >= 0) {
+    p += std::string("\xBE\xDE\0", 3) + static_cast<char>(x.words);
+    p += std::string(4 * static_cast<size_t>(x.words), 'X');
+  }
+  p += plain.substr(12);
+  if (x.padding > 0) p += std::string(static_cast<size_t>(x.padding - 1), 'P') + static_cast<char>(x.padding);
+  return p;
+}
 
 // Keeps the order in which packets came out and what was asked for again.
 class SequenceLog : public RtpSequencer::Sink {
@@ -147,17 +169,19 @@ struct AssemblerFixture {
 // by the stream's payload type as a receiver does.
 class Feeder {
  public:
-  explicit Feeder(AssemblerFixture& f) : f_(f) {}
+  explicit Feeder(AssemblerFixture& f, HeaderExtras extras = {}) : f_(f), extras_(extras) {}
   void Frame(const std::vector<std::string>& payloads, uint8_t payloadType = 96) {
     timestamp_ += 3600;
     for (size_t i = 0; i < payloads.size(); ++i) {
-      const std::string p = Rtp(seq_++, timestamp_, payloads[i], i + 1 == payloads.size(), payloadType);
+      const std::string p =
+          WithExtras(Rtp(seq_++, timestamp_, payloads[i], i + 1 == payloads.size(), payloadType), extras_);
       f_.assembler.Process(Bytes(p), static_cast<int32_t>(p.size()), f_.ctx.videoPayloadType);
     }
   }
 
  private:
   AssemblerFixture& f_;
+  HeaderExtras extras_;
   uint16_t seq_ = 1;
   uint32_t timestamp_ = 0;
 };
@@ -393,6 +417,85 @@ TEST(RtpVideoAssembler, JpegFrameGetsItsHeaderAndShortPacketsAreDropped) {
     EXPECT_EQ(vimra::GetLe32(Bytes(f.recorder.bytes)) & 0xFFF, 0u);
     EXPECT_EQ(f.recorder.index.size(), f.conduit.Frames().size());
   }
+}
+
+TEST(RtpVideoAssembler, PayloadLiesBetweenTheHeaderExtrasAndThePadding) {
+  // CSRC lists, header extensions and padding around the same payloads
+  // give the same frames, H.264 and JPEG.
+  const std::string idr = std::string("\x65\x88\x84", 3) + std::string(3000, '\x5a');
+  std::vector<std::string> key = {kSps, kPps};
+  for (const std::string& p : FuA(idr, 3)) key.push_back(p);
+  const std::string p1("\x41\x33", 2);
+  const std::string jpeg =
+      std::string("\0\0\0\0\x01\xFF\x2C\x24\0\0\0\x80", 12) + std::string(128, '\x10') + std::string(700, 'j');
+  const HeaderExtras cases[] = {{3, -1, 0}, {0, 2, 0}, {0, 0, 0}, {0, -1, 5}, {15, 3, 255}};
+  for (const HeaderExtras& x : cases) {
+    SCOPED_TRACE(testing::Message() << x.csrcs << " sources, " << x.words << " words, " << x.padding << " padding");
+    for (uint8_t payloadType : {uint8_t{96}, uint8_t{26}}) {
+      AssemblerFixture plain(RtpVideoAssembler::kInterleavedRules, 2 * 1024 * 1024, payloadType);
+      AssemblerFixture extras(RtpVideoAssembler::kInterleavedRules, 2 * 1024 * 1024, payloadType);
+      for (AssemblerFixture* f : {&plain, &extras}) {
+        Feeder feed(*f, f == &extras ? x : HeaderExtras{});
+        if (payloadType == 96) {
+          feed.Frame(key);
+          feed.Frame({p1});
+        } else {
+          feed.Frame({jpeg}, 26);
+        }
+      }
+      ASSERT_FALSE(plain.conduit.Frames().empty());
+      EXPECT_EQ(extras.conduit.Frames(), plain.conduit.Frames());
+    }
+  }
+
+  // A header that does not fit its packet drops the packet, and nothing
+  // is read beyond it.
+  const std::string slice("\x41\x33", 2);
+  const struct {
+    uint8_t first;  // version 2 and the P, X and CC fields
+    std::string rest;
+  } broken[] = {
+      {0x8F, slice},                                     // 15 sources in 2 bytes
+      {0x90, slice},                                     // no room for the extension's header
+      {0x90, std::string("\xBE\xDE\0\xC8", 4) + slice},  // an extension of 200 words
+      {0xA0, slice + std::string(1, '\0')},              // a padding count of 0
+      {0xA0, slice + "\xFA"},                            // padding reaching into the header
+  };
+  for (const auto& b : broken) {
+    SCOPED_TRACE(testing::Message() << "first byte " << int(b.first));
+    AssemblerFixture f(RtpVideoAssembler::kInterleavedRules);
+    std::string packet = Rtp(1, 3600, b.rest, true);
+    packet[0] = static_cast<char>(b.first);
+    f.assembler.Process(Bytes(packet), static_cast<int32_t>(packet.size()), 96);
+    EXPECT_TRUE(f.conduit.Frames().empty());
+  }
+}
+
+TEST(AudioDelivery, PayloadLiesBetweenTheHeaderExtrasAndThePadding) {
+  // The same sound and the same record from a packet with a CSRC list, an
+  // extension and padding as from a plain one.
+  std::string coded(160, '\0');
+  for (size_t i = 0; i < coded.size(); ++i) coded[i] = static_cast<char>(i * 7);
+  const std::string plain = Rtp(1, 160, coded, false, 0);
+  std::string heard[2], recorded[2];
+  for (int i = 0; i < 2; ++i) {
+    ClientContext ctx;
+    ctx.self = &ctx;
+    ctx.audioCodec = vimra::kAudioG711U;
+    ctx.audioOn = 1;
+    TapConduit conduit;
+    FakeRecorder recorder;
+    recorder.headerWritten = true;
+    AudioDelivery audio(&ctx, &conduit, &recorder, 1 << 20);
+    ASSERT_EQ(audio.ResetDecoder(), 0);
+    std::string packet = i == 0 ? plain : WithExtras(plain, {2, 1, 3});
+    audio.DeliverRtp(reinterpret_cast<uint8_t*>(packet.data()), static_cast<int32_t>(packet.size()), 160);
+    heard[i] = conduit.Bytes();
+    recorded[i] = recorder.bytes;
+  }
+  EXPECT_EQ(heard[0].size(), 320u);
+  EXPECT_EQ(heard[1], heard[0]);
+  EXPECT_EQ(recorded[1], recorded[0]);
 }
 
 TEST(RtpVideoAssembler, RecordsEndAtTheirLimitAndOverlongFramesAreNotRecorded) {

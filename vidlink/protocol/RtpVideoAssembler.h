@@ -60,13 +60,16 @@ class RtpVideoAssembler {
   // owned by the caller), and nothing of the previous connection is kept.
   void Begin(uint8_t* buffer, int32_t capacity);
 
-  // One RTP packet of at least 12 bytes, in sequence order, depacketised by
-  // the stream's video payload type (other types give no frames).
+  // One RTP packet, in sequence order, depacketised by the stream's video
+  // payload type (other types give no frames). Its payload lies after the
+  // CSRC list and the header extension and before the padding; a packet
+  // whose header does not fit it is dropped.
   void Process(const uint8_t* packet, int32_t length, uint8_t payloadType);
 
  private:
   void H264(const uint8_t* payload, int32_t length);
-  void Jpeg(const uint8_t* packet, int32_t length, bool marker);
+  // `jpeg`: the RTP payload, from the RTP/JPEG header on.
+  void Jpeg(const uint8_t* jpeg, int32_t length, bool marker);
   void Append(const void* data, int32_t length);
   bool HoldsFrame() const { return length_ > 0 || discarding_; }
   // Hands the frame to the sink and starts a new one.

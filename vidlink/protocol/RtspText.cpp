@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "PayloadTypes.h"
+
 extern "C" {
 #include <libavutil/md5.h>
 }
@@ -65,8 +67,8 @@ bool ParseBannerNumbers(const char* text, BannerValues* out) {
     }
     if (!ReadInt(p, &v[i])) return false;
   }
-  if (v[0] < 16 || v[0] > 4096 || v[1] < 16 || v[1] > 4096) return false;
-  if (v[2] < 0 || v[2] > 1000 || v[3] < 0 || v[3] > 2097151) return false;
+  if (!PictureSizeAllowed(v[0], v[1])) return false;
+  if (v[2] < 0 || v[2] > kMaxFrameRateSetting || v[3] < 0 || v[3] > 2097151) return false;
   *out = BannerValues{static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]), static_cast<int32_t>(v[2]),
                       static_cast<int32_t>(v[3])};
   return true;

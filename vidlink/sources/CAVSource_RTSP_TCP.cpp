@@ -1,9 +1,10 @@
 // Threads: the caller's thread runs Start, Stop and Cleanup; the source
 // thread runs Run and starts and stops the event receiver and the display.
-// Once PLAY has succeeded, Stop sends TEARDOWN and shuts the RTSP socket
-// down, which wakes the receive loop; before that it only sets the stop
-// flag, and the current connection step ends by its own time-out. The
-// socket is closed by the session (source thread, or Cleanup after the join).
+// Stop shuts the RTSP socket down (after a TEARDOWN once PLAY has
+// succeeded), which wakes the receive loop or the connection step the
+// source thread is blocked in, so that a silent device never holds a stop
+// for its time-outs. The socket is closed by the session (source thread,
+// or Cleanup after the join).
 #include "CAVSource_RTSP_TCP.h"
 
 #include <sys/socket.h>
@@ -58,8 +59,8 @@ int CAVSource_RTSP_TCP::Stop() {
   stop_ = 1;
   stopEvent_.Set();
   if (eventReceiver_) eventReceiver_->Abort();
-  if (session_ && connected_) {
-    session_->TearDownNoReply();
+  if (session_) {
+    if (connected_) session_->TearDownNoReply();
     session_->WakeRtspSocket();
   }
   return CommonStop();
@@ -107,9 +108,7 @@ void CAVSource_RTSP_TCP::DispatchUnit(uint8_t channel, uint8_t* data, int32_t le
     video_.Process(data, length, ctx_->videoPayloadType);
   } else if (channel == 2) {
     // The timestamp goes into the record as it came, in network order.
-    const uint32_t timestamp = GetLe32(data + 4);
-    PutVoiceFrameHeader(data + 8, (length - kRtpHeaderSize) / 2);
-    audio_.Deliver(data + 8, length - 8, timestamp);
+    audio_.DeliverRtp(data, length, GetLe32(data + 4));
   }
 }
 

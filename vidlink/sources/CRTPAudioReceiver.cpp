@@ -26,11 +26,7 @@ void* CRTPAudioReceiver::Thread() {
     socklen_t fromLen = 0;
     const int n = ReceiveFromServer(session_->AudioSocket(), packet, sizeof packet, &from, &fromLen);
     if (n < 0) return nullptr;
-    if (n >= kRtpHeaderSize) {
-      const uint32_t timestamp = GetBe32(packet + 4);
-      PutVoiceFrameHeader(packet + 8, (n - kRtpHeaderSize) / 2);
-      audio_.Deliver(packet + 8, n - 8, timestamp);
-    }
+    if (n >= kRtpHeaderSize) audio_.DeliverRtp(packet, n, GetBe32(packet + 4));
     if (stop_) return nullptr;
   }
 }

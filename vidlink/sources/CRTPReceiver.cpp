@@ -20,7 +20,7 @@ void CRTPReceiver::Stop() {
 
 int CRTPReceiver::ReceiveFromServer(int fd, uint8_t* buffer, int size, sockaddr_storage* from, socklen_t* fromLen) {
   const int n = ReceiveDatagram(fd, buffer, static_cast<size_t>(size), from, fromLen);
-  if (n < 0) return -1;
+  if (n <= 0) return n;
   if (n > size) {
     VTRACE_DEBUG("vidlink/rtp", "%s: datagram of %d bytes dropped", ctx_->host, n);
     return 0;

@@ -32,8 +32,8 @@ class CRTPReceiver : public JThread {
 
  protected:
   // One datagram of at most `size` bytes: its length; 0 when one was
-  // dropped (longer than the buffer, or sent from another host than the
-  // RTSP server's); -1 when the receive failed (including the time-out).
+  // dropped (empty, longer than the buffer, or sent from another host than
+  // the RTSP server's); -1 when the receive failed (including the time-out).
   int ReceiveFromServer(int fd, uint8_t* buffer, int size, sockaddr_storage* from, socklen_t* fromLen);
 
   CRtspSession* session_;

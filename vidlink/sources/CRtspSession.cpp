@@ -181,6 +181,11 @@ int CRtspSession::Connect() {
   if (!addr) return 0;
   const int64_t timeoutMs = std::min<int64_t>(static_cast<int64_t>(Library().connectTimeoutSec.load()) * 1000, INT_MAX);
   if (!ConnectWithTimeout(rtsp_, addr->ai_addr, addr->ai_addrlen, static_cast<int>(timeoutMs))) return 0;
+  {
+    // A stop before the connect began found nothing to shut down.
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    if (stopping_) return 0;
+  }
   server_ = sockaddr_storage{};
   std::memcpy(&server_, addr->ai_addr, std::min<size_t>(addr->ai_addrlen, sizeof server_));
 
