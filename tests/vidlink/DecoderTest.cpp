@@ -10,6 +10,7 @@
 
 #include "DisplayFixture.h"
 #include "HiDec.h"
+#include "PictureCompare.h"
 #include "PacingClock.h"
 #include "VideoDecoders.h"
 
@@ -20,37 +21,11 @@ using vimra::vidlink::kInputPadding;
 using vimra::vidlink::PacingClock;
 using vimra::vidlink::XvidMpeg4Decoder;
 
-namespace {
-
-// ffmpeg's 4:2:0 planes of every picture of a sample.
-std::string FfmpegPlanes(const std::string& name) {
-  std::string raw;
-  RunProgram({"ffmpeg", "-hide_banner", "-loglevel", "error", "-i", DataFile(name), "-f", "rawvideo", "-pix_fmt",
-              "yuv420p", "-"},
-             &raw);
-  return raw;
-}
-
-// A picture's planes packed as ffmpeg writes them.
-std::string Packed(const DecodedPicture& p) {
-  std::string out;
-  for (int y = 0; y < p.height; ++y) out.append(reinterpret_cast<const char*>(p.luma) + y * p.lumaStride, p.width);
-  for (const uint8_t* plane : {p.u, p.v})
-    for (int y = 0; y < (p.height + 1) / 2; ++y)
-      out.append(reinterpret_cast<const char*>(plane) + y * p.chromaStride, (p.width + 1) / 2);
-  return out;
-}
-
-// A frame followed by the zero padding the decoders may read.
-std::string Padded(const std::string& frame) { return frame + std::string(kInputPadding, '\0'); }
-
-}  // namespace
-
 TEST(Decoders, H264GivesTheSamePlanesAsFfmpeg) {
   for (const char* name : {"h264_704x576.h264", "h264_1280x720.h264"}) {
     SCOPED_TRACE(name);
     const std::vector<std::string> frames = SampleFrames(name);
-    const std::string raw = FfmpegPlanes(name);
+    const std::string raw = FfmpegPlanes(DataFile(name));
     AvcodecH264Decoder decoder;
     ASSERT_TRUE(decoder.Open());
     std::string ours;
@@ -99,7 +74,7 @@ TEST(Decoders, Mpeg4PlanesFollowTheCodedSizeNotTheAnnouncedOne) {
   // planes grow at the volume header, so every picture lands inside them
   // (the sanitizers watch the writes).
   const std::vector<std::string> frames = SampleFrames("mpeg4_352x288.m4v");
-  const std::string raw = FfmpegPlanes("mpeg4_352x288.m4v");
+  const std::string raw = FfmpegPlanes(DataFile("mpeg4_352x288.m4v"));
   const size_t pictureBytes = 352 * 288 * 3 / 2;
   ASSERT_EQ(raw.size(), frames.size() * pictureBytes);
 

@@ -33,8 +33,6 @@ using vimra::devsim::Streamer;
 
 namespace {
 
-std::string Host(const DevSim& sim) { return "127.0.0.1:" + std::to_string(sim.Port()); }
-
 std::vector<std::string> SampleAccessUnits() {
   std::vector<vimra::devsim::AccessUnit> units;
   EXPECT_TRUE(vimra::devsim::ReadH264AccessUnits(DataFile("h264_704x576.h264"), &units));
@@ -60,20 +58,6 @@ bool DecodeJpeg(const std::string& data, int* width, int* height, std::string* p
   *warnings = d.warnings;
   return d.ok;
 }
-
-// A simulator that streams the samples, and a client source playing it.
-struct Playing {
-  Playing(DevSimOptions options, int16_t transport) : sim(std::move(options)) {
-    sim.SetStreamerFactory(vimra::devsim::MediaStreamerFactory(sim));
-    started = sim.Start();
-    StartLibrary();
-    client = std::make_unique<SourceHarness>(transport, Host(sim));
-    started = started && client->Start();
-  }
-  DevSim sim;
-  std::unique_ptr<SourceHarness> client;
-  bool started = false;
-};
 
 DevSimOptions Fast() {
   DevSimOptions o;

@@ -40,7 +40,8 @@ void RtpVideoAssembler::Process(const uint8_t* packet, int32_t length, uint8_t p
   RtpPayload at;
   if (!FindRtpPayload(packet, length, &at)) return;
   const uint8_t* payload = packet + at.offset;
-  if (rules_.timestampBoundary) {
+  const bool marker = (packet[1] & 0x80) != 0;
+  if (rules_.timestampBoundary || payloadType == kPayloadH264) {
     const uint32_t timestamp = GetBe32(packet + 4);
     if (haveTimestamp_ && frameTimestamp_ != timestamp && HoldsFrame()) Emit();
     haveTimestamp_ = true;
@@ -49,8 +50,9 @@ void RtpVideoAssembler::Process(const uint8_t* packet, int32_t length, uint8_t p
   if (payloadType == kPayloadH264) {
     if (at.length < 2) return;
     H264(payload, at.length);
+    ready_ = marker;
   } else {
-    Jpeg(payload, at.length, (packet[1] & 0x80) != 0);
+    Jpeg(payload, at.length, marker);
   }
   if (ready_) {
     Emit();
@@ -63,17 +65,15 @@ void RtpVideoAssembler::H264(const uint8_t* payload, int32_t length) {
   const uint8_t nal = payload[0];
   const uint8_t type = nal & 0x1F;
   if (type >= 1 && type <= 23) {
-    type_ = type;
-    if (type == 7) {
-      sink_->KeyFrameBegins();
-      if (!queueOk_) {
-        sink_->DropQueued();
-        queueOk_ = true;
-      }
+    AddNalUnit(payload, length);
+  } else if (type == 24) {  // STAP-A: NAL units, each after its 16-bit size
+    for (int32_t pos = 1; pos + 2 <= length;) {
+      const int32_t size = GetBe16(payload + pos);
+      pos += 2;
+      if (size == 0 || size > length - pos) break;
+      AddNalUnit(payload + pos, size);
+      pos += size;
     }
-    Append(kStartCode, sizeof kStartCode);
-    Append(payload, length);
-    if (type == 1) ready_ = true;
   } else if (type == 28) {  // FU-A
     const uint8_t fu = payload[1];
     type_ = fu & 0x1F;
@@ -83,9 +83,23 @@ void RtpVideoAssembler::H264(const uint8_t* payload, int32_t length) {
       Append(&header, 1);
     }
     Append(payload + 2, length - 2);
-    if (fu & 0x40) ready_ = true;
   }
-  // Other packet types (aggregation, FU-B) are not taken.
+  // Other packet types (STAP-B, MTAP, FU-B) are not taken.
+}
+
+void RtpVideoAssembler::AddNalUnit(const uint8_t* nal, int32_t length) {
+  const uint8_t type = nal[0] & 0x1F;
+  type_ = type;
+  if (type == 7) {
+    sink_->SequenceParameterSet(nal, length);
+    sink_->KeyFrameBegins();
+    if (!queueOk_) {
+      sink_->DropQueued();
+      queueOk_ = true;
+    }
+  }
+  Append(kStartCode, sizeof kStartCode);
+  Append(nal, length);
 }
 
 void RtpVideoAssembler::Jpeg(const uint8_t* jpeg, int32_t length, bool marker) {

@@ -20,13 +20,17 @@ CRTPAudioReceiver::~CRTPAudioReceiver() { Stop(); }
 
 void* CRTPAudioReceiver::Thread() {
   if (audio_.ResetDecoder() != 0) return nullptr;
+  StartReports();
   uint8_t packet[2048];
   for (;;) {
     sockaddr_storage from{};
     socklen_t fromLen = 0;
     const int n = ReceiveFromServer(session_->AudioSocket(), packet, sizeof packet, &from, &fromLen);
     if (n < 0) return nullptr;
-    if (n >= kRtpHeaderSize) audio_.DeliverRtp(packet, n, GetBe32(packet + 4));
+    if (n >= kRtpHeaderSize) {
+      CountForReports(packet, from, true);
+      audio_.DeliverRtp(packet, n, GetBe32(packet + 4));
+    }
     if (stop_) return nullptr;
   }
 }
