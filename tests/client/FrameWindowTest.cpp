@@ -19,6 +19,7 @@
 #include "CConfigExport.h"
 #include "CLogin.h"
 #include "CMainFrame.h"
+#include "CPopWndPane.h"
 #include "ClientFixture.h"
 #include "FrameCommands.h"
 #include "FrameMessages.h"
