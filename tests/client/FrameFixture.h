@@ -10,15 +10,9 @@
 
 #include "CMainFrame.h"
 #include "ClientFixture.h"
-#include "FrameTimers.h"
+#include "NoTimers.h"
 
 namespace vimra::test {
-
-class NoTimers : public ITimerHost {
- public:
-  void SetTimer(uint32_t, uint32_t, std::function<void()>) override {}
-  void KillTimer(uint32_t) override {}
-};
 
 class FrameDbTest : public ClientDbTest {
  protected:

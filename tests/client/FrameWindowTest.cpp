@@ -21,6 +21,7 @@
 #include "CMainFrame.h"
 #include "CPopWndPane.h"
 #include "ClientFixture.h"
+#include "NoTimers.h"
 #include "FrameCommands.h"
 #include "FrameMessages.h"
 #include "LangPack.h"
@@ -30,11 +31,7 @@
 namespace vimra {
 namespace {
 
-class NoTimers : public ITimerHost {
- public:
-  void SetTimer(uint32_t, uint32_t, std::function<void()>) override {}
-  void KillTimer(uint32_t) override {}
-};
+using test::NoTimers;
 
 class FrameWindowTest : public test::ClientDbTest {
  protected:

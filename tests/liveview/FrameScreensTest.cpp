@@ -9,6 +9,7 @@
 #include "CPopWndPane.h"
 #include "CVideoPane.h"
 #include "ClientFixture.h"
+#include "NoTimers.h"
 #include "LangPack.h"
 #include "LiveViewFakes.h"
 #include "UserRight.h"
@@ -17,11 +18,7 @@
 namespace vimra {
 namespace {
 
-class NoTimers : public ITimerHost {
- public:
-  void SetTimer(uint32_t, uint32_t, std::function<void()>) override {}
-  void KillTimer(uint32_t) override {}
-};
+using test::NoTimers;
 
 class FrameScreens : public test::ClientDbTest {
  protected:
