@@ -46,6 +46,7 @@ namespace vimra {
 class CDeviceState;
 class CPTZBar;
 class IPtzHost;
+struct DevConfigContext;
 class CDragTreeCtrl;
 class CExplorerWnd;
 class CGroupTree;
@@ -318,6 +319,11 @@ class CMainFrame : public QMainWindow, public IMainFrame, public IFrameCalls, pu
   // The group tree's items of every shown screen (after a screen set-up).
   void FillGroupTree() override;
   void ClearGroupTree() override;
+
+  // ---- device configuration (CMainFrame_DeviceConfig.cpp) ------------------------
+  // What the configuration pane works on (RunDeviceConfigPane runs it):
+  // the stores and the frame's device windows.
+  DevConfigContext DeviceConfigContext();
 
   // ---- IMainFrame: what the device code calls (CMainFrame_Devices.cpp) ----------
   void SendDeviceViewState(CIDevice* device, int state) override;
