@@ -160,11 +160,12 @@ void CMainFrame::LoadStores() {
   schedules_.LoadTriggers();
   Step("LoadGroups");
   LoadGroups();
-  // Electronic maps come with the map: their store stays empty until then.
   Step("LoadMaps");
+  LoadMaps();
   Step("LoadLocalConfig");
   LoadLocalConfig();
   Step("BuildMapTree");
+  BuildMapTree();
   Step("fill trees");
   FillDeviceWindows();
 }

@@ -52,6 +52,12 @@ class CExplorerWnd;
 class CGroupTree;
 class CListenSearchSocket;
 class COV_ListCtrl;
+namespace emap {
+class CElectroMapView;
+class CMapTree;
+class MapStore;
+struct EMapRecord;
+}  // namespace emap
 class CLogListCtrl;
 class CPopWndPane;
 class FoundDeviceAdder;
@@ -474,6 +480,29 @@ class CMainFrame : public QMainWindow, public IMainFrame, public IFrameCalls, pu
   QWidget* CreatePtzBar();
   // Last: it goes first, so its queue threads end before the stores.
   std::unique_ptr<PtzParts, PtzPartsDeleter> ptz_;
+
+  // ---- electronic map (CMainFrame_Emap.cpp): the map store, the map tree
+  // (20004) and the map view (20001)
+ public:
+  void LoadMaps();
+  void BuildMapTree();
+  // The map tree's requests (WM_MAP_ADD .. WM_MAP_SELECT): 1 done, 0 not.
+  intptr_t OnMapMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam);
+  emap::MapStore& Maps();
+  emap::CMapTree* MapTreeCtrl() const;
+  emap::CElectroMapView* MapView() const;
+  emap::EMapRecord* FindMapOfDevice(uint32_t deviceId);
+  void FreeMaps();
+
+ private:
+  class EmapParts;
+  struct EmapPartsDeleter {
+    void operator()(EmapParts* parts) const;
+  };
+  QWidget* CreateMapTree();
+  QWidget* CreateMapView();
+  // Its icon windows go before the view that holds them.
+  std::unique_ptr<EmapParts, EmapPartsDeleter> emap_;
 };
 
 // The one main frame, set at the start of its creation.

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "AlarmList.h"
+#include "CElectroMapView.h"
 #include "CMainFrame.h"
 #include "COV_SentinelApp.h"
 #include "Clock.h"
@@ -119,9 +120,14 @@ void CMainFrame::OnAlarmRecord(uint32_t deviceId, int seconds) {
   device->StartAlarmRecord(path, seconds);
 }
 
-// The electronic map comes with the map part; until then no map holds an
-// icon of any device, so an e-map alarm shows nothing.
-void CMainFrame::OnAlarmEmap(uint32_t) {}
+// The first map holding the device's icon comes into the view (unless the
+// view shows it already; the tree's selection stays), the icon into sight,
+// and the icon blinks until it is clicked. A device gone meanwhile, or one
+// without an icon, shows nothing.
+void CMainFrame::OnAlarmEmap(uint32_t deviceId) {
+  if (!GetDevice(deviceId)) return;
+  if (emap::EMapRecord* map = FindMapOfDevice(deviceId)) MapView()->BlinkDeviceIcon(map, deviceId);
+}
 
 // ---- pop-up players ------------------------------------------------------------------
 

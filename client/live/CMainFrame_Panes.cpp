@@ -50,9 +50,9 @@ void CMainFrame::CreatePanes() {
   lang::SetCtrlId(deviceTree_, 20002);
   groupTree_ = CreateGroupTree();
   lang::SetCtrlId(groupTree_, 20003);
-  mapTree_ = new PlaceholderPane("CMapTree", this);
+  mapTree_ = CreateMapTree();
   lang::SetCtrlId(mapTree_, 20004);
-  emapView_ = new PlaceholderPane("CElectroMapView", this);
+  emapView_ = CreateMapView();
   lang::SetCtrlId(emapView_, 20001);
   deviceState_ = CreateDeviceState();
   explorer_ = new CExplorerWnd(this);
@@ -166,11 +166,6 @@ void CMainFrame::WriteLayout() {
   for (const PaneInfo& p : PaneTable())
     WritePrivateProfileString("LAYOUT", p.layoutKey, IsPaneShown(p.window, p.bar) ? "1" : "0", ini.c_str());
   WritePrivateProfileString("LAYOUT", "tool bar", toolBar_->isVisible() ? "1" : "0", ini.c_str());
-}
-
-bool CMainFrame::ShownMap(uint32_t*, uint32_t*) const {
-  // The electronic map view comes with the map part; until then no map shows.
-  return false;
 }
 
 void CMainFrame::InitAlarmListColumns() {
