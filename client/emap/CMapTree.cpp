@@ -143,7 +143,8 @@ void CMapTree::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) ClickAt(event->position().toPoint());
 }
 
-void CMapTree::contextMenuEvent(QContextMenuEvent* event) { RightClickAt(viewport()->mapFrom(this, event->pos())); }
+// The event comes from the viewport, in its coordinates.
+void CMapTree::contextMenuEvent(QContextMenuEvent* event) { RightClickAt(event->pos()); }
 
 void CMapTree::OnAddMap() {
   const std::string path = chooseFile ? chooseFile() : std::string();

@@ -22,15 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs the frame's queue until done holds or the bound passes.
-bool ProcessUntil(const std::function<bool()>& done, int boundMs = 20000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+using test::ProcessUntil;
 
 int AlarmLogRows() {
   db::Recordset rs;

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QWidget>
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,17 @@ class ClientDbTest : public ::testing::Test {
   std::vector<std::string> messages_;  // message boxes shown, in order
   int answer_ = 1;                     // what they answer (1 OK)
 };
+
+// Runs the Qt queue until done holds or the bound (a failure bound only)
+// passes; false when it passed.
+inline bool ProcessUntil(const std::function<bool()>& done, int boundMs = 20000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
 
 // Saves what the user sees under build-test/screenshots and returns it.
 inline QImage SaveScreenshot(QWidget* widget, const std::string& name) {

@@ -14,7 +14,7 @@
 #include "CElectroMapView.h"
 #include "CIDevice.h"
 #include "CMapTree.h"
-#include "ClientFixture.h"
+#include "FrameFixture.h"
 #include "Database.h"
 #include "MapStore.h"
 #include "Profile.h"
@@ -22,13 +22,10 @@
 
 namespace vimra::test {
 
-class EmapTest : public ClientDbTest, public emap::IMapStoreHost, public emap::IMapViewHost {
+class EmapTest : public FrameDbTest, public emap::IMapStoreHost, public emap::IMapViewHost {
  protected:
   void SetUp() override {
-    ClientDbTest::SetUp();
-    std::filesystem::create_directories(home_.file("skin"));
-    for (const auto& e : std::filesystem::directory_iterator(std::string(VIMRA_PROGRAM_DIR) + "/skin"))
-      std::filesystem::copy_file(e.path(), home_.file("skin/" + e.path().filename().string()));
+    FrameDbTest::SetUp();
     InitSkin(0);
     std::filesystem::create_directories(home_.file("Map"));
     store_ = std::make_unique<emap::MapStore>(*this);
@@ -55,7 +52,7 @@ class EmapTest : public ClientDbTest, public emap::IMapStoreHost, public emap::I
     store_->FreeMaps();
     view_.reset();
     tree_.reset();
-    ClientDbTest::TearDown();
+    FrameDbTest::TearDown();
   }
 
   // ---- IMapStoreHost

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <filesystem>
 
 #include "CDragIcon.h"
@@ -11,11 +12,10 @@
 #include "CIDevice.h"
 #include "CMainFrame.h"
 #include "CMapTree.h"
-#include "ClientFixture.h"
+#include "FrameFixture.h"
 #include "ControlHandler.h"
 #include "DevSim.h"
 #include "MapStore.h"
-#include "NoTimers.h"
 #include "Profile.h"
 #include "Util.h"
 #include "Vidlink.h"
@@ -25,23 +25,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool ProcessUntil(const std::function<bool()>& done, int boundMs = 20000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+using test::ProcessUntil;
 
-class MapFrameTest : public test::ClientDbTest {
+class MapFrameTest : public test::FrameDbTest {
  protected:
   void SetUp() override {
-    ClientDbTest::SetUp();
-    fs::create_directories(home_.file("skin"));
-    for (const auto& e : fs::directory_iterator(std::string(VIMRA_PROGRAM_DIR) + "/skin"))
-      fs::copy_file(e.path(), home_.file("skin/" + e.path().filename().string()));
-    fs::create_directories(home_.file("Map"));
+    FrameDbTest::SetUp();
     for (const char* name : {"site.bmp", "yard.bmp"}) {
       QImage image(500, 400, QImage::Format_RGB32);
       image.fill(QColor(0xe8, 0xe0, 0xc8));
@@ -58,11 +47,7 @@ TEST_F(MapFrameTest, AnAlarmFromTheSimulatorMakesItsDevicesIconBlink) {
   ASSERT_TRUE(sim.Start());
   OVNET_Startup(0, 0, &DeviceStatusCallback, 0);
   {
-    test::NoTimers timers;
-    FrameOptions o;
-    o.timers = &timers;
-    o.searchPort = 0;
-    CMainFrame frame(o);
+    CMainFrame frame(Options());
     ASSERT_EQ(frame.OnCreate(), 0);
     {
       auto t = std::make_unique<TriggerInfo>();
@@ -109,10 +94,21 @@ TEST_F(MapFrameTest, AnAlarmFromTheSimulatorMakesItsDevicesIconBlink) {
     // The tree's selection is not the alarm's: it stays on the map added last.
     EXPECT_EQ(emap::CMapTree::MapIdOf(frame.MapTreeCtrl()->currentItem()), 2u);
 
+    frame.RestoreLayout();  // the main view's tabs, as the program does once it shows
     frame.View()->SelectPaneTab(frame.EmapView());
     frame.ShowDockedPane(frame.MapTree(), frame.DeviceBar(), true);
     frame.resize(1000, 700);
     test::SaveScreenshot(&frame, "emap_frame");
+
+    // Deleting the camera takes its icon window and its row at once.
+    const uint32_t cameraId = camera->GetID();
+    QPointer<emap::CDragIcon> gone = icon;
+    frame.Devices().DeleteDevice(camera, 1);
+    EXPECT_TRUE(gone.isNull());
+    EXPECT_EQ(maps.FindMapOfDevice(cameraId), nullptr);
+    std::vector<emap::EMapElementRecord> rows;
+    ASSERT_TRUE(emap::ReadIconRows(2, &rows));
+    EXPECT_TRUE(rows.empty());
 
     // The shown map and its state are remembered at the close.
     frame.CloseForShutdown();
