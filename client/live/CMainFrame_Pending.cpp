@@ -51,9 +51,5 @@ void CMainFrame::OnAlarmEmap(uint32_t) {}
 void CMainFrame::OnAlarmRecord(uint32_t, int) {}
 // Device configuration: CDevConfigPane with the device map and the device.
 void CMainFrame::RunDeviceConfigPane(CIDevice*) {}
-// Editors: the schedule dialog on the schedule list, the alarm linkage
-// dialog on the trigger map.
-void CMainFrame::RunScheduleDialog() {}
-void CMainFrame::RunAlarmLinkageDialog() {}
 
 }  // namespace vimra
