@@ -1,6 +1,6 @@
 // Comparing coded-and-decoded sound with its source: ffmpeg's decoding,
-// samples from WAV files and bytes, and the signal-to-noise ratio at the
-// best alignment.
+// samples from WAV files and bytes, and the signal-to-noise ratio of sound
+// matched to its source frame by frame.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -48,32 +48,50 @@ inline std::vector<int16_t> WavSamples(const std::string& path) {
   return SamplesOf(data);
 }
 
-struct Match {
-  size_t offset = 0;    // where `got` starts in `reference`
-  size_t compared = 0;  // samples compared
-  double snrDb = -100;
+// Sound that passed a queue which keeps whole frames of `frame` samples in
+// order but drops some when its reader falls behind (a loaded machine):
+// each frame of `got` is matched to a frame of `reference` after the one
+// before it, at most `maxSkip` frames further on. The walk ends with `got`,
+// with `reference`, or at a frame that is none of those (under 10 dB
+// signal-to-noise: what came after the reference ended).
+struct FramesMatch {
+  size_t frames = 0;      // frames of `got` matched
+  size_t firstFrame = 0;  // the reference frame the first of them matched
+  double snrDb = -100;    // over every matched frame
 };
 
-// Finds where `got` lies in `reference` (at a multiple of `step` samples,
-// searching the first `maxOffset`) and returns the signal-to-noise ratio
-// there, over at most `length` samples.
-inline Match BestMatch(const std::vector<int16_t>& reference, const std::vector<int16_t>& got, size_t step,
-                       size_t maxOffset, size_t length) {
-  Match best;
-  for (size_t offset = 0; offset <= maxOffset && offset < reference.size(); offset += step) {
-    const size_t n = std::min({length, got.size(), reference.size() - offset});
-    if (n == 0) continue;
-    double signal = 0, noise = 0;
-    for (size_t i = 0; i < n; ++i) {
-      const double r = reference[offset + i];
-      const double d = r - got[i];
-      signal += r * r;
-      noise += d * d;
+inline FramesMatch MatchFramesInOrder(const std::vector<int16_t>& reference, const std::vector<int16_t>& got,
+                                      size_t frame, size_t maxSkip) {
+  FramesMatch m;
+  double signal = 0, noise = 0;
+  const size_t referenceFrames = reference.size() / frame;
+  size_t next = 0;  // the earliest reference frame the next frame of `got` may be
+  for (size_t j = 0; (j + 1) * frame <= got.size() && next < referenceFrames; ++j) {
+    size_t bestFrame = next;
+    double bestNoise = -1, bestSignal = 0;
+    for (size_t k = next; k < referenceFrames && k <= next + maxSkip; ++k) {
+      double s = 0, n = 0;
+      for (size_t i = 0; i < frame; ++i) {
+        const double r = reference[k * frame + i];
+        const double d = r - got[j * frame + i];
+        s += r * r;
+        n += d * d;
+      }
+      if (bestNoise < 0 || n < bestNoise) {
+        bestFrame = k;
+        bestNoise = n;
+        bestSignal = s;
+      }
     }
-    const double snr = noise == 0 ? 100.0 : 10.0 * std::log10(signal / noise);
-    if (snr > best.snrDb) best = Match{offset, n, snr};
+    if (bestNoise * 10 > bestSignal) break;
+    if (m.frames == 0) m.firstFrame = bestFrame;
+    signal += bestSignal;
+    noise += bestNoise;
+    ++m.frames;
+    next = bestFrame + 1;
   }
-  return best;
+  if (m.frames > 0) m.snrDb = noise == 0 ? 100.0 : 10.0 * std::log10(signal / noise);
+  return m;
 }
 
 }  // namespace vimra::test

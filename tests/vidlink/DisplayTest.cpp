@@ -63,8 +63,11 @@ TEST(Display, EveryStreamTypeFillsTheWindow) {
 
 TEST(Display, H264FrameRateIsMeasuredOverFourSeconds) {
   // The display's clock is the test's: each frame comes 40 ms after the
-  // one before, as from a camera sending 25 a second. The display paces at
-  // up to 30 a second, so its pace never holds a frame back.
+  // one before, as from a camera sending 25 a second, and the clock moves
+  // only once a frame was shown, so the display's start (the start of the
+  // measurement) falls on the first frame's time however late its thread
+  // runs. The display paces at up to 30 a second, so its pace never holds
+  // a frame back.
   FakeTicks ticks;
   const std::vector<std::string> frames = SampleFrames("h264_704x576.h264");
   DisplayRig rig(96);
@@ -72,13 +75,13 @@ TEST(Display, H264FrameRateIsMeasuredOverFourSeconds) {
   ASSERT_TRUE(rig.Start());
   int frame = 0;
   for (; frame < 150 && rig.ctx->frameRate == 0; ++frame) {
-    ticks.Advance(40);
     rig.Write(frames[frame % frames.size()]);
     ASSERT_TRUE(rig.window->WaitForPresents(frame + 1, 20000));
+    ticks.Advance(40);
   }
   rig.display->Stop();
-  // Counted when more than 4 s have passed since the start: frame 101,
-  // at 4040 ms, makes 101 pictures in four seconds.
+  // Counted once 4 s have passed since the start: frame 100, at 4000 ms,
+  // makes 101 pictures in four seconds.
   EXPECT_EQ(frame, 101);
   EXPECT_EQ(rig.ctx->frameRate, 2525);
 }

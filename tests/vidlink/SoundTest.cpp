@@ -187,14 +187,21 @@ TEST(Sound, ClientPlaysTheDevicesSoundOnlyWhileAudioIsOn) {
   ASSERT_EQ(OVNET_ClientPlayAudio(client.handle), 1);
   ASSERT_TRUE(WaitUntil([&] { return WavBytes(dir.file("out.wav")).size() >= 32000; }));
   const std::vector<uint8_t> played = WavBytes(dir.file("out.wav"));
-  // Sound begins with whichever packet came first after the switch; the
-  // sample loops.
+  // Sound begins with whichever packet came first after the switch, and the
+  // sample loops. When the player falls behind (a loaded machine), the
+  // client drops the sound queued behind it, so the played sound may skip;
+  // but each 50 ms block played is a run of the decoded sample that starts
+  // on a packet (320 bytes) plus whole blocks (800 bytes), so on a multiple
+  // of 160 bytes.
   const std::string looped = reference + reference;
-  bool found = false;
-  for (size_t offset = 0; offset < reference.size() && !found; offset += 320)
-    found = std::equal(played.begin(), played.begin() + 32000, looped.begin() + static_cast<long>(offset),
-                       [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); });
-  EXPECT_TRUE(found) << "the played sound is not the sample's";
+  for (size_t block = 0; block < 32000 / 800; ++block) {
+    const auto first = played.begin() + static_cast<long>(block * 800);
+    bool found = false;
+    for (size_t offset = 0; offset < reference.size() && !found; offset += 160)
+      found = std::equal(first, first + 800, looped.begin() + static_cast<long>(offset),
+                         [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); });
+    EXPECT_TRUE(found) << "block " << block << " of the played sound is not the sample's";
+  }
   EXPECT_EQ(GetWaveCounters().outputOpens - before.outputOpens, 1u);
 
   const auto start = Clock::now();

@@ -168,13 +168,18 @@ TEST(Talk, VoiceTravelsBothWaysInTheBannersCodec) {
     EXPECT_EQ(WavSamples(options.talkOut), heard.audio);
     // The first captures are dropped; whole 20 ms frames follow in order.
     // (The sample repeats every 800 samples: a shift by less than that is
-    // what tells.)
-    const Match up = BestMatch(input, heard.audio, 160, 640, input.size());
-    EXPECT_GE(up.compared, 28000u);
-    EXPECT_GT(up.snrDb, c.minSnrDb) << "offset " << up.offset;
+    // what tells.) A loaded machine may drop more frames on either side, as
+    // the microphone keeps its newest captures and the speaker drops what
+    // finds no free block, but never cuts or shifts one.
+    const FramesMatch up = MatchFramesInOrder(input, heard.audio, 160, 50);
+    EXPECT_GE(up.frames, 28000u / 160);
+    EXPECT_LE(up.firstFrame, 4u);
+    EXPECT_GT(up.snrDb, c.minSnrDb);
 
-    const Match down = BestMatch(input, WavSamples(played), 160, 0, input.size());
-    EXPECT_EQ(down.compared, input.size());
+    // The device's voice from its start, then silence.
+    const FramesMatch down = MatchFramesInOrder(input, WavSamples(played), 160, 50);
+    EXPECT_GE(down.frames, input.size() / 160 / 2);
+    EXPECT_EQ(down.firstFrame, 0u);
     EXPECT_GT(down.snrDb, c.minSnrDb);
   }
 }

@@ -272,6 +272,9 @@ TEST(Replay, SeekGoesToTheFirstKeyFrameAfterTheTarget) {
     r.Take(1000, 50);
     return r.EndOfFileNotices() >= 1;
   }));
+  // The last frame went into the conduit before the end was told.
+  r.Take(1000, 50);
+  ASSERT_EQ(r.video.GetFrameCount(), 0);
   ASSERT_EQ(OVNET_ReplaySeek(h, 8), 1);
   const auto got = r.Take(1);
   ASSERT_EQ(got.size(), 1u);
