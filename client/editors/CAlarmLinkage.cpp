@@ -5,14 +5,12 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
 
-#include "LangPack.h"
+#include "EditorList.h"
 #include "LangTranslate.h"
 #include "Util.h"
 
@@ -21,8 +19,6 @@ namespace vimra {
 namespace {
 
 constexpr int kDialogId = 135;
-
-QString Lang(uint32_t id) { return QString::fromStdString(lang::GetLangString(id)); }
 
 template <typename W>
 W* WithId(W* widget, int id) {
@@ -47,16 +43,7 @@ CAlarmLinkage::CAlarmLinkage(TriggerMap& triggers, std::mutex& lock, int32_t& ne
   setObjectName("CAlarmLinkage");
   setWindowTitle(QStringLiteral("Alarm Linkage"));
 
-  list_ = WithId(new QTableWidget(0, 2, this), 1009);
-  list_->setHorizontalHeaderLabels({Lang(140), Lang(146)});
-  list_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-  list_->setColumnWidth(0, 50);
-  list_->setColumnWidth(1, 150);
-  list_->verticalHeader()->hide();
-  list_->setShowGrid(true);
-  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  list_->setSelectionMode(QAbstractItemView::SingleSelection);
-  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list_ = MakeEditorList(this, 1009, {{LangText(140), 50}, {LangText(146), 150}});
   list_->setFixedWidth(220);
   list_->viewport()->installEventFilter(this);
 
@@ -68,7 +55,7 @@ CAlarmLinkage::CAlarmLinkage(TriggerMap& triggers, std::mutex& lock, int32_t& ne
   record_ = WithId(new QCheckBox(QStringLiteral("Record"), this), 1043);
   popup_ = WithId(new QCheckBox(QStringLiteral("Picture Pop-up"), this), 1044);
   soundType_ = WithId(new QComboBox(this), 1142);
-  soundType_->addItems({Lang(287), Lang(288)});
+  soundType_->addItems({LangText(287), LangText(288)});
   soundFile_ = WithId(new QLineEdit(this), 1036);
   soundFile_->setMaxLength(static_cast<int>(kSoundFileChars));
   browse_ = WithId(new QPushButton(QStringLiteral("..."), this), 1040);
@@ -158,13 +145,9 @@ void CAlarmLinkage::OnBrowseSound() {
 }
 
 bool CAlarmLinkage::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == list_->viewport() && event->type() == QEvent::MouseButtonRelease) {
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() == Qt::LeftButton) {
-      const QModelIndex at = list_->indexAt(mouse->position().toPoint());
-      OnClickTriggerList(at.isValid() ? at.row() : -1);
-      return true;
-    }
+  if (const std::optional<int> row = ClickedRow(list_, watched, event)) {
+    OnClickTriggerList(*row);
+    return true;
   }
   return QDialog::eventFilter(watched, event);
 }
@@ -206,27 +189,11 @@ void CAlarmLinkage::Sync() {
   save_->setEnabled(editor_.SaveEnabled());
   delete_->setEnabled(editor_.DeleteEnabled());
 
-  const std::vector<std::string>& rows = editor_.Rows();
-  list_->setRowCount(static_cast<int>(rows.size()));
-  for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-    const QString texts[2] = {QString::number(r + 1), QString::fromStdString(rows[r])};
-    for (int col = 0; col < 2; ++col) {
-      QTableWidgetItem* item = list_->item(r, col);
-      if (!item) {
-        item = new QTableWidgetItem;
-        item->setTextAlignment(Qt::AlignCenter);
-        list_->setItem(r, col, item);
-      }
-      if (item->text() != texts[col]) item->setText(texts[col]);
-    }
-  }
-  if (editor_.SelectedRow() < 0) {
-    list_->clearSelection();
-  } else {
-    list_->selectRow(editor_.SelectedRow());
-    list_->setCurrentCell(editor_.SelectedRow(), 0);
-  }
-  setWindowTitle(editor_.CaptionText() ? Lang(editor_.CaptionText()) : caption_);
+  std::vector<std::vector<QString>> rows;
+  for (const std::string& name : editor_.Rows())
+    rows.push_back({QString::number(rows.size() + 1), QString::fromStdString(name)});
+  ShowEditorRows(list_, rows, editor_.SelectedRow());
+  setWindowTitle(editor_.CaptionText() ? LangText(editor_.CaptionText()) : caption_);
   syncing_ = false;
 }
 

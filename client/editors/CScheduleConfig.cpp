@@ -1,7 +1,6 @@
 #include "CScheduleConfig.h"
 
 #include <QEvent>
-#include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +10,7 @@
 #include <QTableWidget>
 #include <QToolTip>
 
+#include "EditorList.h"
 #include "LangPack.h"
 #include "LangTranslate.h"
 
@@ -34,8 +34,6 @@ QFont ArialPixels(int pixels) {
   return font;
 }
 
-QString Lang(uint32_t id) { return QString::fromStdString(lang::GetLangString(id)); }
-
 }  // namespace
 
 // ---- the week grid ------------------------------------------------------------------------
@@ -48,7 +46,7 @@ CScheduleWnd::CScheduleWnd(ScheduleGrid& grid, QWidget* parent) : QWidget(parent
 
 void CScheduleWnd::Init() {
   grid_.Init(width(), height());
-  for (int day = 0; day < kScheduleDays; ++day) dayLabels_[day] = Lang(269 + day);
+  for (int day = 0; day < kScheduleDays; ++day) dayLabels_[day] = LangText(269 + day);
   update();
 }
 
@@ -151,20 +149,11 @@ CScheduleConfig::CScheduleConfig(ScheduleStore& store, std::mutex& lock, Schedul
   setWindowTitle(QStringLiteral("Record Schedule"));
   setFixedSize(kDialogWidth, kDialogHeight);
 
-  list_ = new QTableWidget(0, 1, this);
-  lang::SetCtrlId(list_, 1009);
+  list_ = MakeEditorList(this, 1009, {{LangText(141), 150}});
   list_->setGeometry(10, 10, 180, 230);
-  list_->setHorizontalHeaderLabels({Lang(141)});
-  list_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-  list_->setColumnWidth(0, 150);
-  list_->verticalHeader()->hide();
-  list_->setShowGrid(true);
-  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  list_->setSelectionMode(QAbstractItemView::SingleSelection);
-  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list_->viewport()->installEventFilter(this);
 
-  auto* label = new QLabel(Lang(141), this);
+  auto* label = new QLabel(LangText(141), this);
   lang::SetCtrlId(label, 141);
   label->setGeometry(10, 250, 180, 18);
   nameEdit_ = new QLineEdit(this);
@@ -223,39 +212,22 @@ void CScheduleConfig::OnClickScheduleList(int row) {
 }
 
 bool CScheduleConfig::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == list_->viewport() && event->type() == QEvent::MouseButtonRelease) {
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() == Qt::LeftButton) {
-      const QModelIndex at = list_->indexAt(mouse->position().toPoint());
-      OnClickScheduleList(at.isValid() ? at.row() : -1);
-      return true;
-    }
+  if (const std::optional<int> row = ClickedRow(list_, watched, event)) {
+    OnClickScheduleList(*row);
+    return true;
   }
   return QDialog::eventFilter(watched, event);
 }
 
 void CScheduleConfig::Sync() {
-  const std::vector<std::string>& rows = editor_.Rows();
-  if (list_->rowCount() != static_cast<int>(rows.size())) list_->setRowCount(static_cast<int>(rows.size()));
-  for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-    const QString text = QString::fromStdString(rows[r]);
-    QTableWidgetItem* item = list_->item(r, 0);
-    if (!item) {
-      item = new QTableWidgetItem;
-      item->setTextAlignment(Qt::AlignCenter);
-      list_->setItem(r, 0, item);
-    }
-    if (item->text() != text) item->setText(text);
-  }
-  if (editor_.SelectedRow() < 0)
-    list_->clearSelection();
-  else
-    list_->selectRow(editor_.SelectedRow());
+  std::vector<std::vector<QString>> rows;
+  for (const std::string& name : editor_.Rows()) rows.push_back({QString::fromStdString(name)});
+  ShowEditorRows(list_, rows, editor_.SelectedRow());
   save_->setEnabled(editor_.SaveEnabled());
   delete_->setEnabled(editor_.DeleteEnabled());
   const QString name = QString::fromStdString(editor_.name);
   if (nameEdit_->text() != name) nameEdit_->setText(name);
-  setWindowTitle(editor_.CaptionText() ? Lang(editor_.CaptionText()) : caption_);
+  setWindowTitle(editor_.CaptionText() ? LangText(editor_.CaptionText()) : caption_);
   grid_->update();
 }
 
