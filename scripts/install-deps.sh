@@ -14,6 +14,9 @@ packages=(
   libjpeg-dev libjpeg-turbo-progs
   libgtest-dev libgmock-dev
   ffmpeg
+  # A third-party RTSP server for the stream library's tests.
+  python3-gi gir1.2-gst-rtsp-server-1.0
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   xvfb xauth
   fonts-liberation2
 )

@@ -12,10 +12,16 @@
 
 namespace vimra {
 
+// The picture sides every decoder of the suite takes: a JPEG outside them
+// is refused (kHiDecError) before memory is taken for its picture.
+inline constexpr int kHiDecMinSide = 16;
+inline constexpr int kHiDecMaxSide = 4096;
+
 // Creation record: 32-bit words; the third and fourth give the largest
 // picture expected (the stream's announced size, 0 when unknown). The size
-// is only a hint: larger pictures still decode, since a device's
-// announcement may be wrong while its pictures are fine. Other words: 0.
+// is only a hint: larger pictures still decode, up to kHiDecMaxSide, since a
+// device's announcement may be wrong while its pictures are fine. Other
+// words: 0.
 struct HiMJPEGDecAttr {
   uint32_t reserved0 = 0;
   uint32_t reserved1 = 0;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "AvPictureLimit.h"
 #include "HiDec.h"
 #include "Trace.h"
 
@@ -18,6 +19,7 @@ namespace vimra {
 
 struct HiMJPEGDecoder {
   HiMJPEGDecAttr attr;
+  AvPictureLimit limit{"JPEG"};
   AVCodecContext* ctx = nullptr;
   AVFrame* frame = nullptr;      // as decoded
   AVFrame* converted = nullptr;  // 4:2:0 copy of a picture of other sampling
@@ -84,6 +86,7 @@ HiMJPEGHandle HiMJPEGDecCreate(const HiMJPEGDecAttr* attr) {
   // Many displays decode side by side: one thread each keeps every picture
   // on its own display thread, without frame delay.
   d->ctx->thread_count = 1;
+  d->limit.Install(d->ctx);
   if (avcodec_open2(d->ctx, codec, nullptr) < 0) {
     VTRACE_ERROR("hidec", "cannot open the MJPEG decoder");
     return nullptr;

@@ -179,6 +179,7 @@ void WaveDevice::Run() {
     }
     if (closing_) break;
     if (!CanWorkLocked()) {
+      if (output_ && queue_.empty()) backend_->Drained();
       cv_.wait(lock);
       continue;
     }

@@ -6,6 +6,7 @@
 // Output devices with the same path share one WavAppender whose mutex
 // serialises the appends; g_appendersMutex guards the path map and is never
 // held while an appender's mutex is taken.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -136,23 +137,34 @@ class FileOutput : public WaveBackend {
 
   bool Play(const uint8_t* data, size_t bytes, WaveInterrupt& interrupt) override {
     // Written first, as a card takes the block at once; then the block lasts
-    // as long as its sound.
+    // as long as its sound. A card plays what is queued without a pause:
+    // a block that was waiting starts where the one before it ended, even
+    // when this thread wakes late, so that the file keeps the pace of real
+    // time on a busy machine. Only after the queue ran dry does the sound
+    // start again from now.
     if (!appender_->Append(data, bytes)) return false;
     if (fast_) return true;
-    const auto now = WaveInterrupt::Clock::now();
-    if (due_ < now) due_ = now;
+    if (drained_) {
+      due_ = std::max(due_, WaveInterrupt::Clock::now());
+      drained_ = false;
+    }
     due_ += DurationOf(bytes, format_);
     interrupt.SleepUntil(due_);
     return true;
   }
 
-  void Flush() override { due_ = WaveInterrupt::Clock::now(); }
+  void Flush() override {
+    due_ = WaveInterrupt::Clock::now();
+    drained_ = true;
+  }
+  void Drained() override { drained_ = true; }
 
  private:
   const std::shared_ptr<WavAppender> appender_;
   const WaveFormat format_;
   const bool fast_;
   WaveInterrupt::Clock::time_point due_{};  // when the last block ends
+  bool drained_ = true;                     // nothing queued since due_
 };
 
 class FileInput : public WaveBackend {

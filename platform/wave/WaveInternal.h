@@ -32,9 +32,9 @@ class WaveInterrupt {
   bool interrupted_ = false;  // guarded by mu_
 };
 
-// What one kind of device does with a block. Play and Capture run on the
-// device thread only; Flush and Start run on the caller's thread while the
-// device thread is outside Play and Capture.
+// What one kind of device does with a block. Play, Capture and Drained run
+// on the device thread only; Flush and Start run on the caller's thread while
+// the device thread is outside Play and Capture.
 class WaveBackend {
  public:
   virtual ~WaveBackend() = default;
@@ -51,6 +51,9 @@ class WaveBackend {
   // After a reset: drop what the hardware still holds (output) or stop
   // capturing until the next Start (input).
   virtual void Flush() {}
+  // Output: every queued block has been played; the next one that comes
+  // starts after a gap.
+  virtual void Drained() {}
 };
 
 // The queue, the messages and the thread of one open device.

@@ -9,14 +9,16 @@ ff() { ffmpeg -hide_banner -loglevel error -y "$@"; }
 
 # H.264 Annex B, baseline profile, no B-frames, an IDR with SPS and PPS every
 # 25 frames, as the cameras send it.
-h264() {  # size seconds bitrate out
+h264() {  # size seconds bitrate out [more options]
   ff -f lavfi -i "testsrc=size=$1:rate=25" -t "$2" -pix_fmt yuv420p \
      -c:v libx264 -profile:v baseline -preset veryfast -tune zerolatency -threads 1 \
-     -g 25 -keyint_min 25 -sc_threshold 0 -bf 0 -b:v "$3" -maxrate "$3" -bufsize "$3" \
+     -g 25 -keyint_min 25 -sc_threshold 0 -bf 0 -b:v "$3" -maxrate "$3" -bufsize "$3" "${@:5}" \
      -x264-params repeat-headers=1:sliced-threads=0 -f h264 "$4"
 }
 h264 704x576 4 280k h264_704x576.h264
 h264 1280x720 2 500k h264_1280x720.h264
+# Four slices per picture, as cameras send larger pictures.
+h264 704x576 2 400k h264_704x576_slices.h264 -slices 4
 
 # Motion JPEG: 4:2:0 (RTP/JPEG type 1) and 4:2:2 (type 0), one JFIF per frame.
 ff -f lavfi -i "testsrc=size=352x288:rate=25" -t 1 -pix_fmt yuvj420p -c:v mjpeg -q:v 12 -f mjpeg mjpeg_352x288_420.mjpeg

@@ -100,6 +100,26 @@ void DevSim::LogRetransmission(int sequence) {
   retransmissions_.push_back(sequence);
 }
 
+std::vector<std::string> DevSim::RtcpPackets() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return rtcp_;
+}
+
+void DevSim::LogRtcp(const std::string& packet) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  rtcp_.push_back(packet);
+  logChanged_.notify_all();
+}
+
+bool DevSim::WaitForReceiverReports(int count, int timeoutMs) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return logChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+    return std::count_if(rtcp_.begin(), rtcp_.end(), [](const std::string& p) {
+             return p.size() >= 8 && static_cast<uint8_t>(p[1]) == 201;
+           }) >= count;
+  });
+}
+
 void DevSim::LogRequest(const std::string& text) {
   std::lock_guard<std::mutex> lock(mutex_);
   requests_.push_back(text);

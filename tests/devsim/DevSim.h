@@ -40,6 +40,20 @@ enum class Banner {
   kOlder,      // "Server: LumiVarenta Rtsp Server W*H*F*K"
 };
 
+// How the simulator's RTSP asks for a login.
+enum class RtspAuth {
+  kDigest,     // Digest without qop, as the suite's devices
+  kDigestQop,  // Digest with qop "auth" and an opaque value, as standard servers
+  kBasic,
+};
+
+// How the stream description names its tracks.
+enum class TrackControls {
+  kTrackId,   // "trackID=1", "trackID=2", as the suite's devices
+  kStream,    // "stream=0", "stream=1", relative to the Content-Base
+  kAbsolute,  // whole URLs beside the Content-Base
+};
+
 // How the simulator misanswers "CMD:" requests (the event registration too).
 enum class ControlFault {
   kNone,
@@ -67,25 +81,45 @@ struct EventWrite {
 
 // Every switch of the simulator.
 struct DevSimOptions {
-  // RTSP login (Digest, no qop).
+  // RTSP login.
   bool requireAuth = true;
+  RtspAuth auth = RtspAuth::kDigest;
   std::string user = "admin";
   std::string password = "12345";
   std::string realm = "LumiVarenta";
   std::string nonce = "a1b2c3";
   bool wrongPassword = false;  // refuse every login as a wrong password
 
+  // The dialect of a standard RTSP server. Session ids are decimal digits,
+  // or letters and digits; the Session header names the time-out, and
+  // with expireSessions a session is ended (its connection closed) once
+  // sessionTimeout seconds pass without a request naming it.
+  bool letterSessionIds = false;
+  int sessionTimeout = 60;
+  bool expireSessions = false;
+  TrackControls controls = TrackControls::kTrackId;
+  // The interleaved channels are the server's choice (4-5 for the first
+  // track set up, 6-7 for the second), whatever the client asked.
+  bool serverChannels = false;
+  // The H.264 sample with four slices per picture; small NAL units of a
+  // picture aggregated into STAP-A packets.
+  bool multiSlice = false;
+  bool stapA = false;
+
   // Misbehaviour.
   bool refuse = false;       // close each new connection at once
   bool silent = false;       // read requests, never answer
   int dropAfterPlayMs = -1;  // close an RTSP connection this long after PLAY
+  // When set, a DESCRIBE that passed the login is answered with this
+  // status ("503 Service Unavailable") instead of the description.
+  std::string describeStatus;
 
   // The stream as described to clients.
   std::vector<PictureSize> sizes{PictureSize{}};  // RTSP connection n takes sizes[n % count]
   int frameRate = 25;
   int kbps = 2048;
   Banner banner = Banner::kVersioned;
-  std::string video = "H264";  // "H264" (payload 96) or "JPEG" (26)
+  std::string video = "H264";  // "H264" (payload 96), "JPEG" (26) or "none" (no video track)
   std::string audio = "PCMU";  // "", "PCMU", "PCMA", "G726-16", "-24", "-32", "-40"
 
   // The answer to "SYSTEM QUERY KEY", sent as it stands.
@@ -157,7 +191,8 @@ struct RtspTrack {
   int clientRtcpPort = 0;
   int rtpChannel = -1;  // interleaved
   int rtcpChannel = -1;
-  int serverFd = -1;  // RTP over UDP: the simulator's socket (server_port), owned by the session
+  int serverFd = -1;      // RTP over UDP: the simulator's socket (server_port), owned by the session
+  int serverRtcpFd = -1;  // and the one after it, where RTCP reports come
 };
 
 // What a PLAY starts streaming.
@@ -222,6 +257,11 @@ class DevSim {
   void UpdateTalk(const std::function<void(TalkReport&)>& change);
   // Waits until `done` holds for the talk report.
   bool WaitForTalk(const std::function<bool(const TalkReport&)>& done, int timeoutMs) const;
+  // RTCP packets clients sent (interleaved or to the RTCP ports), whole.
+  std::vector<std::string> RtcpPackets() const;
+  void LogRtcp(const std::string& packet);
+  // Waits until `count` RTCP receiver reports came.
+  bool WaitForReceiverReports(int count, int timeoutMs) const;
   // RTP retransmission requests received, sequence numbers in arrival order.
   std::vector<int> Retransmissions() const;
   void LogRetransmission(int sequence);
@@ -243,6 +283,7 @@ class DevSim {
   std::set<std::string> playingSessions_;
   TalkReport talk_;
   std::vector<int> retransmissions_;
+  std::vector<std::string> rtcp_;
   int endedConnections_ = 0;
   std::vector<Client> clients_;
   std::vector<std::unique_ptr<ProtocolHandler>> handlers_;  // fixed once started

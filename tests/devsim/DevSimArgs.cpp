@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <utility>
 
@@ -28,6 +29,18 @@ bool ToInt(const std::string& text, int min, int max, int* value) {
   if (text.empty() || *end || v < min || v > max) return false;
   *value = static_cast<int>(v);
   return true;
+}
+
+// The value named `text` among `names`; false when none is.
+template <typename T>
+bool Choose(const std::string& text, std::initializer_list<std::pair<const char*, T>> names, T* value) {
+  for (const auto& [name, v] : names) {
+    if (text == name) {
+      *value = v;
+      return true;
+    }
+  }
+  return false;
 }
 }  // namespace
 
@@ -59,6 +72,26 @@ bool ParseDevSimArgs(int argc, char** argv, DevSimOptions* o, uint16_t* port, st
       o->pushNewStreamIdEachLoop = true;
       continue;
     }
+    if (arg == "--letter-session-ids") {
+      o->letterSessionIds = true;
+      continue;
+    }
+    if (arg == "--expire-sessions") {
+      o->expireSessions = true;
+      continue;
+    }
+    if (arg == "--multi-slice") {
+      o->multiSlice = true;
+      continue;
+    }
+    if (arg == "--server-channels") {
+      o->serverChannels = true;
+      continue;
+    }
+    if (arg == "--stap-a") {
+      o->stapA = true;
+      continue;
+    }
 
     if (i + 1 >= argc) {
       *error = "unknown argument or missing value: " + arg;
@@ -87,44 +120,41 @@ bool ParseDevSimArgs(int argc, char** argv, DevSimOptions* o, uint16_t* port, st
     } else if (arg == "--kbps") {
       ok = ToInt(value, 0, 1000000, &o->kbps);
     } else if (arg == "--banner") {
-      if (value == "none")
-        o->banner = Banner::kNone;
-      else if (value == "versioned")
-        o->banner = Banner::kVersioned;
-      else if (value == "older")
-        o->banner = Banner::kOlder;
-      else
-        ok = false;
+      ok = Choose(value, {{"none", Banner::kNone}, {"versioned", Banner::kVersioned}, {"older", Banner::kOlder}},
+                  &o->banner);
     } else if (arg == "--video") {
       o->video = value;
-      ok = value == "H264" || value == "JPEG";
+      ok = value == "H264" || value == "JPEG" || value == "none";
     } else if (arg == "--audio") {
       o->audio = value == "none" ? "" : value;
+    } else if (arg == "--auth") {
+      ok = Choose(value,
+                  {{"digest", RtspAuth::kDigest}, {"digest-qop", RtspAuth::kDigestQop}, {"basic", RtspAuth::kBasic}},
+                  &o->auth);
+    } else if (arg == "--controls") {
+      ok = Choose(value,
+                  {{"trackid", TrackControls::kTrackId},
+                   {"stream", TrackControls::kStream},
+                   {"absolute", TrackControls::kAbsolute}},
+                  &o->controls);
+    } else if (arg == "--session-timeout") {
+      ok = ToInt(value, 1, 86400, &o->sessionTimeout);
     } else if (arg == "--relay-reply") {
       o->relayReply = Unescape(value);
     } else if (arg == "--control-fault") {
-      static const std::pair<const char*, ControlFault> kFaults[] = {
-          {"none", ControlFault::kNone},        {"lines", ControlFault::kWrongLineCount},
-          {"status", ControlFault::kBadStatus}, {"close", ControlFault::kAcceptThenClose},
-          {"silent", ControlFault::kSilent},    {"split", ControlFault::kSplitReply}};
-      ok = false;
-      for (const auto& [name, fault] : kFaults) {
-        if (value == name) {
-          o->controlFault = fault;
-          ok = true;
-        }
-      }
+      ok = Choose(value,
+                  {{"none", ControlFault::kNone},
+                   {"lines", ControlFault::kWrongLineCount},
+                   {"status", ControlFault::kBadStatus},
+                   {"close", ControlFault::kAcceptThenClose},
+                   {"silent", ControlFault::kSilent},
+                   {"split", ControlFault::kSplitReply}},
+                  &o->controlFault);
     } else if (arg == "--talk-reply") {
       ok = std::sscanf(value.c_str(), "%d,%d", &o->talkSendsAudio, &o->talkAccept) == 2;
     } else if (arg == "--talk-fault") {
-      if (value == "none")
-        o->talkFault = TalkFault::kNone;
-      else if (value == "lines")
-        o->talkFault = TalkFault::kThreeLines;
-      else if (value == "close")
-        o->talkFault = TalkFault::kClose;
-      else
-        ok = false;
+      ok = Choose(value, {{"none", TalkFault::kNone}, {"lines", TalkFault::kThreeLines}, {"close", TalkFault::kClose}},
+                  &o->talkFault);
     } else if (arg == "--talk-voice") {
       o->talkVoice = value;
     } else if (arg == "--talk-out") {

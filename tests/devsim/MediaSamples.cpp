@@ -98,15 +98,24 @@ bool ReadH264AccessUnits(const std::string& path, std::vector<AccessUnit>* units
     if (end > start) nals.push_back(data.substr(start, end - start));
     start = next;
   }
+  // A picture's slices follow each other; the next picture begins with a
+  // parameter set, SEI or delimiter, or with a slice whose first macroblock
+  // is 0 (first_mb_in_slice, the first ue(v) after the header: a 1 bit).
   AccessUnit unit;
+  bool hasSlice = false;
   for (std::string& nal : nals) {
     const int type = Byte(nal, 0) & 0x1F;
-    unit.push_back(std::move(nal));
-    if (type == 1 || type == 5) {
+    const bool slice = type == 1 || type == 5;
+    const bool begins = slice ? nal.size() > 1 && (Byte(nal, 1) & 0x80) : (type >= 6 && type <= 9);
+    if (hasSlice && begins) {
       units->push_back(std::move(unit));
       unit.clear();
+      hasSlice = false;
     }
+    unit.push_back(std::move(nal));
+    hasSlice = hasSlice || slice;
   }
+  if (hasSlice) units->push_back(std::move(unit));
   return !units->empty();
 }
 
@@ -205,8 +214,8 @@ bool ReadAudioSample(const std::string& mediaDir, const std::string& name, Audio
   return false;
 }
 
-std::string VideoSamplePath(const std::string& mediaDir, const std::string& video, int jpegType) {
-  if (video != "JPEG") return mediaDir + "/h264_704x576.h264";
+std::string VideoSamplePath(const std::string& mediaDir, const std::string& video, int jpegType, bool multiSlice) {
+  if (video != "JPEG") return mediaDir + (multiSlice ? "/h264_704x576_slices.h264" : "/h264_704x576.h264");
   const char* sampling = (jpegType & 0x3F) == 0 ? "422" : "420";
   return mediaDir + "/rtpjpeg_352x288_" + sampling + (jpegType >= 64 ? "_rst" : "") + ".mjpeg";
 }

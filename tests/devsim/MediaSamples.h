@@ -13,9 +13,8 @@ namespace vimra::devsim {
 // options name another).
 std::string DefaultMediaDir();
 
-// One H.264 access unit: its NAL units without start codes. Every access
-// unit of a sample ends with its one slice; parameter sets and SEI go with
-// the slice after them.
+// One H.264 access unit: its NAL units without start codes, the slices of
+// one picture with the parameter sets and SEI before them.
 using AccessUnit = std::vector<std::string>;
 bool ReadH264AccessUnits(const std::string& path, std::vector<AccessUnit>* units);
 // The access unit as a client assembles it: each NAL unit after 00 00 00 01.
@@ -53,7 +52,9 @@ struct AudioSample {
 };
 bool ReadAudioSample(const std::string& mediaDir, const std::string& name, AudioSample* sample);
 
-// The sample of the video kind the options name.
-std::string VideoSamplePath(const std::string& mediaDir, const std::string& video, int jpegType);
+// The sample of the video kind the options name (the four-slice H.264
+// sample with `multiSlice`).
+std::string VideoSamplePath(const std::string& mediaDir, const std::string& video, int jpegType,
+                            bool multiSlice = false);
 
 }  // namespace vimra::devsim

@@ -38,7 +38,7 @@ class MediaStreamer : public Streamer, private PacedSender {
       if (t.trackId == 2) audio_ = &t;
     }
     if (!video_) return false;
-    const std::string path = VideoSamplePath(dir, options_.video, options_.jpegType);
+    const std::string path = VideoSamplePath(dir, options_.video, options_.jpegType, options_.multiSlice);
     if (options_.video == "JPEG") {
       std::vector<JpegFrame> frames;
       if (!ReadJpegFrames(path, &frames)) return Fail(path);
@@ -47,7 +47,7 @@ class MediaStreamer : public Streamer, private PacedSender {
     } else {
       std::vector<AccessUnit> units;
       if (!ReadH264AccessUnits(path, &units)) return Fail(path);
-      for (const AccessUnit& u : units) frames_.push_back(H264Payloads(u));
+      for (const AccessUnit& u : units) frames_.push_back(H264Payloads(u, kMaxRtpPayload, options_.stapA));
       videoPayloadType_ = 96;
     }
     if (audio_ && !ReadAudioSample(dir, options_.audio, &sound_)) return Fail("audio " + options_.audio);
@@ -151,6 +151,13 @@ class MediaStreamer : public Streamer, private PacedSender {
   }
 
   void ServeRetransmissions() {
+    // RTCP reports on the tracks' RTCP ports are only logged.
+    for (const RtspTrack* track : {video_, audio_}) {
+      if (!track || track->serverRtcpFd < 0) continue;
+      char report[1500];
+      for (ssize_t n; (n = recv(track->serverRtcpFd, report, sizeof report, MSG_DONTWAIT)) > 0;)
+        sim_.LogRtcp(std::string(report, static_cast<size_t>(n)));
+    }
     for (;;) {
       uint8_t request[16];
       const ssize_t n = recv(video_->serverFd, request, sizeof request, MSG_DONTWAIT);

@@ -1,5 +1,7 @@
 #include "RtpPackets.h"
 
+#include <algorithm>
+
 namespace vimra::devsim {
 
 namespace {
@@ -13,9 +15,25 @@ void Put32(std::string& s, uint32_t v) {
 }
 }  // namespace
 
-std::vector<std::string> H264Payloads(const AccessUnit& unit, size_t maxPayload) {
+std::vector<std::string> H264Payloads(const AccessUnit& unit, size_t maxPayload, bool stapA) {
   std::vector<std::string> out;
-  for (const std::string& nal : unit) {
+  for (size_t i = 0; i < unit.size(); ++i) {
+    const std::string& nal = unit[i];
+    // As many of the next units as fit go into one aggregate, from two on.
+    size_t end = i, size = 1;
+    while (stapA && end < unit.size() && size + 2 + unit[end].size() <= maxPayload) size += 2 + unit[end++].size();
+    if (end - i >= 2) {
+      uint8_t nri = 0;
+      for (size_t k = i; k < end; ++k) nri = std::max<uint8_t>(nri, static_cast<uint8_t>(unit[k][0]) & 0x60);
+      std::string p(1, static_cast<char>(nri | 24));
+      for (size_t k = i; k < end; ++k) {
+        Put16(p, static_cast<uint32_t>(unit[k].size()));
+        p += unit[k];
+      }
+      out.push_back(std::move(p));
+      i = end - 1;
+      continue;
+    }
     if (nal.size() <= maxPayload) {
       out.push_back(nal);
       continue;

@@ -76,22 +76,24 @@ std::string DigestParam(const std::string& header, const std::string& name) {
   return std::string();
 }
 
-std::string Md5Hex(const std::string& text) {
-  return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Md5).toHex().toStdString();
+// name=value from a Digest header, quoted or not (clients write qop
+// either way); empty when absent.
+std::string PlainParam(const std::string& header, const std::string& name) {
+  for (size_t pos = header.find(name + "="); pos != std::string::npos; pos = header.find(name + "=", pos + 1)) {
+    if (pos == 0 || header[pos - 1] == ' ' || header[pos - 1] == ',') {
+      const size_t start = pos + name.size() + 1;
+      std::string value = Trim(header.substr(start, header.find(',', start) - start));
+      if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+      return value;
+    }
+  }
+  return std::string();
 }
 
-bool LoginAccepted(const Request& r, const DevSimOptions& o) {
-  if (!o.requireAuth) return true;
-  if (o.wrongPassword) return false;
-  const std::string auth = r.Header("authorization");
-  if (auth.rfind("Digest ", 0) != 0) return false;
-  if (DigestParam(auth, "username") != o.user || DigestParam(auth, "realm") != o.realm ||
-      DigestParam(auth, "nonce") != o.nonce)
-    return false;
-  // The uri of the header is what the client hashed; clients name the
-  // stream or the track there.
-  const std::string uri = DigestParam(auth, "uri");
-  return DigestParam(auth, "response") == DigestOf(o.user, o.realm, o.password, o.nonce, r.method, uri);
+constexpr char kOpaque[] = "5ccc069c403ebaf9";
+
+std::string Md5Hex(const std::string& text) {
+  return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Md5).toHex().toStdString();
 }
 
 std::string BannerLine(const DevSimOptions& o, const PictureSize& size) {
@@ -109,10 +111,29 @@ bool PortPair(const std::string& transport, const std::string& key, int* a, int*
   return std::sscanf(transport.c_str() + pos + key.size(), "%5d-%5d", a, b) == 2;
 }
 
-int TrackOf(const std::string& uri) {
-  size_t pos = uri.rfind("trackID=");
-  if (pos == std::string::npos) return 0;
-  return std::atoi(uri.c_str() + pos + 8);
+std::string Base64(const std::string& text) { return QByteArray::fromStdString(text).toBase64().toStdString(); }
+
+// The URL of a track as the description names it: the control resolved
+// against the Content-Base `base` (which ends in "/").
+std::string TrackControl(const DevSimOptions& o, const std::string& base, int track) {
+  switch (o.controls) {
+    case TrackControls::kTrackId: return "trackID=" + std::to_string(track);
+    case TrackControls::kStream: return "stream=" + std::to_string(track - 1);
+    case TrackControls::kAbsolute: return base + (track == 1 ? "video" : "audio");
+  }
+  return std::string();
+}
+
+// Letters and digits, as standard servers make them.
+std::string LetterSessionId(int index) {
+  static const char kChars[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  uint64_t v = 0x5DEECE66Dull * static_cast<uint64_t>(index + 1) + 0xB;
+  std::string id;
+  for (int i = 0; i < 16; ++i) {
+    id += kChars[v % 62];
+    v = v / 62 + 0x9E3779B97F4A7C15ull * static_cast<uint64_t>(i + 1);
+  }
+  return id;
 }
 
 // The state of one RTSP connection.
@@ -122,7 +143,7 @@ class Session {
     const int index = sim.NextRtspConnection();
     const DevSimOptions o = sim.Options();
     size_ = o.sizes.empty() ? PictureSize{} : o.sizes[static_cast<size_t>(index) % o.sizes.size()];
-    id_ = std::to_string(12345678 + index);
+    id_ = o.letterSessionIds ? LetterSessionId(index) : std::to_string(12345678 + index);
   }
   ~Session() {
     if (streamer_) streamer_->Stop();
@@ -140,6 +161,8 @@ class Session {
         if (!conn_.ReadExact(4, &header)) return;
         const size_t len = (static_cast<unsigned char>(header[2]) << 8) | static_cast<unsigned char>(header[3]);
         if (!conn_.ReadExact(len, &body)) return;
+        for (const RtspTrack& t : tracks_)
+          if (static_cast<unsigned char>(header[1]) == t.rtcpChannel) sim_.LogRtcp(body);
         continue;
       }
       std::string text;
@@ -169,38 +192,92 @@ class Session {
     return conn_.Write(text);
   }
 
+  bool LoginAccepted(const Request& r, const DevSimOptions& o) {
+    if (!o.requireAuth) return true;
+    if (o.wrongPassword) return false;
+    const std::string auth = r.Header("authorization");
+    if (o.auth == RtspAuth::kBasic) return auth == "Basic " + Base64(o.user + ":" + o.password);
+    if (auth.rfind("Digest ", 0) != 0) return false;
+    if (DigestParam(auth, "username") != o.user || DigestParam(auth, "realm") != o.realm ||
+        DigestParam(auth, "nonce") != o.nonce)
+      return false;
+    // The uri of the header is what the client hashed; clients name the
+    // stream or the track there.
+    const std::string uri = DigestParam(auth, "uri");
+    const std::string response = DigestParam(auth, "response");
+    if (o.auth == RtspAuth::kDigest) return response == DigestOf(o.user, o.realm, o.password, o.nonce, r.method, uri);
+    // qop "auth": the count must grow with each request, the opaque value
+    // come back.
+    const std::string nc = PlainParam(auth, "nc");
+    const std::string cnonce = DigestParam(auth, "cnonce");
+    const unsigned long count = std::strtoul(nc.c_str(), nullptr, 16);
+    if (PlainParam(auth, "qop") != "auth" || nc.size() != 8 || cnonce.empty() || count <= nonceCount_ ||
+        DigestParam(auth, "opaque") != kOpaque)
+      return false;
+    nonceCount_ = count;
+    return response == Md5Hex(Md5Hex(o.user + ":" + o.realm + ":" + o.password) + ":" + o.nonce + ":" + nc + ":" +
+                              cnonce + ":auth:" + Md5Hex(r.method + ":" + uri));
+  }
+
   bool Unauthorized(const Request& r, const DevSimOptions& o) {
-    return Reply(r, o, "401 Unauthorized",
-                 "WWW-Authenticate: Digest realm=\"" + o.realm + "\", nonce=\"" + o.nonce + "\"\r\n");
+    std::string challenge = o.auth == RtspAuth::kBasic
+                                ? "WWW-Authenticate: Basic realm=\"" + o.realm + "\"\r\n"
+                                : "WWW-Authenticate: Digest realm=\"" + o.realm + "\", nonce=\"" + o.nonce + "\"";
+    if (o.auth == RtspAuth::kDigestQop) challenge += ", qop=\"auth\", opaque=\"" + std::string(kOpaque) + "\"";
+    if (o.auth != RtspAuth::kBasic) challenge += "\r\n";
+    return Reply(r, o, "401 Unauthorized", challenge);
+  }
+
+  // The base URL of the description: the DESCRIBE URL as a folder.
+  static std::string BaseOf(const std::string& uri) { return uri.empty() || uri.back() != '/' ? uri + "/" : uri; }
+
+  // The track a SETUP URL names, 0 for none.
+  int TrackOfSetup(const std::string& uri, const DevSimOptions& o) const {
+    if (o.controls == TrackControls::kTrackId) {
+      const size_t pos = uri.rfind("trackID=");
+      return pos == std::string::npos ? 0 : std::atoi(uri.c_str() + pos + 8);
+    }
+    for (int track : {1, 2}) {
+      const std::string control = TrackControl(o, base_, track);
+      if (uri == (o.controls == TrackControls::kAbsolute ? control : base_ + control)) return track;
+    }
+    return 0;
   }
 
   bool Handle(const Request& r, const DevSimOptions& o) {
-    const std::string session = "Session: " + id_ + ";timeout=60\r\n";
+    const std::string session = "Session: " + id_ + ";timeout=" + std::to_string(o.sessionTimeout) + "\r\n";
+    const std::string named = r.Header("session");
+    if (!named.empty() && named.substr(0, named.find(';')) != id_) return Reply(r, o, "454 Session Not Found");
+    if (!named.empty() && o.expireSessions) {
+      conn_.SetDeadline(std::chrono::steady_clock::now() + std::chrono::seconds(o.sessionTimeout));
+    }
     if (r.method == "OPTIONS") {
       return Reply(r, o, "200 OK", "Public: OPTIONS, DESCRIBE, SETUP, TEARDOWN, PLAY, GET_PARAMETER\r\n");
     }
     if (r.method == "DESCRIBE") {
       if (!LoginAccepted(r, o)) return Unauthorized(r, o);
-      std::string base = r.uri;
-      if (base.empty() || base.back() != '/') base += '/';
-      return Reply(r, o, "200 OK", "Content-Base: " + base + "\r\nContent-Type: application/sdp\r\n", MakeSdp(o, id_));
+      if (!o.describeStatus.empty()) return Reply(r, o, o.describeStatus.c_str());
+      base_ = BaseOf(r.uri);
+      return Reply(r, o, "200 OK", "Content-Base: " + base_ + "\r\nContent-Type: application/sdp\r\n",
+                   MakeSdp(o, id_, base_));
     }
     if (r.method == "SETUP") {
       if (!LoginAccepted(r, o)) return Unauthorized(r, o);
       RtspTrack track;
-      track.trackId = TrackOf(r.uri);
+      track.trackId = TrackOfSetup(r.uri, o);
+      if (track.trackId == 0 && o.controls != TrackControls::kTrackId) return Reply(r, o, "404 Not Found");
       const std::string transport = r.Header("transport");
       std::string reply;
       if (transport.find("TCP") != std::string::npos || transport.find("interleaved=") != std::string::npos) {
         interleaved_ = true;
-        if (!PortPair(transport, "interleaved=", &track.rtpChannel, &track.rtcpChannel)) {
-          track.rtpChannel = static_cast<int>(tracks_.size()) * 2;
+        if (o.serverChannels || !PortPair(transport, "interleaved=", &track.rtpChannel, &track.rtcpChannel)) {
+          track.rtpChannel = static_cast<int>(tracks_.size()) * 2 + (o.serverChannels ? 4 : 0);
           track.rtcpChannel = track.rtpChannel + 1;
         }
         reply = "Transport: RTP/AVP/TCP;unicast;interleaved=" + std::to_string(track.rtpChannel) + "-" +
                 std::to_string(track.rtcpChannel) + "\r\n";
       } else if (PortPair(transport, "client_port=", &track.clientRtpPort, &track.clientRtcpPort)) {
-        const int serverPort = BindServerPort(&track.serverFd);
+        const int serverPort = BindServerPorts(&track.serverFd, &track.serverRtcpFd);
         if (serverPort == 0) return Reply(r, o, "500 Internal Server Error");
         reply = "Transport: RTP/AVP;unicast;client_port=" + std::to_string(track.clientRtpPort) + "-" +
                 std::to_string(track.clientRtcpPort) + ";server_port=" + std::to_string(serverPort) + "-" +
@@ -222,6 +299,8 @@ class Session {
       }
       if (o.dropAfterPlayMs >= 0) {
         conn_.SetDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(o.dropAfterPlayMs));
+      } else if (o.expireSessions) {
+        conn_.SetDeadline(std::chrono::steady_clock::now() + std::chrono::seconds(o.sessionTimeout));
       }
       if (sim_.Streamers() && !streamer_) {
         RtspPlay play;
@@ -248,34 +327,53 @@ class Session {
     return Reply(r, o, "501 Not Implemented");
   }
 
-  // A UDP socket on 127.0.0.1 that sends the track's RTP and takes the
-  // client's retransmission requests; its port, or 0.
-  static int BindServerPort(int* fd) {
-    *fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  // Two UDP sockets on 127.0.0.1, on a port and the one after it: the
+  // first sends the track's RTP and takes the client's retransmission
+  // requests, the second takes its RTCP reports. The first port, or 0.
+  static int BindServerPorts(int* rtpFd, int* rtcpFd) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      const int rtp = BindUdp(0, rtpFd);
+      if (rtp == 0) return 0;
+      if (rtp < 65535 && BindUdp(rtp + 1, rtcpFd) != 0) return rtp;
+      close(*rtpFd);
+      *rtpFd = -1;
+    }
+    return 0;
+  }
+
+  // A UDP socket bound to 127.0.0.1:port (0: any port) into *keep; its
+  // port, or 0.
+  static int BindUdp(int port, int* keep) {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
     socklen_t len = sizeof addr;
-    if (*fd < 0 || bind(*fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
-        getsockname(*fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-      if (*fd >= 0) close(*fd);
-      *fd = -1;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+      if (fd >= 0) close(fd);
       return 0;
     }
+    *keep = fd;
     return ntohs(addr.sin_port);
   }
 
   // Only once the streamer that used them has stopped.
   void CloseTracks() {
-    for (RtspTrack& t : tracks_)
+    for (RtspTrack& t : tracks_) {
       if (t.serverFd >= 0) close(t.serverFd);
+      if (t.serverRtcpFd >= 0) close(t.serverRtcpFd);
+    }
     tracks_.clear();
   }
 
   Connection& conn_;
   DevSim& sim_;
   PictureSize size_;
-  std::string id_;  // decimal digits
+  std::string id_;    // decimal digits, or letters and digits
+  std::string base_;  // the Content-Base of the description
+  unsigned long nonceCount_ = 0;
   bool interleaved_ = false;
   std::vector<RtspTrack> tracks_;
   std::unique_ptr<Streamer> streamer_;
@@ -299,16 +397,16 @@ std::string DigestOf(const std::string& user, const std::string& realm, const st
   return Md5Hex(Md5Hex(user + ":" + realm + ":" + password) + ":" + nonce + ":" + Md5Hex(method + ":" + uri));
 }
 
-std::string MakeSdp(const DevSimOptions& o, const std::string& sessionId) {
+std::string MakeSdp(const DevSimOptions& o, const std::string& sessionId, const std::string& base) {
   std::string sdp = "v=0\r\no=- " + sessionId +
                     " 1 IN IP4 127.0.0.1\r\ns=LumiVarenta\r\n"
                     "c=IN IP4 0.0.0.0\r\nt=0 0\r\n";
   if (o.video == "JPEG") {
     sdp += "m=video 0 RTP/AVP 26\r\na=rtpmap:26 JPEG/90000\r\n";
-  } else {
+  } else if (o.video != "none") {
     sdp += "m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=fmtp:96 packetization-mode=1\r\n";
   }
-  sdp += "a=control:trackID=1\r\n";
+  if (o.video != "none") sdp += "a=control:" + TrackControl(o, base, 1) + "\r\n";
   if (o.audio == "PCMU")
     sdp += "m=audio 0 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n";
   else if (o.audio == "PCMA")
@@ -317,7 +415,7 @@ std::string MakeSdp(const DevSimOptions& o, const std::string& sessionId) {
     sdp += "m=audio 0 RTP/AVP 97\r\na=rtpmap:97 " + o.audio + "/8000\r\n";
   else
     return sdp;
-  sdp += "a=control:trackID=2\r\n";
+  sdp += "a=control:" + TrackControl(o, base, 2) + "\r\n";
   return sdp;
 }
 

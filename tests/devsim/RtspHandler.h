@@ -1,5 +1,5 @@
-// RTSP as a device serves it: OPTIONS, DESCRIBE (a 401 Digest challenge
-// first when a login is required, then the SDP with "trackID=" controls),
+// RTSP as a device serves it: OPTIONS, DESCRIBE (a 401 challenge first when
+// a login is required, then the SDP with the dialect's track controls),
 // SETUP over UDP client ports or interleaved channels, PLAY (which starts
 // the session's streamer), TEARDOWN, GET_PARAMETER. Each reply goes out in
 // one write. Interleaved data the client sends ("$" units) is skipped.
@@ -17,8 +17,9 @@ class RtspHandler : public ProtocolHandler {
   void Serve(Connection& conn, DevSim& sim) override;
 };
 
-// The SDP the simulator describes its stream with.
-std::string MakeSdp(const DevSimOptions& options, const std::string& sessionId);
+// The SDP the simulator describes its stream with; `base` is the
+// Content-Base (absolute controls start with it).
+std::string MakeSdp(const DevSimOptions& options, const std::string& sessionId, const std::string& base);
 
 // MD5 hex of RFC 2617 without qop, computed with Qt's hash (independent of
 // the client library's own MD5).

@@ -181,6 +181,32 @@ TEST(Wave, FileOutputPlaysBlocksInOrderAtThePaceOfSound) {
   EXPECT_TRUE(WavData(dir.file("out.wav")) == expected);
 }
 
+// A loaded machine wakes the device thread late after every block. A card
+// plays what is queued without a pause, so a second of queued sound still
+// takes about a second; were each late wake added to the next block, the
+// speaker would fall behind its talker by the sum of them.
+TEST(Wave, FileOutputKeepsThePaceWhenItsThreadWakesLate) {
+  TempDir dir;
+  ScopedEnv out("VIMRA_AUDIO", ("file:" + dir.file("out.wav")).c_str());
+  Collector collector;
+  // The callback runs on the device thread between two blocks.
+  collector.onMessage = [](WaveMsg, WaveBlock*) { std::this_thread::sleep_for(std::chrono::milliseconds(40)); };
+  int result = -1;
+  auto dev = WaveOut::Open({}, collector.Callback(), &result);
+  ASSERT_NE(dev, nullptr);
+  Blocks b(20, 800);  // 50 ms each
+  for (auto& block : b.blocks) ASSERT_EQ(dev->Prepare(&block), kWaveOk);
+  const auto start = Clock::now();
+  for (auto& block : b.blocks) ASSERT_EQ(dev->Write(&block), kWaveOk);
+  ASSERT_TRUE(collector.WaitFor(20));
+  const auto took = Clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(990));
+  // 1000 ms of sound and the last callback; 19 late wakes more would be at
+  // least 1800, so the bound leaves a busy machine room to be slow.
+  EXPECT_LT(took, std::chrono::milliseconds(1650));
+  EXPECT_TRUE(WavData(dir.file("out.wav")) == b.All());
+}
+
 // A card that stops taking sound: the blocks stay queued, and only a reset
 // gets them back, at once.
 TEST(Wave, ResetReturnsEveryBlockOfAStalledDevice) {

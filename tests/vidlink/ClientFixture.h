@@ -21,6 +21,7 @@
 #include "CBufferConduit.h"
 #include "ClientContext.h"
 #include "DevSim.h"
+#include "MediaStreamer.h"
 #include "Vidlink.h"
 
 namespace vimra::test {
@@ -296,6 +297,22 @@ class SourceHarness {
 
  private:
   std::unique_ptr<vimra::vidlink::CAVSource> source_;
+};
+
+inline std::string Host(const vimra::devsim::DevSim& sim) { return "127.0.0.1:" + std::to_string(sim.Port()); }
+
+// A simulator that streams the samples, and a client source playing it.
+struct Playing {
+  Playing(vimra::devsim::DevSimOptions options, int16_t transport) : sim(std::move(options)) {
+    sim.SetStreamerFactory(vimra::devsim::MediaStreamerFactory(sim));
+    started = sim.Start();
+    StartLibrary();
+    client = std::make_unique<SourceHarness>(transport, Host(sim));
+    started = started && client->Start();
+  }
+  vimra::devsim::DevSim sim;
+  std::unique_ptr<SourceHarness> client;
+  bool started = false;
 };
 
 // A UDP port that was free a moment ago.

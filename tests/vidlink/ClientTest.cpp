@@ -139,24 +139,39 @@ TEST(Client, NoAttemptsLeftGivesUpWithoutWaiting) {
   EXPECT_EQ(client.log.States(), (std::vector<int32_t>{1, 5}));
 }
 
-TEST(Client, StopDuringTheWaitReturnsWithinASecond) {
-  for (int16_t transport : {0, 1}) {
-    SCOPED_TRACE(testing::Message() << "transport " << transport);
-    DevSimOptions options;
-    options.refuse = true;
-    DevSim sim(options);
-    ASSERT_TRUE(sim.Start());
-    StartLibrary(5, -1, 10);
-    TestClient client(transport, sim.Port());
-    ASSERT_NE(client.handle, nullptr);
-    ASSERT_TRUE(client.log.WaitForStates({1}, 20000));
-    // The simulator ends the attempt's connection at once; the client then
-    // waits 10 s before the next.
-    ASSERT_TRUE(sim.WaitForEndedConnections(1, 20000));
-    auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(client.Stop(), 1);
-    EXPECT_LT(MsSince(start), 5000);
-    EXPECT_EQ(client.log.States(), (std::vector<int32_t>{1}));
+TEST(Client, StopWhileWaitingOrConnectingReturnsAtOnce) {
+  const struct {
+    const char* name;
+    bool silent;  // else the device refuses
+  } cases[] = {
+      // The simulator ends the attempt's connection at once; the client then
+      // waits 10 s before the next.
+      {"refused", false},
+      // The client waits for the answer to DESCRIBE, 5 s at most.
+      {"silent", true},
+  };
+  for (const auto& c : cases) {
+    for (int16_t transport : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", transport " << transport);
+      DevSimOptions options;
+      options.refuse = !c.silent;
+      options.silent = c.silent;
+      DevSim sim(options);
+      ASSERT_TRUE(sim.Start());
+      StartLibrary(5, -1, 10);
+      TestClient client(transport, sim.Port());
+      ASSERT_NE(client.handle, nullptr);
+      ASSERT_TRUE(client.log.WaitForStates({1}, 20000));
+      if (c.silent) {
+        ASSERT_TRUE(sim.WaitForRequest("DESCRIBE", 1, 20000));
+      } else {
+        ASSERT_TRUE(sim.WaitForEndedConnections(1, 20000));
+      }
+      auto start = std::chrono::steady_clock::now();
+      EXPECT_EQ(client.Stop(), 1);
+      EXPECT_LT(MsSince(start), 2500);
+      EXPECT_EQ(client.log.States(), (std::vector<int32_t>{1}));
+    }
   }
 }
 

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "DisplayFixture.h"
+#include "HiDec.h"
+#include "PictureCompare.h"
 #include "PacingClock.h"
 #include "VideoDecoders.h"
 
@@ -17,37 +21,11 @@ using vimra::vidlink::kInputPadding;
 using vimra::vidlink::PacingClock;
 using vimra::vidlink::XvidMpeg4Decoder;
 
-namespace {
-
-// ffmpeg's 4:2:0 planes of every picture of a sample.
-std::string FfmpegPlanes(const std::string& name) {
-  std::string raw;
-  RunProgram({"ffmpeg", "-hide_banner", "-loglevel", "error", "-i", DataFile(name), "-f", "rawvideo", "-pix_fmt",
-              "yuv420p", "-"},
-             &raw);
-  return raw;
-}
-
-// A picture's planes packed as ffmpeg writes them.
-std::string Packed(const DecodedPicture& p) {
-  std::string out;
-  for (int y = 0; y < p.height; ++y) out.append(reinterpret_cast<const char*>(p.luma) + y * p.lumaStride, p.width);
-  for (const uint8_t* plane : {p.u, p.v})
-    for (int y = 0; y < (p.height + 1) / 2; ++y)
-      out.append(reinterpret_cast<const char*>(plane) + y * p.chromaStride, (p.width + 1) / 2);
-  return out;
-}
-
-// A frame followed by the zero padding the decoders may read.
-std::string Padded(const std::string& frame) { return frame + std::string(kInputPadding, '\0'); }
-
-}  // namespace
-
 TEST(Decoders, H264GivesTheSamePlanesAsFfmpeg) {
   for (const char* name : {"h264_704x576.h264", "h264_1280x720.h264"}) {
     SCOPED_TRACE(name);
     const std::vector<std::string> frames = SampleFrames(name);
-    const std::string raw = FfmpegPlanes(name);
+    const std::string raw = FfmpegPlanes(DataFile(name));
     AvcodecH264Decoder decoder;
     ASSERT_TRUE(decoder.Open());
     std::string ours;
@@ -96,7 +74,7 @@ TEST(Decoders, Mpeg4PlanesFollowTheCodedSizeNotTheAnnouncedOne) {
   // planes grow at the volume header, so every picture lands inside them
   // (the sanitizers watch the writes).
   const std::vector<std::string> frames = SampleFrames("mpeg4_352x288.m4v");
-  const std::string raw = FfmpegPlanes("mpeg4_352x288.m4v");
+  const std::string raw = FfmpegPlanes(DataFile("mpeg4_352x288.m4v"));
   const size_t pictureBytes = 352 * 288 * 3 / 2;
   ASSERT_EQ(raw.size(), frames.size() * pictureBytes);
 
@@ -128,6 +106,82 @@ TEST(Decoders, Mpeg4PlanesFollowTheCodedSizeNotTheAnnouncedOne) {
   }
   EXPECT_TRUE(sawVolume);
   EXPECT_EQ(shown, frames.size());
+}
+
+TEST(Decoders, PicturesOver4096ASideAreRefused) {
+  // A device or file announcing 8000 x 8000 (made by ffmpeg here) gets no
+  // picture, and no memory for one; the decoder then goes on with a stream
+  // of an allowed size.
+  TempDir dir;
+  const struct {
+    const char* name;
+    std::vector<std::string> encode;
+    const char* sample;
+  } cases[] = {
+      {"h264", {"-c:v", "libx264", "-preset", "ultrafast", "-f", "h264"}, "h264_704x576.h264"},
+      {"mjpeg", {"-pix_fmt", "yuvj420p", "-c:v", "mjpeg", "-f", "mjpeg"}, "mjpeg_352x288_420.mjpeg"},
+      {"m4v", {"-c:v", "mpeg4", "-f", "m4v"}, "mpeg4_352x288.m4v"},
+  };
+  AvcodecH264Decoder h264;
+  ASSERT_TRUE(h264.Open());
+  vimra::HiMJPEGDecAttr attr;
+  vimra::HiMJPEGHandle jpeg = vimra::HiMJPEGDecCreate(&attr);
+  ASSERT_NE(jpeg, nullptr);
+  XvidMpeg4Decoder mpeg4;
+  ASSERT_TRUE(mpeg4.AllocateOutput(352, 288));
+  ASSERT_TRUE(mpeg4.Create());
+  // The size of the picture a frame gives, 0 x 0 for none.
+  const auto decode = [&](size_t codec, const std::string& frame) {
+    const std::string padded = Padded(frame);
+    const auto* data = reinterpret_cast<const uint8_t*>(padded.data());
+    const auto length = static_cast<int32_t>(frame.size());
+    DecodedPicture p;
+    if (codec == 0) {
+      h264.Flush();
+      if (h264.Send(data, length)) {
+        while (h264.Receive(&p)) {}
+      }
+    } else if (codec == 1) {
+      vimra::HiDecPicture out;
+      if (vimra::HiMJPEGDecFrame(jpeg, data, static_cast<uint32_t>(length), 0, 0, &out, 0) == vimra::kHiDecOk) {
+        p.width = static_cast<int>(out.width);
+        p.height = static_cast<int>(out.height);
+      }
+    } else {
+      mpeg4.Decode(data, length, &p);
+    }
+    return std::make_pair(p.width, p.height);
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const std::string big = dir.file(std::string("big.") + c.name);
+    std::vector<std::string> argv = {
+        "ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i", "color=c=gray:s=8000x8000", "-frames:v",
+        "1"};
+    argv.insert(argv.end(), c.encode.begin(), c.encode.end());
+    argv.push_back(big);
+    std::string ignored;
+    ASSERT_EQ(RunProgram(argv, &ignored), 0);
+    EXPECT_EQ(decode(i, ReadFile(big)), std::make_pair(0, 0));
+    const std::string first = SampleFrames(c.sample)[0];
+    const auto size = decode(i, first);
+    EXPECT_GE(size.first, 352);
+    EXPECT_GE(size.second, 288);
+  }
+  vimra::HiMJPEGDecDestroy(jpeg);
+
+  // The volume header's size is read before xvidcore sees it.
+  int32_t w = 0, h = 0;
+  const std::string big = ReadFile(dir.file("big.m4v"));
+  ASSERT_TRUE(vimra::vidlink::Mpeg4VolumeSize(reinterpret_cast<const uint8_t*>(big.data()),
+                                              static_cast<int32_t>(big.size()), &w, &h));
+  EXPECT_EQ(std::make_pair(w, h), std::make_pair(8000, 8000));
+  const std::string first = SampleFrames("mpeg4_352x288.m4v")[0];
+  ASSERT_TRUE(vimra::vidlink::Mpeg4VolumeSize(reinterpret_cast<const uint8_t*>(first.data()),
+                                              static_cast<int32_t>(first.size()), &w, &h));
+  EXPECT_EQ(std::make_pair(w, h), std::make_pair(352, 288));
+  EXPECT_FALSE(vimra::vidlink::Mpeg4VolumeSize(reinterpret_cast<const uint8_t*>(first.data()), 10, &w, &h));
 }
 
 TEST(PacingClock, DueTimesByRateAndSpeed) {

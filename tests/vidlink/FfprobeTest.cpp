@@ -69,6 +69,12 @@ TEST(Ffprobe, AcceptsTheSimulatorsDescriptionTracksAndMedia) {
       {"", "tcp", "codec_name=h264", "codec_name=pcm_mulaw", "width=704|height=576"},
       {"--video JPEG --jpeg-type 0 --size 352x288 --audio G726-32", "udp", "codec_name=mjpeg",
        "codec_name=adpcm_g726le", "width=352|height=288"},
+      // The dialects of standard servers, as ffmpeg's client takes them.
+      {"--banner none --auth digest-qop --letter-session-ids --controls absolute --server-channels --multi-slice "
+       "--stap-a",
+       "tcp", "codec_name=h264", "codec_name=pcm_mulaw", "width=704|height=576"},
+      {"--banner none --auth basic --controls stream --session-timeout 30", "udp", "codec_name=h264",
+       "codec_name=pcm_mulaw", "width=704|height=576"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -348,6 +349,30 @@ TEST(Library, DiagnosticLogAppendsTimedLines) {
   }
   EXPECT_EQ(text.substr(10, first.size()), first);
   EXPECT_EQ(text.substr(20 + first.size()), "second\n");
+}
+
+TEST(Library, DiagnosticLogKeepsEachEntryOneLineAndTheUsersOnly) {
+  {
+    // A device's text with line breaks cannot forge entries.
+    TempHome home;
+    WriteDiagLog("refused: %s\n", "bad\r\n12-00-00  forged entry\n");
+    const std::string text = ReadFile(home.file("Log/ov_log.txt"));
+    EXPECT_EQ(text.substr(10), "refused: bad  12-00-00  forged entry\n");
+    struct stat st {};
+    ASSERT_EQ(stat(home.file("Log").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    ASSERT_EQ(stat(home.file("Log/ov_log.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+  }
+  {
+    // A link planted in the log's place is not written through.
+    TempHome home;
+    WriteFile(home.file("target"), "kept");
+    ASSERT_EQ(mkdir(home.file("Log").c_str(), 0700), 0);
+    ASSERT_EQ(symlink(home.file("target").c_str(), home.file("Log/ov_log.txt").c_str()), 0);
+    WriteDiagLog("entry\n");
+    EXPECT_EQ(ReadFile(home.file("target")), "kept");
+  }
 }
 
 TEST(Library, EvenPortSearchEndsAt65534) {

@@ -36,6 +36,28 @@ PushDatagram Key(uint32_t sequence, const std::string& payload, uint32_t streamI
 
 std::string Frame(const std::string& payload) { return kStartCode + payload; }
 
+// A push client on a port of its own, its conduits tapped.
+struct PushClient {
+  PushClient() {
+    StartLibrary();
+    started = source.Start();
+  }
+  const uint16_t port = FreeUdpPort();
+  SourceHarness source{2, "127.0.0.1:" + std::to_string(port)};
+  bool started = false;
+};
+
+// The sample as the push stream carries it: one frame per NAL unit,
+// fragmented or not.
+std::vector<std::string> SampleNals() {
+  std::vector<vimra::devsim::AccessUnit> units;
+  EXPECT_TRUE(vimra::devsim::ReadH264AccessUnits(DataFile("h264_704x576.h264"), &units));
+  std::vector<std::string> nals;
+  for (const auto& u : units)
+    for (const std::string& nal : u) nals.push_back(Frame(nal));
+  return nals;
+}
+
 }  // namespace
 
 TEST(Push, OrdersAndJoinsDatagramsOfTheConfiguredHost) {
@@ -45,12 +67,18 @@ TEST(Push, OrdersAndJoinsDatagramsOfTheConfiguredHost) {
   narrow.height = 8;
   PushDatagram badLength = Key(4, "B");
   badLength.lengthField = 99;
+  // Any 32 bits may stand for the frame rate; the display paces a JPEG
+  // stream by the setting minus one.
+  PushDatagram jpegRate = Key(4, "J");
+  jpegRate.payloadType = 26;
+  jpegRate.frameRate = 0x80000000u;
   const struct {
     const char* name;
     const char* from;
     std::vector<PushDatagram> datagrams;
     std::vector<std::string> frames;
     std::vector<int32_t> states;
+    int32_t frameRate = 25;  // the setting the key frame leaves
   } cases[] = {
       // The pusher sends from a port of its own, not the client's: accepted.
       {"5, 7, 6 from the host on another port",
@@ -77,13 +105,14 @@ TEST(Push, OrdersAndJoinsDatagramsOfTheConfiguredHost) {
        {0, 0}},
       {"picture size out of range", "127.0.0.1", {wide, narrow}, {}, {}},
       {"payload length that disagrees", "127.0.0.1", {badLength, Key(5, "K")}, {Frame("K")}, {0}},
+      {"frame rate beyond any setting", "127.0.0.1", {jpegRate}, {Frame("J")}, {0}, 1000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    StartLibrary();
-    const uint16_t port = FreeUdpPort();
-    SourceHarness client(2, "127.0.0.1:" + std::to_string(port));
-    ASSERT_TRUE(client.Start());
+    PushClient push;
+    ASSERT_TRUE(push.started);
+    SourceHarness& client = push.source;
+    const uint16_t port = push.port;
     Pusher pusher(c.from);
     ASSERT_TRUE(pusher.Open());
     for (const PushDatagram& d : c.datagrams) ASSERT_TRUE(pusher.Send(d, "127.0.0.1", port));
@@ -93,25 +122,22 @@ TEST(Push, OrdersAndJoinsDatagramsOfTheConfiguredHost) {
     EXPECT_EQ(client.video.Frames(), c.frames);
     EXPECT_EQ(client.log.States(), c.states);
     EXPECT_EQ(client.ctx.clientState.load(), c.states.empty() ? 1 : 0);
+    if (!c.states.empty()) { EXPECT_EQ(client.ctx.frameRateSetting.load(), c.frameRate); }
   }
 }
 
 TEST(Push, PlaysThePushedSampleWithItsStreamValues) {
-  std::vector<vimra::devsim::AccessUnit> units;
-  ASSERT_TRUE(vimra::devsim::ReadH264AccessUnits(DataFile("h264_704x576.h264"), &units));
-  std::vector<std::string> nals;  // one frame per NAL unit, fragmented or not
-  for (const auto& u : units)
-    for (const std::string& nal : u) nals.push_back(Frame(nal));
+  const std::vector<std::string> nals = SampleNals();
   std::string reference;
   ASSERT_EQ(RunProgram({"ffmpeg", "-v", "error", "-f", "mulaw", "-ar", "8000", "-ac", "1", "-i",
                         DataFile("audio_8k.mulaw"), "-f", "s16le", "-"},
                        &reference),
             0);
 
-  StartLibrary();
-  const uint16_t port = FreeUdpPort();
-  SourceHarness client(2, "127.0.0.1:" + std::to_string(port));
-  ASSERT_TRUE(client.Start());
+  PushClient push;
+  ASSERT_TRUE(push.started);
+  SourceHarness& client = push.source;
+  const uint16_t port = push.port;
   DevSimOptions o;
   o.fast = true;
   o.frameRate = 15;
@@ -120,6 +146,15 @@ TEST(Push, PlaysThePushedSampleWithItsStreamValues) {
   o.pushNewStreamIdEachLoop = true;
   Pusher pusher;
   ASSERT_TRUE(pusher.StartStream(o, "127.0.0.1", port));
+
+  // Empty datagrams from the device's host and another, and the key frame
+  // of another stream from another host, while the sample plays: the
+  // frames go on without a gap and no state is reported for them.
+  ASSERT_TRUE(client.video.WaitFrames(10, 20000));
+  Pusher local, other("127.0.0.2");
+  ASSERT_TRUE(local.Send(std::string(), "127.0.0.1", port));
+  ASSERT_TRUE(other.Send(std::string(), "127.0.0.1", port));
+  ASSERT_TRUE(other.Send(Key(1, "foreign", 99), "127.0.0.1", port));
 
   const size_t count = nals.size() + 10;  // into the second pass, a new stream id
   ASSERT_TRUE(client.video.WaitFrames(count, 20000));

@@ -12,11 +12,16 @@
 #include "Clock.h"
 #include "DiagLog.h"
 #include "IRecord.h"
+#include "H264Sps.h"
 #include "JpegHeader.h"
 #include "MediaSamples.h"
+#include "RtpPackets.h"
+#include "RtcpReport.h"
 #include "RtpSequencer.h"
 #include "RtpVideoAssembler.h"
 #include "VideoDelivery.h"
+#include "AudioDelivery.h"
+#include "VoiceEngine.h"
 #include "TestSupport.h"
 
 using namespace vimra::vidlink;
@@ -36,6 +41,26 @@ std::string Rtp(uint16_t sequence, uint32_t timestamp, const std::string& payloa
 }
 
 const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+
+// What a sender may put around the payload of an RTP packet.
+struct HeaderExtras {
+  int csrcs = 0;    // contributing sources, 4 bytes each
+  int words = -1;   // a header extension of this many words; -1: none
+  int padding = 0;  // bytes of padding, the count in the last; 0: none
+};
+
+std::string WithExtras(const std::string& plain, const HeaderExtras& x) {
+  std::string p = plain.substr(0, 12);
+  p[0] = static_cast<char>(0x80 | (x.padding > 0 ? 0x20 : 0) | (x.words >= 0 ? 0x10 : 0) | x.csrcs);
+  p += std::string(4 * static_cast<size_t>(x.csrcs), 'C');
+  if (x.words >= 0) {
+    p += std::string("\xBE\xDE\0", 3) + static_cast<char>(x.words);
+    p += std::string(4 * static_cast<size_t>(x.words), 'X');
+  }
+  p += plain.substr(12);
+  if (x.padding > 0) p += std::string(static_cast<size_t>(x.padding - 1), 'P') + static_cast<char>(x.padding);
+  return p;
+}
 
 // Keeps the order in which packets came out and what was asked for again.
 class SequenceLog : public RtpSequencer::Sink {
@@ -147,17 +172,19 @@ struct AssemblerFixture {
 // by the stream's payload type as a receiver does.
 class Feeder {
  public:
-  explicit Feeder(AssemblerFixture& f) : f_(f) {}
+  explicit Feeder(AssemblerFixture& f, HeaderExtras extras = {}) : f_(f), extras_(extras) {}
   void Frame(const std::vector<std::string>& payloads, uint8_t payloadType = 96) {
     timestamp_ += 3600;
     for (size_t i = 0; i < payloads.size(); ++i) {
-      const std::string p = Rtp(seq_++, timestamp_, payloads[i], i + 1 == payloads.size(), payloadType);
+      const std::string p =
+          WithExtras(Rtp(seq_++, timestamp_, payloads[i], i + 1 == payloads.size(), payloadType), extras_);
       f_.assembler.Process(Bytes(p), static_cast<int32_t>(p.size()), f_.ctx.videoPayloadType);
     }
   }
 
  private:
   AssemblerFixture& f_;
+  HeaderExtras extras_;
   uint16_t seq_ = 1;
   uint32_t timestamp_ = 0;
 };
@@ -309,25 +336,80 @@ TEST(RtpVideoAssembler, FuAIdrEndsAtItsLastFragmentAndIsRecordedAsAKeyFrame) {
   }
 }
 
-TEST(RtpVideoAssembler, FrameBoundariesOfTheTwoTransports) {
-  const std::string idr("\x65\x11\x22", 3), p1("\x41\x33", 2), sei("\x06\x05\x01", 3);
+TEST(RtpVideoAssembler, AFrameIsAWholePicture) {
+  // Slices are small here; real ones are as large as a packet allows.
+  const std::string idr1("\x65\x88\x11", 3), idr2("\x65\x21\x22", 3), p1("\x41\x9a\x33", 3), p2("\x41\x05\x44", 3),
+      sei("\x06\x05\x01", 3);
+  auto stapA = [](const std::vector<std::string>& nals) {
+    std::string p("\x78", 1);
+    for (const std::string& n : nals) p += std::string(1, '\0') + static_cast<char>(n.size()) + n;
+    return p;
+  };
+  const std::string bigSlice = std::string("\x41\x9a", 2) + std::string(3000, 's');
+  struct Packet {
+    std::string payload;
+    uint32_t timestamp;
+    bool marker;
+  };
   const struct {
-    RtpVideoAssembler::Rules rules;
+    const char* name;
+    std::vector<Packet> packets;
     std::vector<std::string> frames;
   } cases[] = {
-      // A new timestamp ends the whole IDR slice; a whole type-1 slice ends at once.
-      {RtpVideoAssembler::kUdpRules, {kStartCode + idr, kStartCode + sei + kStartCode + p1}},
-      // Interleaved, only a type-1 slice or the end of an FU-A ends a frame.
-      {RtpVideoAssembler::kInterleavedRules, {kStartCode + idr + kStartCode + sei + kStartCode + p1}},
+      {"the marker ends a picture sent whole",
+       {{idr1, 1, true}, {sei, 2, false}, {p1, 2, true}},
+       {kStartCode + idr1, kStartCode + sei + kStartCode + p1}},
+      {"slices of one picture stay together up to the marker",
+       {{kSps, 1, false}, {kPps, 1, false}, {idr1, 1, false}, {idr2, 1, true}, {p1, 2, false}, {p2, 2, true}},
+       {kStartCode + kSps + kStartCode + kPps + kStartCode + idr1 + kStartCode + idr2,
+        kStartCode + p1 + kStartCode + p2}},
+      {"fragmented slices likewise",
+       {{FuA(bigSlice, 3)[0], 1, false},
+        {FuA(bigSlice, 3)[1], 1, false},
+        {FuA(bigSlice, 3)[2], 1, false},
+        {p2, 1, true}},
+       {kStartCode + bigSlice + kStartCode + p2}},
+      {"a sender without markers: the next timestamp ends a picture",
+       {{idr1, 1, false}, {idr2, 1, false}, {p1, 2, false}, {p2, 2, false}, {p1, 3, false}},
+       {kStartCode + idr1 + kStartCode + idr2, kStartCode + p1 + kStartCode + p2}},
+      {"STAP-A packets are unpacked",
+       {{stapA({kSps, kPps, idr1}), 1, false}, {stapA({idr2}), 1, true}, {stapA({p1, p2}), 2, true}},
+       {kStartCode + kSps + kStartCode + kPps + kStartCode + idr1 + kStartCode + idr2,
+        kStartCode + p1 + kStartCode + p2}},
+      {"a STAP-A unit longer than its packet ends the packet",
+       {{stapA({p1}) + std::string("\x00\x40\x41", 3), 1, true}},
+       {kStartCode + p1}},
+      {"STAP-B and MTAP are not taken", {{std::string("\x79\x00\x01\x00\x03\x41\x01\x02", 8), 1, true}}, {}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.rules.timestampBoundary ? "udp" : "interleaved");
-    AssemblerFixture f(c.rules);
+  for (auto rules : {RtpVideoAssembler::kUdpRules, RtpVideoAssembler::kInterleavedRules}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << (rules.timestampBoundary ? "udp: " : "interleaved: ") << c.name);
+      AssemblerFixture f(rules);
+      uint16_t sequence = 1;
+      for (const Packet& p : c.packets) {
+        const std::string packet = Rtp(sequence++, p.timestamp, p.payload, p.marker);
+        f.assembler.Process(Bytes(packet), static_cast<int32_t>(packet.size()), 96);
+      }
+      EXPECT_EQ(f.conduit.Frames(), c.frames);
+    }
+  }
+}
+
+TEST(RtpVideoAssembler, PicturesOfTheMultiSliceSampleComeWhole) {
+  // Every access unit of the four-slice sample as the simulator sends it,
+  // with and without aggregation: the frames are the access units.
+  std::vector<vimra::devsim::AccessUnit> units;
+  ASSERT_TRUE(vimra::devsim::ReadH264AccessUnits(vimra::test::DataFile("h264_704x576_slices.h264"), &units));
+  ASSERT_GT(units.size(), 40u);
+  EXPECT_GE(units[1].size(), 4u);  // a P picture of four slices
+  for (bool stapA : {false, true}) {
+    SCOPED_TRACE(stapA ? "STAP-A" : "single NAL units and FU-A");
+    AssemblerFixture f(RtpVideoAssembler::kInterleavedRules);
     Feeder feed(f);
-    feed.Frame({idr});
-    feed.Frame({sei, p1});
-    feed.Frame({std::string("\x78\x00", 2)});  // an aggregation packet: not taken
-    EXPECT_EQ(f.conduit.Frames(), c.frames);
+    for (const auto& unit : units) feed.Frame(vimra::devsim::H264Payloads(unit, 1200, stapA));
+    const std::vector<std::string> frames = f.conduit.Frames();
+    ASSERT_EQ(frames.size(), units.size());
+    for (size_t i = 0; i < units.size(); ++i) EXPECT_EQ(frames[i], vimra::devsim::AnnexB(units[i])) << "frame " << i;
   }
 }
 
@@ -395,6 +477,85 @@ TEST(RtpVideoAssembler, JpegFrameGetsItsHeaderAndShortPacketsAreDropped) {
   }
 }
 
+TEST(RtpVideoAssembler, PayloadLiesBetweenTheHeaderExtrasAndThePadding) {
+  // CSRC lists, header extensions and padding around the same payloads
+  // give the same frames, H.264 and JPEG.
+  const std::string idr = std::string("\x65\x88\x84", 3) + std::string(3000, '\x5a');
+  std::vector<std::string> key = {kSps, kPps};
+  for (const std::string& p : FuA(idr, 3)) key.push_back(p);
+  const std::string p1("\x41\x33", 2);
+  const std::string jpeg =
+      std::string("\0\0\0\0\x01\xFF\x2C\x24\0\0\0\x80", 12) + std::string(128, '\x10') + std::string(700, 'j');
+  const HeaderExtras cases[] = {{3, -1, 0}, {0, 2, 0}, {0, 0, 0}, {0, -1, 5}, {15, 3, 255}};
+  for (const HeaderExtras& x : cases) {
+    SCOPED_TRACE(testing::Message() << x.csrcs << " sources, " << x.words << " words, " << x.padding << " padding");
+    for (uint8_t payloadType : {uint8_t{96}, uint8_t{26}}) {
+      AssemblerFixture plain(RtpVideoAssembler::kInterleavedRules, 2 * 1024 * 1024, payloadType);
+      AssemblerFixture extras(RtpVideoAssembler::kInterleavedRules, 2 * 1024 * 1024, payloadType);
+      for (AssemblerFixture* f : {&plain, &extras}) {
+        Feeder feed(*f, f == &extras ? x : HeaderExtras{});
+        if (payloadType == 96) {
+          feed.Frame(key);
+          feed.Frame({p1});
+        } else {
+          feed.Frame({jpeg}, 26);
+        }
+      }
+      ASSERT_FALSE(plain.conduit.Frames().empty());
+      EXPECT_EQ(extras.conduit.Frames(), plain.conduit.Frames());
+    }
+  }
+
+  // A header that does not fit its packet drops the packet, and nothing
+  // is read beyond it.
+  const std::string slice("\x41\x33", 2);
+  const struct {
+    uint8_t first;  // version 2 and the P, X and CC fields
+    std::string rest;
+  } broken[] = {
+      {0x8F, slice},                                     // 15 sources in 2 bytes
+      {0x90, slice},                                     // no room for the extension's header
+      {0x90, std::string("\xBE\xDE\0\xC8", 4) + slice},  // an extension of 200 words
+      {0xA0, slice + std::string(1, '\0')},              // a padding count of 0
+      {0xA0, slice + "\xFA"},                            // padding reaching into the header
+  };
+  for (const auto& b : broken) {
+    SCOPED_TRACE(testing::Message() << "first byte " << int(b.first));
+    AssemblerFixture f(RtpVideoAssembler::kInterleavedRules);
+    std::string packet = Rtp(1, 3600, b.rest, true);
+    packet[0] = static_cast<char>(b.first);
+    f.assembler.Process(Bytes(packet), static_cast<int32_t>(packet.size()), 96);
+    EXPECT_TRUE(f.conduit.Frames().empty());
+  }
+}
+
+TEST(AudioDelivery, PayloadLiesBetweenTheHeaderExtrasAndThePadding) {
+  // The same sound and the same record from a packet with a CSRC list, an
+  // extension and padding as from a plain one.
+  std::string coded(160, '\0');
+  for (size_t i = 0; i < coded.size(); ++i) coded[i] = static_cast<char>(i * 7);
+  const std::string plain = Rtp(1, 160, coded, false, 0);
+  std::string heard[2], recorded[2];
+  for (int i = 0; i < 2; ++i) {
+    ClientContext ctx;
+    ctx.self = &ctx;
+    ctx.audioCodec = vimra::kAudioG711U;
+    ctx.audioOn = 1;
+    TapConduit conduit;
+    FakeRecorder recorder;
+    recorder.headerWritten = true;
+    AudioDelivery audio(&ctx, &conduit, &recorder, 1 << 20);
+    ASSERT_EQ(audio.ResetDecoder(), 0);
+    std::string packet = i == 0 ? plain : WithExtras(plain, {2, 1, 3});
+    audio.DeliverRtp(reinterpret_cast<uint8_t*>(packet.data()), static_cast<int32_t>(packet.size()), 160);
+    heard[i] = conduit.Bytes();
+    recorded[i] = recorder.bytes;
+  }
+  EXPECT_EQ(heard[0].size(), 320u);
+  EXPECT_EQ(heard[1], heard[0]);
+  EXPECT_EQ(recorded[1], recorded[0]);
+}
+
 TEST(RtpVideoAssembler, RecordsEndAtTheirLimitAndOverlongFramesAreNotRecorded) {
   vimra::test::TempHome home;
   vimra::test::StartLibrary();
@@ -420,4 +581,88 @@ TEST(RtpVideoAssembler, RecordsEndAtTheirLimitAndOverlongFramesAreNotRecorded) {
   EXPECT_EQ(f.recorder.stops, 1);
   EXPECT_FALSE(f.recorder.on);
   EXPECT_EQ(f.log.AllEvents(), (std::vector<std::pair<int32_t, int32_t>>{{OVNET_EVT_RECORD, 4}}));
+}
+
+TEST(H264Sps, PictureSizes) {
+  auto hex = [](const char* text) {
+    std::string out;
+    for (size_t i = 0; text[i] && text[i + 1]; i += 2)
+      out += static_cast<char>(std::stoi(std::string(text + i, 2), nullptr, 16));
+    return out;
+  };
+  // Parameter sets of libx264 (with emulation prevention bytes in them).
+  const struct {
+    std::string sps;
+    bool ok;
+    int32_t width = 0, height = 0;
+  } cases[] = {
+      {hex("67640028acd940780227e5c044000003000400000300c83c60c658"), true, 1920, 1080},  // high, cropped
+      {hex("674d401eeca05017fcb808800000030080000019078b16cb"), true, 640, 360},          // main, cropped
+      {hex("677a001ebcd940b43db011000003000100000300320f162d96"), true, 720, 480},        // 4:2:2
+      {hex("67f4001f919b280a00b76022000003000200000300641e30632c"), true, 1280, 720},     // 4:4:4
+      {hex("6764001eacd940b424d8088000000300800000190f8a14cb"), true, 720, 576},          // fields
+      {hex("67640028acd940"), false},                                                     // cut short
+      {hex("68ce3c80"), false},                                                           // a PPS
+      {std::string(), false},
+  };
+  for (const auto& c : cases) {
+    int32_t w = -1, h = -1;
+    EXPECT_EQ(H264PictureSize(Bytes(c.sps), c.sps.size(), &w, &h), c.ok) << c.width << "x" << c.height;
+    if (c.ok) {
+      EXPECT_EQ(w, c.width);
+      EXPECT_EQ(h, c.height);
+    }
+  }
+  const struct {
+    const char* name;
+    int32_t width, height;
+  } samples[] = {
+      {"h264_704x576.h264", 704, 576}, {"h264_704x576_slices.h264", 704, 576}, {"h264_1280x720.h264", 1280, 720}};
+  for (const auto& sample : samples) {
+    std::vector<vimra::devsim::AccessUnit> units;
+    ASSERT_TRUE(vimra::devsim::ReadH264AccessUnits(vimra::test::DataFile(sample.name), &units));
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(H264PictureSize(Bytes(units[0][0]), units[0][0].size(), &w, &h)) << sample.name;
+    EXPECT_EQ(w, sample.width) << sample.name;
+    EXPECT_EQ(h, sample.height) << sample.name;
+  }
+}
+
+TEST(RtcpReport, ReceiverReportCountsWhatCameAndWhatWasLost) {
+  RtcpReceiverStats stats;
+  uint8_t out[128];
+  EXPECT_EQ(stats.BuildReport(out, sizeof out, 0x11223344, "vidlink-test"), 0);  // nothing received yet
+  auto receive = [&](uint16_t sequence, uint32_t ssrc = 0xCAFE0001) {
+    std::string p = Rtp(sequence, 0, "x");
+    vimra::PutBe32(reinterpret_cast<uint8_t*>(&p[8]), ssrc);
+    stats.Received(Bytes(p));
+  };
+  // 65530..65535 and 0..9 without 3 and 4: 14 of 16 came.
+  for (int s = 65530; s <= 65535; ++s) receive(static_cast<uint16_t>(s));
+  for (int s = 0; s <= 9; ++s)
+    if (s != 3 && s != 4) receive(static_cast<uint16_t>(s));
+  const int32_t n = stats.BuildReport(out, sizeof out, 0x11223344, "vidlink-test");
+  ASSERT_EQ(n, 32 + 24);
+  EXPECT_EQ(out[0], 0x81);
+  EXPECT_EQ(out[1], 201);
+  EXPECT_EQ(vimra::GetBe16(out + 2), 7);
+  EXPECT_EQ(vimra::GetBe32(out + 4), 0x11223344u);
+  EXPECT_EQ(vimra::GetBe32(out + 8), 0xCAFE0001u);
+  EXPECT_EQ(out[12], 2 * 256 / 16);                    // fraction lost
+  EXPECT_EQ(vimra::GetBe32(out + 12) & 0xFFFFFF, 2u);  // cumulative lost
+  EXPECT_EQ(vimra::GetBe32(out + 16), 65536u + 9u);    // extended highest sequence number
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out + 32), 12),
+            std::string("\x81\xCA\x00\x05\x11\x22\x33\x44\x01\x0Cvi", 12));  // SDES with the CNAME
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out + 42), 12), "vidlink-test");
+  // The next report's fraction counts only what came since.
+  receive(10);
+  ASSERT_GT(stats.BuildReport(out, sizeof out, 1, "c"), 0);
+  EXPECT_EQ(out[12], 0);
+  EXPECT_EQ(vimra::GetBe32(out + 12) & 0xFFFFFF, 2u);
+  // A new source starts afresh; a report that does not fit is not built.
+  receive(500, 0xBEEF);
+  ASSERT_GT(stats.BuildReport(out, sizeof out, 1, "c"), 0);
+  EXPECT_EQ(vimra::GetBe32(out + 8), 0xBEEFu);
+  EXPECT_EQ(vimra::GetBe32(out + 12), 0u);
+  EXPECT_EQ(stats.BuildReport(out, 40, 1, "c"), 0);
 }

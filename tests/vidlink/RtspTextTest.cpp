@@ -41,6 +41,18 @@ TEST(RtspText, DigestResponseMatchesAnIndependentMd5) {
   }
 }
 
+TEST(RtspText, DigestWithQopAndBasicCredentials) {
+  // The worked example of RFC 2617 section 3.5.
+  EXPECT_EQ(DigestResponse("Mufasa", "testrealm@host.com", "Circle Of Life", "dcd98b7102dd2f0e8b11d0f600bfb0c093",
+                           "GET", "/dir/index.html", 1, "0a4f113b"),
+            "6629fae49393a05397450978507c4ef1");
+  EXPECT_EQ(DigestResponse("admin", "r", "12345", "n", "PLAY", "rtsp://h/1", 0x1f, "c"),
+            QtMd5(QtMd5("admin:r:12345") + ":n:0000001f:c:auth:" + QtMd5("PLAY:rtsp://h/1")));
+  // The example of RFC 7617 section 2.
+  EXPECT_EQ(BasicCredentials("Aladdin", "open sesame"), "QWxhZGRpbjpvcGVuIHNlc2FtZQ==");
+  EXPECT_EQ(BasicCredentials("", ""), "Og==");
+}
+
 TEST(RtspText, Banners) {
   const struct {
     const char* reply;
@@ -87,12 +99,24 @@ TEST(RtspText, DigestChallenges) {
     std::string reply;
     Challenge result;
     std::string realm = "", nonce = "";
+    bool qop = false;
+    std::string opaque = "";
   } cases[] = {
       {"RTSP/1.0 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"LumiVarenta\", "
        "nonce=\"a1b2c3\"\r\n\r\n",
        Challenge::kDigest, "LumiVarenta", "a1b2c3"},
       {"RTSP/1.0 401 Unauthorized\r\nCSeq: 1\r\n\r\n", Challenge::kMalformed},
-      {"RTSP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"x\"\r\n\r\n", Challenge::kNoDigest},
+      {"RTSP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"x\"\r\n\r\n", Challenge::kBasic},
+      {"RTSP/1.0 401 Unauthorized\r\nWWW-Authenticate: Bearer\r\n\r\n", Challenge::kNoDigest},
+      // Digest is taken before Basic, in whichever order they come.
+      {"RTSP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"b\"\r\nWWW-Authenticate: Digest "
+       "realm=\"d\", nonce=\"n1\"\r\n\r\n",
+       Challenge::kDigest, "d", "n1"},
+      {"RTSP/1.0 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"r\", nonce=\"n\", qop=\"auth,auth-int\", "
+       "opaque=\"5ccc\"\r\n\r\n",
+       Challenge::kDigest, "r", "n", true, "5ccc"},
+      {"RTSP/1.0 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"r\", nonce=\"n\", qop=\"auth-int\"\r\n\r\n",
+       Challenge::kDigest, "r", "n"},
       {"RTSP/1.0 401 Unauthorized\r\nWWW-Authenticate: Digest nonce=\"n\"\r\n\r\n", Challenge::kMalformed},
       {"RTSP/1.0 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"r\"\r\n\r\n", Challenge::kMalformed},
       // The header ending the reply: the offset past it stays inside.
@@ -104,10 +128,13 @@ TEST(RtspText, DigestChallenges) {
   };
   for (const auto& c : cases) {
     char realm[65], nonce[65];
-    EXPECT_EQ(ParseChallenge(c.reply.c_str(), c.reply.size(), realm, nonce), c.result) << c.reply;
+    DigestExtras extras;
+    EXPECT_EQ(ParseChallenge(c.reply.c_str(), c.reply.size(), realm, nonce, &extras), c.result) << c.reply;
     if (c.result == Challenge::kDigest) {
       EXPECT_EQ(realm, c.realm);
       EXPECT_EQ(nonce, c.nonce);
+      EXPECT_EQ(extras.qopAuth, c.qop) << c.reply;
+      EXPECT_EQ(extras.opaque, c.opaque) << c.reply;
     }
   }
 }
@@ -143,22 +170,168 @@ TEST(RtspText, StreamDescriptions) {
   }
 }
 
+TEST(RtspText, StandardStreamDescriptions) {
+  const std::string sps("\x67\x42\xc0\x1e\x95\xa0", 6);
+  const std::string sprop = QByteArray::fromStdString(sps).toBase64().toStdString();
+  const std::string head = "RTSP/1.0 200 OK\r\nCSeq: 2\r\nContent-Base: rtsp://cam/live/\r\n";
+  const struct {
+    std::string reply;
+    bool video, audio;
+    std::string videoControl, audioControl, base;
+    char videoTrack = 0, audioTrack = 0;
+    std::string sps = "";
+  } cases[] = {
+      {head +
+           "\r\nv=0\r\na=control:*\r\nm=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\n"
+           "a=fmtp:96 packetization-mode=1;sprop-parameter-sets=" +
+           sprop +
+           ",aM48gA==;profile-level-id=42c01e\r\na=control:stream=0\r\nm=audio 0 RTP/AVP 0\r\n"
+           "a=control:stream=1\r\n",
+       true, true, "stream=0", "stream=1", "rtsp://cam/live/", 0, 0, sps},
+      // Audio first, absolute controls, two-digit ids, a data track between.
+      {head + "\r\nm=audio 0 RTP/AVP 8\r\na=control:rtsp://cam/live/trackID=12\r\n"
+              "m=application 0 RTP/AVP 107\r\na=control:trackID=5\r\nm=video 0 RTP/AVP 96\r\n"
+              "a=control:rtsp://cam/live/trackID=11\r\n",
+       true, true, "rtsp://cam/live/trackID=11", "rtsp://cam/live/trackID=12", "rtsp://cam/live/"},
+      // The suite's own description: the one-character ids as before.
+      {"RTSP/1.0 200 OK\r\nContent-Location: rtsp://h/1/\r\n\r\nm=video 0 RTP/AVP 96\r\na=control:trackID=1\r\n"
+       "m=audio 0 RTP/AVP 0\r\na=control:trackID=2\r\n",
+       true, true, "trackID=1", "trackID=2", "rtsp://h/1/", '1', '2'},
+      // A video section without a control; no audio.
+      {"RTSP/1.0 200 OK\r\n\r\nm=video 0 RTP/AVP 26\r\n", true, false, "", "", ""},
+      {"RTSP/1.0 200 OK\r\n\r\nm=audio 0 RTP/AVP 0\r\na=control:a\r\n", false, true, "", "a", ""},
+  };
+  for (const auto& c : cases) {
+    const StreamDescription d = ParseDescription(c.reply.c_str(), c.reply.size());
+    EXPECT_EQ(d.hasVideo, c.video) << c.reply;
+    EXPECT_EQ(d.hasAudio, c.audio) << c.reply;
+    EXPECT_EQ(d.videoControl, c.videoControl) << c.reply;
+    EXPECT_EQ(d.audioControl, c.audioControl) << c.reply;
+    EXPECT_EQ(d.base, c.base) << c.reply;
+    EXPECT_EQ(d.videoTrack, c.videoTrack) << c.reply;
+    EXPECT_EQ(d.audioTrack, c.audioTrack) << c.reply;
+    EXPECT_EQ(d.sps, c.sps) << c.reply;
+  }
+}
+
 TEST(RtspText, SessionIds) {
   const struct {
     std::string reply;
-    std::string id;
+    bool ok;
+    std::string id = "";
+    int32_t timeout = 60;
   } cases[] = {
-      {"RTSP/1.0 200 OK\r\nSession: 12345678;timeout=60\r\n", "12345678"},
-      {"RTSP/1.0 200 OK\r\nSession: " + std::string(40, '7') + "\r\n", std::string(31, '7')},
-      {"RTSP/1.0 200 OK\r\nSession: abc\r\n", ""},
-      {"RTSP/1.0 200 OK\r\nSession:", ""},
-      {"RTSP/1.0 200 OK\r\n", ""},
+      {"RTSP/1.0 200 OK\r\nSession: 12345678;timeout=60\r\n", true, "12345678", 60},
+      // Digits are not cut; letters, "+" and "-" are the server's too.
+      {"RTSP/1.0 200 OK\r\nSession: " + std::string(40, '7') + "\r\n", true, std::string(40, '7')},
+      {"RTSP/1.0 200 OK\r\nSession: 5A3f-x+Qz9;timeout=4\r\nCSeq: 3\r\n", true, "5A3f-x+Qz9", 4},
+      {"RTSP/1.0 200 OK\r\nsession:abc ; timeout = 30\r\n\r\n", true, "abc", 30},
+      {"RTSP/1.0 200 OK\r\nSession: " + std::string(63, 'k') + "\r\n", true, std::string(63, 'k')},
+      // A time-out that makes no sense leaves the default.
+      {"RTSP/1.0 200 OK\r\nSession: abc;timeout=0\r\n", true, "abc", 60},
+      {"RTSP/1.0 200 OK\r\nSession: abc;timeout=9x\r\n", true, "abc", 60},
+      // Too long, or not printable: it could not be sent back as it is.
+      {"RTSP/1.0 200 OK\r\nSession: " + std::string(64, 'k') + "\r\n", false},
+      {"RTSP/1.0 200 OK\r\nSession: ab\x01"
+       "cd\r\n",
+       false},
+      {"RTSP/1.0 200 OK\r\nSession: ;timeout=5\r\n", false},
+      {"RTSP/1.0 200 OK\r\nSession:", false},
+      {"RTSP/1.0 200 OK\r\n", false},
+      // Only header lines count.
+      {"RTSP/1.0 200 OK\r\nCSeq: 2\r\n\r\nSession: 1\r\n", false},
   };
   for (const auto& c : cases) {
-    char id[32];
-    ParseSessionId(c.reply.c_str(), c.reply.size(), id);
-    EXPECT_EQ(id, c.id) << c.reply;
+    char id[64];
+    int32_t timeout = 0;
+    EXPECT_EQ(ParseSessionHeader(c.reply.c_str(), c.reply.size(), id, &timeout), c.ok) << c.reply;
+    if (c.ok) {
+      EXPECT_EQ(id, c.id) << c.reply;
+      EXPECT_EQ(timeout, c.timeout) << c.reply;
+    }
   }
+}
+
+TEST(RtspText, TrackUrls) {
+  const std::string request = "rtsp://10.0.0.5:554/1";
+  const struct {
+    std::string base;
+    std::string control;
+    std::string url;
+  } cases[] = {
+      // The suite's devices: the request URL and "/trackID=N", whatever the base.
+      {"", "trackID=1", "rtsp://10.0.0.5:554/1/trackID=1"},
+      {"rtsp://10.0.0.5:554/1/", "trackID=12", "rtsp://10.0.0.5:554/1/trackID=12"},
+      {"rtsp://192.168.1.9/live/", "trackID=2", "rtsp://10.0.0.5:554/1/trackID=2"},
+      // Relative controls against the base, as RFC 3986 merges them.
+      {"rtsp://10.0.0.5:554/1/", "stream=0", "rtsp://10.0.0.5:554/1/stream=0"},
+      {"rtsp://cam/media/video.sdp", "track1", "rtsp://cam/media/track1"},
+      {"rtsp://cam:8554/a/b/?x=1", "streamid=0", "rtsp://cam:8554/a/b/streamid=0"},
+      {"rtsp://cam:8554", "track2", "rtsp://cam:8554/track2"},
+      {"rtsp://cam:8554/a/b/", "/other/track3", "rtsp://cam:8554/other/track3"},
+      // Without a base the request URL is the stream's folder.
+      {"", "stream=1", "rtsp://10.0.0.5:554/1/stream=1"},
+      // Absolute controls stand as they are; "*" and none name the base.
+      {"rtsp://10.0.0.5:554/1/", "rtsp://10.0.0.5:554/1/trackID=1", "rtsp://10.0.0.5:554/1/trackID=1"},
+      {"rtsp://10.0.0.5:554/1/", "RTSP://other:554/x", "RTSP://other:554/x"},
+      {"rtsp://10.0.0.5:554/1/", "*", "rtsp://10.0.0.5:554/1/"},
+      {"", "", request},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TrackUrl(request, c.base, c.control), c.url) << c.base << " + " << c.control;
+}
+
+TEST(RtspText, TransportRepliesAndMethodLists) {
+  const struct {
+    const char* reply;
+    int32_t rtp, rtcp, serverRtp, serverRtcp;
+  } cases[] = {
+      {"RTSP/1.0 200 OK\r\nTransport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n\r\n", 0, 1, -1, -1},
+      {"RTSP/1.0 200 OK\r\ntransport: RTP/AVP/TCP;unicast;interleaved=6-7;ssrc=1A2B3C4D;mode=\"PLAY\"\r\n", 6, 7, -1,
+       -1},
+      {"RTSP/1.0 200 OK\r\nTransport: RTP/AVP/TCP;interleaved=4\r\n", 4, 5, -1, -1},
+      {"RTSP/1.0 200 OK\r\nTransport: RTP/AVP;unicast;client_port=1600-1601;server_port=6970-6971\r\n", -1, -1, 6970,
+       6971},
+      {"RTSP/1.0 200 OK\r\nTransport: RTP/AVP;unicast;server_port=7000\r\n", -1, -1, 7000, 7001},
+      // Out of range or unreadable: as if not given.
+      {"RTSP/1.0 200 OK\r\nTransport: RTP/AVP/TCP;interleaved=300-301;server_port=x-y\r\n", -1, -1, -1, -1},
+      {"RTSP/1.0 200 OK\r\nCSeq: 3\r\n\r\n", -1, -1, -1, -1},
+  };
+  for (const auto& c : cases) {
+    const TransportReply t = ParseTransport(c.reply, std::strlen(c.reply));
+    EXPECT_EQ(t.rtpChannel, c.rtp) << c.reply;
+    EXPECT_EQ(t.rtcpChannel, c.rtcp) << c.reply;
+    EXPECT_EQ(t.serverRtpPort, c.serverRtp) << c.reply;
+    EXPECT_EQ(t.serverRtcpPort, c.serverRtcp) << c.reply;
+  }
+
+  const char* options = "RTSP/1.0 200 OK\r\nCSeq: 1\r\nPublic: OPTIONS, DESCRIBE, SETUP, GET_PARAMETER\r\n\r\n";
+  EXPECT_TRUE(ListsMethod(options, std::strlen(options), "GET_PARAMETER"));
+  EXPECT_FALSE(ListsMethod(options, std::strlen(options), "SET_PARAMETER"));
+  const char* body = "RTSP/1.0 200 OK\r\nContent-Length: 30\r\n\r\nPublic: GET_PARAMETER, OPTIONS";
+  EXPECT_FALSE(ListsMethod(body, std::strlen(body), "GET_PARAMETER"));
+}
+
+TEST(RtspText, ReplyLengthsAndStatus) {
+  const struct {
+    std::string reply;
+    size_t length;
+    int status;
+  } cases[] = {
+      {"RTSP/1.0 200 OK\r\nCSeq: 1\r\n\r\n", 28, 200},
+      {"RTSP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nv=0\r\n", 49, 200},
+      {"RTSP/1.0 454 Session Not Found\r\nCSeq: 4", 0, 454},
+      {"RTSP/1.0 200 OK\r\nContent-Length: -5\r\n\r\n", 39, 200},
+      {"HTTP/1.1 200 OK\r\n\r\n", 19, 0},
+      {"RTSP/1.0 2", 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReplyLength(c.reply.c_str(), c.reply.size()), c.length) << c.reply;
+    EXPECT_EQ(ReplyStatus(c.reply.c_str(), c.reply.size()), c.status) << c.reply;
+  }
+  const std::string reply = "RTSP/1.0 503 Service Unavailable\r\nCSeq: 2\r\n\r\n";
+  EXPECT_EQ(StatusLine(reply.c_str(), reply.size()), "RTSP/1.0 503 Service Unavailable");
+  const std::string hostile = "RTSP/1.0 500 a\rb\x1b[2J\r\n";
+  EXPECT_EQ(StatusLine(hostile.c_str(), hostile.size()), "RTSP/1.0 500 a?b?[2J");
 }
 
 TEST(RtspText, RelayReplies) {

@@ -28,11 +28,10 @@ using vimra::devsim::Connection;
 using vimra::devsim::DevSim;
 using vimra::devsim::DevSimOptions;
 using vimra::devsim::RtspPlay;
+using vimra::devsim::RtspTrack;
 using vimra::devsim::Streamer;
 
 namespace {
-
-std::string Host(const DevSim& sim) { return "127.0.0.1:" + std::to_string(sim.Port()); }
 
 std::vector<std::string> SampleAccessUnits() {
   std::vector<vimra::devsim::AccessUnit> units;
@@ -59,20 +58,6 @@ bool DecodeJpeg(const std::string& data, int* width, int* height, std::string* p
   *warnings = d.warnings;
   return d.ok;
 }
-
-// A simulator that streams the samples, and a client source playing it.
-struct Playing {
-  Playing(DevSimOptions options, int16_t transport) : sim(std::move(options)) {
-    sim.SetStreamerFactory(vimra::devsim::MediaStreamerFactory(sim));
-    started = sim.Start();
-    StartLibrary();
-    client = std::make_unique<SourceHarness>(transport, Host(sim));
-    started = started && client->Start();
-  }
-  DevSim sim;
-  std::unique_ptr<SourceHarness> client;
-  bool started = false;
-};
 
 DevSimOptions Fast() {
   DevSimOptions o;
@@ -167,6 +152,48 @@ TEST(Stream, RtpOnlyFromTheServersHostAndNeverCut) {
   ASSERT_TRUE(client.Start());
   EXPECT_TRUE(client.video.WaitFrames(30, 20000));
   ExpectSampleFrames(client.video.Frames(), sample, 30);
+}
+
+TEST(Stream, EmptyAndForeignDatagramsLeaveThePlaybackAlone) {
+  // Anybody can send a datagram to the RTP ports: an empty one, from the
+  // device's host or another, or a packet of another host. None of them
+  // is a loss: the frames go on without a gap, the sound goes on, and no
+  // state is reported.
+  const std::vector<std::string> sample = SampleAccessUnits();
+  DevSim sim(Fast());
+  auto media = vimra::devsim::MediaStreamerFactory(sim);
+  PlayCapture ports;
+  auto capture = ports.Factory();
+  sim.SetStreamerFactory([&](const RtspPlay& play, Connection& conn) -> std::unique_ptr<Streamer> {
+    capture(play, conn);
+    return media(play, conn);
+  });
+  ASSERT_TRUE(sim.Start());
+  StartLibrary();
+  SourceHarness client(0, Host(sim));
+  ASSERT_TRUE(client.Start());
+  RtspPlay play;
+  ASSERT_TRUE(ports.Wait(&play, 20000));
+  ASSERT_EQ(play.tracks.size(), 2u);
+  ASSERT_TRUE(client.video.WaitFrames(10, 20000));
+  ASSERT_TRUE(client.audio.WaitBytes(1, 20000));
+
+  std::string foreign(12, '\0');
+  foreign[0] = static_cast<char>(0x80);
+  foreign[1] = 96;
+  foreign += "\x41" + std::string(100, 'f');
+  for (const RtspTrack& track : play.tracks) {
+    const uint16_t port = static_cast<uint16_t>(track.clientRtpPort);
+    SendFrom("127.0.0.1", port, "");
+    SendFrom("127.0.0.2", port, "");
+    SendFrom("127.0.0.2", port, foreign);
+  }
+  const size_t heard = client.audio.Bytes().size();
+  const size_t count = sample.size() + 10;
+  EXPECT_TRUE(client.video.WaitFrames(count, 20000));
+  ExpectSampleFrames(client.video.Frames(), sample, count);
+  EXPECT_TRUE(client.audio.WaitBytes(heard + 16000, 20000));
+  EXPECT_EQ(client.log.States(), (std::vector<int32_t>{1, 0}));
 }
 
 TEST(Stream, RebuiltJpegFramesDecodeAsTheSamplesFrames) {

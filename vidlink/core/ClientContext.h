@@ -159,6 +159,9 @@ struct ClientContext {
   std::atomic<uint8_t> audioCodec{0};
   std::atomic<uint8_t> videoPayloadType{0};
   std::atomic<int32_t> bannerSeen{0};
+  // 1 when the server named no picture size (no banner numbers): the size
+  // then comes from the stream's sequence parameter sets.
+  std::atomic<int32_t> sizeFromStream{0};
 
   // The replayed file: its first index tick and length; the current
   // second is also set by a seek and by the display as it shows pictures.

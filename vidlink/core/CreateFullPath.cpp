@@ -27,7 +27,8 @@ bool CreateFullPath(const char* path) {
   // first one (the root) is never created.
   for (size_t sep = folder.find('/', 1);; sep = folder.find('/', sep + 1)) {
     const std::string prefix = folder.substr(0, sep);
-    if (!IsDirectory(prefix) && mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    // The suite's user's only, as the program folder's own folders are.
+    if (!IsDirectory(prefix) && mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
     if (sep == std::string::npos) break;
   }
   if (IsDirectory(folder)) return true;

@@ -1,6 +1,7 @@
 // Makes sure that the folder of a record or snapshot file exists, creating
-// the missing folders from the outermost in. The path must be absolute: a
-// relative one would land wherever the process happens to run.
+// the missing folders from the outermost in, each for the suite's user only
+// (0700). The path must be absolute: a relative one would land wherever the
+// process happens to run.
 #pragma once
 
 namespace vimra::vidlink {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -24,11 +25,19 @@ void WriteDiagLog(const char* fmt, ...) {
   va_end(args);
   if (m < 0) return;
   size_t total = static_cast<size_t>(n) + static_cast<size_t>(m);
-  if (total >= sizeof line) total = sizeof line - 1;
+  if (total >= sizeof line - 1) total = sizeof line - 2;
+  // Texts of devices and files end up here: a line break inside one would
+  // start lines that look like entries of their own. Each entry is one
+  // line, ended by one line feed.
+  while (total > static_cast<size_t>(n) && (line[total - 1] == '\n' || line[total - 1] == '\r')) --total;
+  std::replace_if(
+      line + n, line + total, [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  line[total++] = '\n';
 
-  mkdir((GetAppDir() + "Log").c_str(), 0755);
+  // The log is the suite's user's only, and never written through a link.
+  mkdir((GetAppDir() + "Log").c_str(), 0700);
   // One append per entry, so that lines of concurrent writers never mix.
-  int fd = open(DiagLogPath().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  int fd = open(DiagLogPath().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
   if (fd < 0) return;
   ssize_t ignored = write(fd, line, total);
   (void)ignored;

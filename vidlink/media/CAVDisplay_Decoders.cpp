@@ -11,6 +11,7 @@
 #include "ClientContext.h"
 #include "Clock.h"
 #include "Library.h"
+#include "PayloadTypes.h"
 
 namespace vimra::vidlink {
 
@@ -33,7 +34,9 @@ bool CAVDisplay::InitDecoder() {
   std::memset(input_.get() + inputSize_, 0, kInputPadding);
 
   if (payloadType_ == kPayloadMpeg4) {
-    if (ctx_->width == 0 || ctx_->height == 0) {
+    // An unknown size, or one no stream may have (a record file's header
+    // says what it likes): the planes start at a common size.
+    if (!PictureSizeAllowed(ctx_->width, ctx_->height)) {
       ctx_->width = 1280;
       ctx_->height = 720;
     }

@@ -19,7 +19,10 @@
 namespace vimra::vidlink {
 
 namespace {
-int OpenForWriting(const char* path) { return open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644); }
+// Never through a planted link: the picture would land where it points.
+int OpenForWriting(const char* path) {
+  return open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0644);
+}
 
 void WriteAndClose(int fd, const uint8_t* data, size_t length) {
   while (length > 0) {

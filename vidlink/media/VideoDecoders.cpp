@@ -10,6 +10,7 @@
 #include <mutex>
 #include <new>
 
+#include "PayloadTypes.h"
 #include "Trace.h"
 
 extern "C" {
@@ -58,6 +59,7 @@ bool AvcodecH264Decoder::Open() {
   // One thread per stream: a client shows many streams at once, and frame
   // threads would hold every picture back by a frame per thread.
   context_->thread_count = 1;
+  limit_.Install(context_);
   if (avcodec_open2(context_, codec, nullptr) < 0) {
     Close();
     return false;
@@ -160,7 +162,7 @@ XvidMpeg4Decoder::~XvidMpeg4Decoder() {
 
 bool XvidMpeg4Decoder::AllocateOutput(int32_t width, int32_t height) {
   FreeOutput();
-  if (width <= 0 || height <= 0) return false;
+  if (!PictureSizeAllowed(width, height)) return false;
   // Rows of whole 16-pixel blocks, as the RGB converters read them; room for
   // the 4:2:0 planes with the slack of two bytes per pixel.
   const int32_t stride = (width + 15) & ~15;
@@ -181,6 +183,7 @@ void XvidMpeg4Decoder::FreeOutput() {
 
 bool XvidMpeg4Decoder::Create() {
   Destroy();
+  refused_ = false;
   if (!InitMpeg4Library()) return false;
   xvid_dec_create_t create;
   std::memset(&create, 0, sizeof create);
@@ -199,6 +202,17 @@ void XvidMpeg4Decoder::Destroy() {
 
 XvidMpeg4Decoder::Result XvidMpeg4Decoder::Decode(const uint8_t* data, int32_t length, DecodedPicture* picture) {
   Result result;
+  // xvidcore sizes its own buffers by a volume header before it says what
+  // it read: a size out of bounds must never reach it.
+  int32_t volumeWidth = 0, volumeHeight = 0;
+  if (data && length > 0 && Mpeg4VolumeSize(data, length, &volumeWidth, &volumeHeight)) {
+    const bool allowed = PictureSizeAllowed(volumeWidth, volumeHeight);
+    if (!allowed && !refused_)
+      VTRACE_WARN(kModule, "MPEG-4 picture of %dx%d refused: the sides must be %d to %d", volumeWidth, volumeHeight,
+                  static_cast<int>(kMinPictureSide), static_cast<int>(kMaxPictureSide));
+    refused_ = !allowed;
+  }
+  if (refused_) return result;
   while (handle_ && data && length > 0) {
     if (!output_) break;  // no planes for the coded size: wait for the next volume header
     uint8_t* y = output_.get();
@@ -259,6 +273,71 @@ XvidMpeg4Decoder::Result XvidMpeg4Decoder::Decode(const uint8_t* data, int32_t l
     break;
   }
   return result;
+}
+
+namespace {
+// Reads MSB first; past the end it gives zeros and marks itself cut.
+class BitReader {
+ public:
+  BitReader(const uint8_t* data, int32_t length) : data_(data), bits_(static_cast<int64_t>(length) * 8) {}
+  uint32_t Read(int n) {
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i, ++pos_) {
+      const uint32_t bit = pos_ < bits_ ? (data_[pos_ / 8] >> (7 - pos_ % 8)) & 1 : 0;
+      v = (v << 1) | bit;
+    }
+    return v;
+  }
+  void Skip(int n) { pos_ += n; }
+  bool Cut() const { return pos_ > bits_; }
+
+ private:
+  const uint8_t* data_;
+  int64_t bits_;
+  int64_t pos_ = 0;
+};
+
+// Fields of a video object layer header (ISO/IEC 14496-2, 6.2.3) up to
+// the picture size; `r` stands after the start code.
+bool ReadVolumeSize(BitReader& r, int32_t* width, int32_t* height) {
+  constexpr uint32_t kRectangular = 0, kGrayscale = 3, kExtendedPar = 15;
+  r.Skip(1 + 8);  // random_accessible_vol, video_object_type_indication
+  uint32_t verid = 1;
+  if (r.Read(1)) {  // is_object_layer_identifier
+    verid = r.Read(4);
+    r.Skip(3);
+  }
+  if (r.Read(4) == kExtendedPar) r.Skip(16);
+  if (r.Read(1)) {              // vol_control_parameters
+    r.Skip(2 + 1);              // chroma_format, low_delay
+    if (r.Read(1)) r.Skip(79);  // vbv_parameters
+  }
+  const uint32_t shape = r.Read(2);
+  if (shape == kGrayscale && verid != 1) r.Skip(4);
+  r.Skip(1);  // marker
+  const uint32_t resolution = r.Read(16);
+  r.Skip(1);        // marker
+  if (r.Read(1)) {  // fixed_vop_rate: the increment takes as many bits as resolution - 1
+    int bits = 1;
+    while (resolution > 1 && (1u << bits) < resolution) ++bits;
+    r.Skip(bits);
+  }
+  if (shape != kRectangular) return false;  // no size in the header
+  r.Skip(1);
+  *width = static_cast<int32_t>(r.Read(13));
+  r.Skip(1);
+  *height = static_cast<int32_t>(r.Read(13));
+  return !r.Cut();
+}
+}  // namespace
+
+bool Mpeg4VolumeSize(const uint8_t* data, int32_t length, int32_t* width, int32_t* height) {
+  for (int32_t i = 0; i + 4 <= length; ++i) {
+    if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1 || (data[i + 3] & 0xF0) != 0x20) continue;
+    BitReader r(data + i + 4, length - i - 4);
+    return ReadVolumeSize(r, width, height);
+  }
+  return false;
 }
 
 void RouteCodecLogs() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "AvPictureLimit.h"
 #include "DecodedPicture.h"
 
 struct AVCodecContext;
@@ -35,7 +36,8 @@ class AvcodecH264Decoder {
   void Flush();
 
   // Hands one whole coded frame to the decoder; `data` must be followed by
-  // kInputPadding zero bytes. False when the frame was refused.
+  // kInputPadding zero bytes. False when the frame was refused (also a
+  // picture with a side outside 16..4096, before memory is taken for it).
   bool Send(const uint8_t* data, int32_t length);
   // The next decoded picture, if any; valid until the next call. Pictures
   // that are not 8-bit 4:2:0 are converted.
@@ -44,6 +46,7 @@ class AvcodecH264Decoder {
  private:
   bool ConvertTo420(DecodedPicture* picture);
 
+  AvPictureLimit limit_{"H.264"};
   AVCodecContext* context_ = nullptr;
   AVFrame* frame_ = nullptr;
   AVPacket* packet_ = nullptr;
@@ -54,7 +57,9 @@ class AvcodecH264Decoder {
 
 // xvidcore's MPEG-4 decoder. The output planes are sized from the coded
 // picture of the last volume header, so a stream larger than its server
-// announced still lands inside them.
+// announced still lands inside them. A volume header with a side outside
+// 16..4096 is refused before xvidcore sees it, and so is every frame after
+// it until a volume header of an allowed size comes.
 class XvidMpeg4Decoder {
  public:
   XvidMpeg4Decoder() = default;
@@ -63,7 +68,7 @@ class XvidMpeg4Decoder {
   XvidMpeg4Decoder& operator=(const XvidMpeg4Decoder&) = delete;
 
   // Output planes for a picture of this size, zero-filled; false when out
-  // of memory.
+  // of memory or a side is outside 16..4096.
   bool AllocateOutput(int32_t width, int32_t height);
   void FreeOutput();
   // Creates the decoder; it takes the size from the stream.
@@ -84,11 +89,17 @@ class XvidMpeg4Decoder {
 
  private:
   void* handle_ = nullptr;
+  bool refused_ = false;  // the last volume header had a size refused
   std::unique_ptr<uint8_t[]> output_;
   int32_t width_ = 0;
   int32_t height_ = 0;
   int32_t stride_ = 0;  // whole 16-pixel blocks; the chroma stride is half of it
 };
+
+// The picture size of the first rectangular MPEG-4 video object layer
+// header (start code 00 00 01 20..2F) in `data`; false when there is none
+// or it is cut short.
+bool Mpeg4VolumeSize(const uint8_t* data, int32_t length, int32_t* width, int32_t* height);
 
 // xvidcore's global set-up (CPU features detected); once per process, any
 // thread. False when the library refuses.

@@ -98,7 +98,10 @@ int ReceiveDatagram(int fd, void* buffer, size_t size, sockaddr_storage* from, s
   do {
     n = recvfrom(fd, buffer, size, MSG_TRUNC, reinterpret_cast<sockaddr*>(from), fromLen);
   } while (n < 0 && errno == EINTR);
-  if (n <= 0) return -1;
+  if (n < 0) return -1;
+  // A socket that was shut down also gives 0, but without a sender; an
+  // empty datagram has one, and anybody may send one: it is no failure.
+  if (n == 0 && *fromLen == 0) return -1;
   return n > INT_MAX ? INT_MAX : static_cast<int>(n);
 }
 

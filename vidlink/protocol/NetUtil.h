@@ -42,9 +42,10 @@ uint16_t BindEvenPort(int fd, int family, uint16_t firstPort);
 
 void CloseSocket(int& fd);
 
-// One datagram into `buffer`. Returns the datagram's whole length, which is
-// larger than `size` when it did not fit (the rest is lost), or -1 when the
-// receive failed (time-out, error, or the socket was shut down).
+// One datagram into `buffer`. Returns the datagram's whole length (0 for an
+// empty one), which is larger than `size` when it did not fit (the rest is
+// lost), or -1 when the receive failed (time-out, error, or the socket was
+// shut down).
 int ReceiveDatagram(int fd, void* buffer, size_t size, sockaddr_storage* from, socklen_t* fromLen);
 
 // True when both addresses name the same host (the ports may differ); an

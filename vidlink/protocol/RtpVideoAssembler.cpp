@@ -8,14 +8,14 @@
 #include "Clock.h"
 #include "JpegHeader.h"
 #include "PayloadTypes.h"
+#include "RtpHeader.h"
 #include "Trace.h"
 
 namespace vimra::vidlink {
 
 namespace {
 constexpr uint8_t kStartCode[4] = {0, 0, 0, 1};
-constexpr int32_t kRtpHeaderSize = 12;
-constexpr int32_t kJpegHeadersSize = 20;  // RTP and RTP/JPEG headers
+constexpr int32_t kJpegMainHeaderSize = 8;  // RTP/JPEG, in front of every payload
 constexpr int32_t kRestartHeaderSize = 4;
 constexpr int32_t kQuantHeaderSize = 4;
 constexpr int32_t kQuantTablesSize = 2 * kJpegQuantTableSize;
@@ -37,17 +37,22 @@ void RtpVideoAssembler::Begin(uint8_t* buffer, int32_t capacity) {
 
 void RtpVideoAssembler::Process(const uint8_t* packet, int32_t length, uint8_t payloadType) {
   if (payloadType != kPayloadH264 && payloadType != kPayloadJpeg) return;
-  if (rules_.timestampBoundary) {
+  RtpPayload at;
+  if (!FindRtpPayload(packet, length, &at)) return;
+  const uint8_t* payload = packet + at.offset;
+  const bool marker = (packet[1] & 0x80) != 0;
+  if (rules_.timestampBoundary || payloadType == kPayloadH264) {
     const uint32_t timestamp = GetBe32(packet + 4);
     if (haveTimestamp_ && frameTimestamp_ != timestamp && HoldsFrame()) Emit();
     haveTimestamp_ = true;
     frameTimestamp_ = timestamp;
   }
   if (payloadType == kPayloadH264) {
-    if (length < kRtpHeaderSize + 2) return;
-    H264(packet + kRtpHeaderSize, length - kRtpHeaderSize);
+    if (at.length < 2) return;
+    H264(payload, at.length);
+    ready_ = marker;
   } else {
-    Jpeg(packet, length, (packet[1] & 0x80) != 0);
+    Jpeg(payload, at.length, marker);
   }
   if (ready_) {
     Emit();
@@ -60,17 +65,15 @@ void RtpVideoAssembler::H264(const uint8_t* payload, int32_t length) {
   const uint8_t nal = payload[0];
   const uint8_t type = nal & 0x1F;
   if (type >= 1 && type <= 23) {
-    type_ = type;
-    if (type == 7) {
-      sink_->KeyFrameBegins();
-      if (!queueOk_) {
-        sink_->DropQueued();
-        queueOk_ = true;
-      }
+    AddNalUnit(payload, length);
+  } else if (type == 24) {  // STAP-A: NAL units, each after its 16-bit size
+    for (int32_t pos = 1; pos + 2 <= length;) {
+      const int32_t size = GetBe16(payload + pos);
+      pos += 2;
+      if (size == 0 || size > length - pos) break;
+      AddNalUnit(payload + pos, size);
+      pos += size;
     }
-    Append(kStartCode, sizeof kStartCode);
-    Append(payload, length);
-    if (type == 1) ready_ = true;
   } else if (type == 28) {  // FU-A
     const uint8_t fu = payload[1];
     type_ = fu & 0x1F;
@@ -80,26 +83,39 @@ void RtpVideoAssembler::H264(const uint8_t* payload, int32_t length) {
       Append(&header, 1);
     }
     Append(payload + 2, length - 2);
-    if (fu & 0x40) ready_ = true;
   }
-  // Other packet types (aggregation, FU-B) are not taken.
+  // Other packet types (STAP-B, MTAP, FU-B) are not taken.
 }
 
-void RtpVideoAssembler::Jpeg(const uint8_t* packet, int32_t length, bool marker) {
-  if (length < kJpegHeadersSize) return;
-  const uint8_t* jpeg = packet + kRtpHeaderSize;
+void RtpVideoAssembler::AddNalUnit(const uint8_t* nal, int32_t length) {
+  const uint8_t type = nal[0] & 0x1F;
+  type_ = type;
+  if (type == 7) {
+    sink_->SequenceParameterSet(nal, length);
+    sink_->KeyFrameBegins();
+    if (!queueOk_) {
+      sink_->DropQueued();
+      queueOk_ = true;
+    }
+  }
+  Append(kStartCode, sizeof kStartCode);
+  Append(nal, length);
+}
+
+void RtpVideoAssembler::Jpeg(const uint8_t* jpeg, int32_t length, bool marker) {
+  if (length < kJpegMainHeaderSize) return;
   const uint32_t offset = (static_cast<uint32_t>(jpeg[1]) << 16) | (jpeg[2] << 8) | jpeg[3];
   const uint8_t type = jpeg[4];
-  int32_t scan = kJpegHeadersSize;
+  int32_t scan = kJpegMainHeaderSize;
   uint16_t restartInterval = 0;
   if (type >= 64) {
     scan += kRestartHeaderSize;
     if (length < scan) return;
-    restartInterval = GetBe16(packet + kJpegHeadersSize);
+    restartInterval = GetBe16(jpeg + kJpegMainHeaderSize);
   }
   if (offset == 0) {
     // The first fragment always carries both quantisation tables.
-    const uint8_t* tables = packet + scan + kQuantHeaderSize;
+    const uint8_t* tables = jpeg + scan + kQuantHeaderSize;
     scan += kQuantHeaderSize + kQuantTablesSize;
     if (length < scan) return;
     discarding_ = false;
@@ -111,7 +127,7 @@ void RtpVideoAssembler::Jpeg(const uint8_t* packet, int32_t length, bool marker)
     length_ = BuildJpegHeader(frame_, type, jpeg[6], jpeg[7], tables, tables + kJpegQuantTableSize, restartInterval);
   }
   type_ = 0;
-  Append(packet + scan, length - scan);
+  Append(jpeg + scan, length - scan);
   if (marker) {
     sink_->KeyFrameBegins();
     queueOk_ = true;

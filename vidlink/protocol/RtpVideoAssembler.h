@@ -1,13 +1,13 @@
-// Depacketisation of RTP video: H.264 (payload type 96: single NAL units and
-// FU-A fragments) and JPEG (payload type 26, RFC 2435, with the JPEG header
-// rebuilt in front of each frame) into whole coded frames, each handed to a
-// sink (a client's sink queues it for the display and writes it to the
-// running records).
+// Depacketisation of RTP video: H.264 (payload type 96: single NAL units,
+// STAP-A aggregates and FU-A fragments) and JPEG (payload type 26, RFC 2435,
+// with the JPEG header rebuilt in front of each frame) into whole coded
+// frames, each handed to a sink (a client's sink queues it for the display
+// and writes it to the running records).
 //
-// The UDP video receiver and the interleaved source use it with different
-// frame boundaries (Rules): over UDP a new RTP timestamp also ends a frame,
-// and a JPEG frame goes out at the next timestamp; interleaved, a JPEG frame
-// goes out at its marker bit.
+// An H.264 frame is one picture, all its slices: it ends at the RTP marker
+// bit, or, for a sender that never sets it, when the timestamp changes.
+// JPEG frames end by the transport's rules (Rules): over UDP at the next
+// timestamp, interleaved at the marker bit.
 //
 // When the sink refuses a frame (the display fell behind), frames are held
 // back from it until the next key frame starts (an H.264 sequence parameter
@@ -27,7 +27,7 @@ namespace vimra::vidlink {
 class RtpVideoAssembler {
  public:
   struct Rules {
-    bool timestampBoundary;  // a new RTP timestamp ends the frame
+    bool timestampBoundary;  // a new RTP timestamp ends a JPEG frame
     bool emitJpegAtMarker;   // else a JPEG frame waits for the next timestamp
   };
   static constexpr Rules kUdpRules{true, false};
@@ -39,6 +39,8 @@ class RtpVideoAssembler {
     // A key frame begins: an H.264 sequence parameter set, or the last
     // packet of a JPEG frame.
     virtual void KeyFrameBegins() = 0;
+    // An H.264 sequence parameter set sent whole (NAL header first).
+    virtual void SequenceParameterSet(const uint8_t* nal, int32_t length) = 0;
     // Empties the queue that refused a frame, before a key frame refills it.
     virtual void DropQueued() = 0;
     // Queues a whole frame; false when the queue is full.
@@ -60,13 +62,17 @@ class RtpVideoAssembler {
   // owned by the caller), and nothing of the previous connection is kept.
   void Begin(uint8_t* buffer, int32_t capacity);
 
-  // One RTP packet of at least 12 bytes, in sequence order, depacketised by
-  // the stream's video payload type (other types give no frames).
+  // One RTP packet, in sequence order, depacketised by the stream's video
+  // payload type (other types give no frames). Its payload lies after the
+  // CSRC list and the header extension and before the padding; a packet
+  // whose header does not fit it is dropped.
   void Process(const uint8_t* packet, int32_t length, uint8_t payloadType);
 
  private:
   void H264(const uint8_t* payload, int32_t length);
-  void Jpeg(const uint8_t* packet, int32_t length, bool marker);
+  void AddNalUnit(const uint8_t* nal, int32_t length);
+  // `jpeg`: the RTP payload, from the RTP/JPEG header on.
+  void Jpeg(const uint8_t* jpeg, int32_t length, bool marker);
   void Append(const void* data, int32_t length);
   bool HoldsFrame() const { return length_ > 0 || discarding_; }
   // Hands the frame to the sink and starts a new one.

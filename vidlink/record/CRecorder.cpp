@@ -27,6 +27,7 @@
 
 #include "ByteOrder.h"
 #include "ClientContext.h"
+#include "Clock.h"
 #include "CreateFullPath.h"
 #include "DiagLog.h"
 #include "Notify.h"
@@ -36,6 +37,9 @@ namespace vimra::vidlink {
 
 namespace {
 constexpr int32_t kWriteBufferSize = 512 * 1024;
+// What is buffered reaches the file at least this often, so that a crash
+// or a power cut loses at most about this much of the record.
+constexpr uint32_t kFlushEveryMs = 1000;
 
 // Writes all of it; false with errno set on failure.
 bool WriteAll(int fd, const uint8_t* data, size_t length) {
@@ -72,6 +76,7 @@ struct CRecorder::Record {
   std::vector<RecordIndexEntry> index;
   std::unique_ptr<uint8_t[]> buffer;
   int32_t fill = 0;
+  uint32_t flushedMs = 0;  // tick of the last write-out
 
   const char* Name() const { return alarm ? "Alarm Record" : "Record"; }
 
@@ -90,12 +95,18 @@ struct CRecorder::Record {
   }
 
   bool Flush() {
+    flushedMs = TickMs();
     if (fill == 0) return true;
     const bool ok = WriteAll(fd, buffer.get(), static_cast<size_t>(fill));
     if (ok) fileEnd += fill;
     fill = 0;
     return ok;
   }
+
+  // Writes out what is buffered when the last write-out is a second old.
+  // Called before a write appends, so that the file mostly ends between
+  // two frames; a frame cut by a crash is dropped by the reader's scan.
+  bool FlushWhenDue() { return TickSince(flushedMs) < kFlushEveryMs || Flush(); }
 
   // Writes the index and what is buffered, then closes the file, deleting
   // it when no key frame was written.
@@ -191,7 +202,8 @@ int32_t CRecorder::Start(Record& r) {
   }
   // Not truncated before the lock is ours: a file that another recorder
   // still writes stays whole.
-  int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  // Never through a planted link; the record is the suite's user's only.
+  int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
   if (fd >= 0 && (flock(fd, LOCK_EX | LOCK_NB) != 0 || ftruncate(fd, 0) != 0)) {
     const int error = errno;
     close(fd);
@@ -208,6 +220,7 @@ int32_t CRecorder::Start(Record& r) {
   r.failed = false;
   r.index.clear();
   r.fill = 0;
+  r.flushedMs = TickMs();
   r.headerWritten = 0;
   r.on = 1;
   return 1;
@@ -249,7 +262,7 @@ int32_t CRecorder::Write(Record& r, const void* data, int32_t length) {
   std::lock_guard<std::recursive_mutex> g(r.lock);
   if (r.fd < 0) return 0;
   if (length < 0 || (length > 0 && !data)) return 0;
-  if (r.Append(static_cast<const uint8_t*>(data), length)) return 1;
+  if (r.FlushWhenDue() && r.Append(static_cast<const uint8_t*>(data), length)) return 1;
   // A full disk or a vanished drive: the record cannot go on, and the
   // caller must hear of it rather than find a short file later.
   WriteDiagLog("Write %s file failed!error : %d\n", r.Name(), errno);

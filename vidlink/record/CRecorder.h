@@ -1,7 +1,10 @@
 // The recorder every live source carries (the source is its own IRecord):
 // a normal record, started and stopped by the caller, and independently an
 // alarm record with a time limit, each written into its own record file
-// (RecordFormat.h) through a 512 KiB write buffer.
+// (RecordFormat.h) through a 512 KiB write buffer. The buffer goes to the
+// file when it is full, and before a write that finds the last write-out a
+// second old, so that a crash loses about a second of the record, not the
+// last 512 KiB; the reader's scan finds what is there.
 //
 // A record is on from its start; its file gets content only from the first
 // key frame, when a receiver writes the header (notification class 6 value

@@ -4,6 +4,7 @@
 
 #include "CBufferConduit.h"
 #include "ClientContext.h"
+#include "RtpHeader.h"
 
 namespace vimra::vidlink {
 
@@ -24,6 +25,15 @@ void AudioDelivery::Deliver(const uint8_t* frame, int32_t frameBytes, uint32_t t
     conduit_->Write(pcm_, samples * 2, 0, 0, 0);
   }
   record_.WriteAudio(frame, frameBytes, timeValue);
+}
+
+void AudioDelivery::DeliverRtp(uint8_t* packet, int32_t length, uint32_t timeValue) {
+  RtpPayload at;
+  if (!FindRtpPayload(packet, length, &at)) return;
+  // The header is at least 12 bytes: the voice frame header fits in front.
+  uint8_t* frame = packet + at.offset - kVoiceFrameHeaderSize;
+  PutVoiceFrameHeader(frame, at.length / 2);
+  Deliver(frame, at.length + kVoiceFrameHeaderSize, timeValue);
 }
 
 }  // namespace vimra::vidlink

@@ -32,6 +32,12 @@ class AudioDelivery {
   // `frameBytes` bytes; `timeValue` goes into its record frame header.
   void Deliver(const uint8_t* frame, int32_t frameBytes, uint32_t timeValue);
 
+  // One RTP audio packet (`packet` is written to): its payload, without
+  // the CSRC list, header extension and padding, becomes a voice frame
+  // whose header goes over the end of the RTP header. A packet whose
+  // header does not fit it is dropped.
+  void DeliverRtp(uint8_t* packet, int32_t length, uint32_t timeValue);
+
   // Samples one frame may decode to; a larger frame is not played.
   static constexpr int kMaxSamples = 16384;
 

@@ -76,8 +76,12 @@ CAVSource::StreamValues CAVSource::Current() const {
   StreamValues v;
   v.audioCodec = ctx_->audioCodec;
   v.frameRate = ctx_->frameRateSetting;
-  v.height = ctx_->height;
-  v.width = ctx_->width;
+  // A size that the stream's parameter sets tell changes while the stream
+  // plays, after the values were saved: only a server's own numbers count.
+  if (ctx_->sizeFromStream == 0) {
+    v.height = ctx_->height;
+    v.width = ctx_->width;
+  }
   v.payloadType = ctx_->videoPayloadType;
   return v;
 }

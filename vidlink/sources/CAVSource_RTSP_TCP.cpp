@@ -1,12 +1,16 @@
 // Threads: the caller's thread runs Start, Stop and Cleanup; the source
 // thread runs Run and starts and stops the event receiver and the display.
-// Once PLAY has succeeded, Stop sends TEARDOWN and shuts the RTSP socket
-// down, which wakes the receive loop; before that it only sets the stop
-// flag, and the current connection step ends by its own time-out. The
-// socket is closed by the session (source thread, or Cleanup after the join).
+// Stop shuts the RTSP socket down (after a TEARDOWN once PLAY has
+// succeeded), which wakes the receive loop or the connection step the
+// source thread is blocked in, so that a silent device never holds a stop
+// for its time-outs. The socket is closed by the session (source thread,
+// or Cleanup after the join).
 #include "CAVSource_RTSP_TCP.h"
 
 #include <sys/socket.h>
+
+#include <algorithm>
+#include <utility>
 
 #include "ByteOrder.h"
 #include "CAVDisplay.h"
@@ -17,6 +21,7 @@
 #include "ClientContext.h"
 #include "Library.h"
 #include "Notify.h"
+#include "RtspText.h"
 
 namespace vimra::vidlink {
 
@@ -58,8 +63,8 @@ int CAVSource_RTSP_TCP::Stop() {
   stop_ = 1;
   stopEvent_.Set();
   if (eventReceiver_) eventReceiver_->Abort();
-  if (session_ && connected_) {
-    session_->TearDownNoReply();
+  if (session_) {
+    if (connected_) session_->TearDownNoReply();
     session_->WakeRtspSocket();
   }
   return CommonStop();
@@ -68,7 +73,7 @@ int CAVSource_RTSP_TCP::Stop() {
 bool CAVSource_RTSP_TCP::ReceiveExactly(uint8_t* dst, int32_t length) {
   int32_t got = 0;
   while (got < length) {
-    ssize_t n = recv(session_->RtspSocket(), dst + got, static_cast<size_t>(length - got), 0);
+    ssize_t n = session_->Receive(dst + got, static_cast<size_t>(length - got));
     if (n <= 0) return false;
     got += static_cast<int32_t>(n);
   }
@@ -81,7 +86,11 @@ bool CAVSource_RTSP_TCP::ReadUnit(uint8_t* channel, int32_t* length) {
   if (first == '$') {
     uint8_t header[3];
     if (!ReceiveExactly(header, 3)) return false;
-    if (header[0] > 3) return false;
+    const CRtspSession::Track& video = session_->VideoTrack();
+    const CRtspSession::Track& audio = session_->AudioTrack();
+    const int32_t c = header[0];
+    if (c > 3 && c != video.rtpChannel && c != video.rtcpChannel && c != audio.rtpChannel && c != audio.rtcpChannel)
+      return false;
     const int16_t len = static_cast<int16_t>((header[1] << 8) | header[2]);
     if (len <= 0) return false;  // 0, or above 32767 read as signed
     if (!ReceiveExactly(unit_.get(), len)) return false;
@@ -89,27 +98,64 @@ bool CAVSource_RTSP_TCP::ReadUnit(uint8_t* channel, int32_t* length) {
     *length = len;
     return true;
   }
-  // Text (an RTSP reply on the connection): the byte and what one receive
-  // brings make one unit, which is dropped.
   unit_[0] = first;
-  ssize_t n = recv(session_->RtspSocket(), unit_.get() + 1, kTextPiece, 0);
-  if (n <= 0) return false;
   *channel = kTextChannel;
-  *length = 1 + static_cast<int32_t>(n);
+  return ReadText(length);
+}
+
+bool CAVSource_RTSP_TCP::ReadText(int32_t* length) {
+  // A reply (to a keep-alive, say) among the media. Read byte by byte, so
+  // that not one byte of the "$" unit after it is taken; its body, if any,
+  // is read whole.
+  int32_t have = 1;
+  size_t whole = 0;
+  while (have < 1 + kTextPiece) {
+    whole = ReplyLength(reinterpret_cast<const char*>(unit_.get()), static_cast<size_t>(have));
+    if (whole != 0) break;
+    if (!ReceiveExactly(unit_.get() + have, 1)) return false;
+    ++have;
+  }
+  // Its body: kept as far as the unit holds it, the rest read and dropped.
+  uint8_t scratch[1024];
+  for (size_t left = whole > static_cast<size_t>(have) ? whole - static_cast<size_t>(have) : 0; left > 0;) {
+    const bool keep = have < kMaxUnit;
+    const int32_t piece =
+        static_cast<int32_t>(std::min<size_t>(left, keep ? static_cast<size_t>(kMaxUnit - have) : sizeof scratch));
+    if (!ReceiveExactly(keep ? unit_.get() + have : scratch, piece)) return false;
+    if (keep) have += piece;
+    left -= static_cast<size_t>(piece);
+  }
+  *length = have;
   return true;
 }
 
 void CAVSource_RTSP_TCP::DispatchUnit(uint8_t channel, uint8_t* data, int32_t length) {
+  if (channel == kTextChannel) {
+    session_->NoteReply(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
+    return;
+  }
   if (length < kRtpHeaderSize) return;
-  if (channel == 0) {
+  if (channel == session_->VideoTrack().rtpChannel) {
+    videoStats_.Received(data);
     bitRate_.Add(length - kRtpHeaderSize, ctx_->bitRate);
     if (ctx_->videoPayloadType == 96 && length < kMinH264Unit) return;
     video_.Process(data, length, ctx_->videoPayloadType);
-  } else if (channel == 2) {
+  } else if (channel == session_->AudioTrack().rtpChannel) {
+    audioStats_.Received(data);
     // The timestamp goes into the record as it came, in network order.
-    const uint32_t timestamp = GetLe32(data + 4);
-    PutVoiceFrameHeader(data + 8, (length - kRtpHeaderSize) / 2);
-    audio_.Deliver(data + 8, length - 8, timestamp);
+    audio_.DeliverRtp(data, length, GetLe32(data + 4));
+  }
+}
+
+void CAVSource_RTSP_TCP::KeepAlive() {
+  if (keepAlive_.Due()) session_->SendKeepAlive();
+  // The first report goes with the first packets.
+  if ((!videoStats_.HasSource() && !audioStats_.HasSource()) || !reports_.Due()) return;
+  uint8_t report[128];
+  for (auto [stats, track] :
+       {std::pair{&videoStats_, &session_->VideoTrack()}, std::pair{&audioStats_, &session_->AudioTrack()}}) {
+    const int32_t n = stats->BuildReport(report, sizeof report, session_->Ssrc(), session_->Cname());
+    if (n > 0) session_->SendInterleaved(static_cast<uint8_t>(track->rtcpChannel), report, n);
   }
 }
 
@@ -187,6 +233,10 @@ void CAVSource_RTSP_TCP::Run() {
     if (!frameBuffer_) break;
     video_.Begin(frameBuffer_.get(), static_cast<int32_t>(kFrameBufferSize));
     bitRate_.Start();
+    keepAlive_.Start(session_->KeepAliveIntervalMs(), false);
+    reports_.Start(kRtcpReportIntervalMs, true);
+    videoStats_.Reset();
+    audioStats_.Reset();
 
     uint8_t channel = 0;
     int32_t length = 0;
@@ -199,6 +249,7 @@ void CAVSource_RTSP_TCP::Run() {
         break;
       }
       DispatchUnit(channel, unit_.get(), length);
+      KeepAlive();
     }
     if (!lost) break;
 

@@ -9,6 +9,8 @@
 
 #include "AudioDelivery.h"
 #include "CAVSource.h"
+#include "PeriodicTimer.h"
+#include "RtcpReport.h"
 #include "RtpVideoAssembler.h"
 #include "VideoDelivery.h"
 
@@ -33,14 +35,20 @@ class CAVSource_RTSP_TCP : public CAVSource {
 
  private:
   // One interleaved unit from the RTSP connection into unit_: a "$" unit
-  // (channel 0..3, length 1..32767) or a piece of text on channel 255. False
-  // on a failed read or a malformed unit (a loss).
+  // (channel 0..3 or one the server chose, length 1..32767) or a reply on
+  // channel 255 (read through its end when it ends within 1025 bytes,
+  // else those bytes). False on a failed read or a malformed unit (a loss).
   bool ReadUnit(uint8_t* channel, int32_t* length);
   bool ReceiveExactly(uint8_t* dst, int32_t length);
-  // Channel 0 units are video RTP packets, channel 2 units audio RTP
-  // packets (their voice frame header is built in place); other channels
-  // and text are dropped. Units arrive in order: no reordering here.
+  bool ReadText(int32_t* length);
+  // Video RTP packets on the video track's channel, audio RTP packets (their
+  // voice frame header is built in place) on the audio track's; other
+  // channels are dropped, replies noted. Units arrive in order: no
+  // reordering here.
   void DispatchUnit(uint8_t channel, uint8_t* data, int32_t length);
+  // While playing: the keep-alive request and the RTCP receiver reports
+  // when they are due.
+  void KeepAlive();
   // Prepares audio decoding for the context's audio codec; true also when
   // the stream has no audio.
   bool ResetVoiceDecoder();
@@ -54,6 +62,10 @@ class CAVSource_RTSP_TCP : public CAVSource {
   RtpVideoAssembler video_;
   AudioDelivery audio_;
   BitRateMeter bitRate_{1024};
+  PeriodicTimer keepAlive_;
+  PeriodicTimer reports_;
+  RtcpReceiverStats videoStats_;
+  RtcpReceiverStats audioStats_;
 };
 
 }  // namespace vimra::vidlink

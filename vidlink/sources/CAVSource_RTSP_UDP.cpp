@@ -14,6 +14,7 @@
 #include "ClientContext.h"
 #include "Library.h"
 #include "Notify.h"
+#include "PeriodicTimer.h"
 
 namespace vimra::vidlink {
 
@@ -107,8 +108,17 @@ void CAVSource_RTSP_UDP::Run() {
       }
 
       SaveStreamValues();
+      // Until a stop or a loss; the RTSP session is kept alive meanwhile.
+      PeriodicTimer keepAlive;
+      keepAlive.Start(session_->KeepAliveIntervalMs(), false);
       const Event* waits[] = {&stopEvent_, &lostEvent_};
-      lost = WaitForAny(waits, 2, kWaitInfinite) == 1;
+      int woken = -1;
+      while ((woken = WaitForAny(waits, 2, keepAlive.MsLeft())) < 0) {
+        if (!keepAlive.Due()) continue;
+        session_->ReadPendingReplies();
+        session_->SendKeepAlive();
+      }
+      lost = woken == 1;
       if (lost) Report(kStateLost);
       videoReceiver_->Stop();
       audioReceiver_->Stop();

@@ -8,6 +8,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "ByteOrder.h"
@@ -17,6 +18,7 @@
 #include "Clock.h"
 #include "ClientContext.h"
 #include "NetUtil.h"
+#include "PayloadTypes.h"
 #include "Trace.h"
 
 namespace vimra::vidlink {
@@ -34,8 +36,6 @@ constexpr int kPollMs = 1000;
 constexpr int32_t kAudioFlushAbove = 3072;
 constexpr uint8_t kKeyFrame = 7;
 constexpr uint8_t kStartCode[4] = {0, 0, 0, 1};
-constexpr uint32_t kMinSide = 16;
-constexpr uint32_t kMaxSide = 4096;
 }  // namespace
 
 CAVSource_UDP::CAVSource_UDP(ClientContext* ctx)
@@ -176,13 +176,14 @@ void CAVSource_UDP::Accept(uint8_t* datagram, int32_t length) {
 bool CAVSource_UDP::Restart(const uint8_t* datagram) {
   const uint32_t width = GetBe32(datagram + 28);
   const uint32_t height = GetBe32(datagram + 32);
-  if (width < kMinSide || width > kMaxSide || height < kMinSide || height > kMaxSide) {
+  if (!PictureSizeAllowed(width, height)) {
     VTRACE_WARN(kModule, "%s: key frame with picture size %ux%u dropped", ctx_->host, width, height);
     return false;
   }
   ctx_->width = static_cast<int32_t>(width);
   ctx_->height = static_cast<int32_t>(height);
-  ctx_->frameRateSetting = static_cast<int32_t>(GetBe32(datagram + 36));
+  // Any 32 bits may stand here; the display paces by this setting.
+  ctx_->frameRateSetting = static_cast<int32_t>(std::min<int64_t>(GetBe32(datagram + 36), kMaxFrameRateSetting));
   ctx_->bitRateSetting = static_cast<int32_t>(GetBe32(datagram + 40));
   ctx_->bannerSeen = datagram[21];
   ctx_->videoPayloadType = datagram[17];

@@ -20,6 +20,7 @@ CRTPAudioReceiver::~CRTPAudioReceiver() { Stop(); }
 
 void* CRTPAudioReceiver::Thread() {
   if (audio_.ResetDecoder() != 0) return nullptr;
+  StartReports();
   uint8_t packet[2048];
   for (;;) {
     sockaddr_storage from{};
@@ -27,9 +28,8 @@ void* CRTPAudioReceiver::Thread() {
     const int n = ReceiveFromServer(session_->AudioSocket(), packet, sizeof packet, &from, &fromLen);
     if (n < 0) return nullptr;
     if (n >= kRtpHeaderSize) {
-      const uint32_t timestamp = GetBe32(packet + 4);
-      PutVoiceFrameHeader(packet + 8, (n - kRtpHeaderSize) / 2);
-      audio_.Deliver(packet + 8, n - 8, timestamp);
+      CountForReports(packet, from, true);
+      audio_.DeliverRtp(packet, n, GetBe32(packet + 4));
     }
     if (stop_) return nullptr;
   }

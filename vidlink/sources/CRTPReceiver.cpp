@@ -2,6 +2,8 @@
 // thread reads its socket, which does not change while it runs.
 #include "CRTPReceiver.h"
 
+#include <netinet/in.h>
+
 #include "CRtspSession.h"
 #include "ClientContext.h"
 #include "NetUtil.h"
@@ -20,7 +22,7 @@ void CRTPReceiver::Stop() {
 
 int CRTPReceiver::ReceiveFromServer(int fd, uint8_t* buffer, int size, sockaddr_storage* from, socklen_t* fromLen) {
   const int n = ReceiveDatagram(fd, buffer, static_cast<size_t>(size), from, fromLen);
-  if (n < 0) return -1;
+  if (n <= 0) return n;
   if (n > size) {
     VTRACE_DEBUG("vidlink/rtp", "%s: datagram of %d bytes dropped", ctx_->host, n);
     return 0;
@@ -30,6 +32,36 @@ int CRTPReceiver::ReceiveFromServer(int fd, uint8_t* buffer, int size, sockaddr_
     return 0;
   }
   return n;
+}
+
+void CRTPReceiver::StartReports() {
+  stats_.Reset();
+  reports_.Start(kRtcpReportIntervalMs, true);
+}
+
+void CRTPReceiver::CountForReports(const uint8_t* packet, const sockaddr_storage& from, bool audio) {
+  stats_.Received(packet);
+  if (!reports_.Due()) return;
+  const CRtspSession::Track& track = audio ? session_->AudioTrack() : session_->VideoTrack();
+  uint8_t report[128];
+  const int32_t n = stats_.BuildReport(report, sizeof report, session_->Ssrc(), session_->Cname());
+  if (n <= 0 || track.rtcpSocket < 0) return;
+  // The server's RTCP port, else the one after its RTP port.
+  sockaddr_storage to = from;
+  if (to.ss_family == AF_INET) {
+    auto* a = reinterpret_cast<sockaddr_in*>(&to);
+    a->sin_port =
+        htons(track.serverRtcpPort != 0 ? track.serverRtcpPort : static_cast<uint16_t>(ntohs(a->sin_port) + 1));
+  } else if (to.ss_family == AF_INET6) {
+    auto* a = reinterpret_cast<sockaddr_in6*>(&to);
+    a->sin6_port =
+        htons(track.serverRtcpPort != 0 ? track.serverRtcpPort : static_cast<uint16_t>(ntohs(a->sin6_port) + 1));
+  } else {
+    return;
+  }
+  const socklen_t length = to.ss_family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
+  sendto(track.rtcpSocket, report, static_cast<size_t>(n), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to),
+         length);
 }
 
 }  // namespace vimra::vidlink

@@ -1,6 +1,7 @@
 // What the two UDP RTP receivers share: a thread over one of the session's
-// RTP sockets, its stop flag, where the received media goes, and the
-// receive that takes datagrams only from the RTSP server's host.
+// RTP sockets, its stop flag, where the received media goes, the receive
+// that takes datagrams only from the RTSP server's host, and the RTCP
+// receiver reports about the stream.
 #pragma once
 
 #include <sys/socket.h>
@@ -9,6 +10,8 @@
 #include <cstdint>
 
 #include "JThread.h"
+#include "PeriodicTimer.h"
+#include "RtcpReport.h"
 
 namespace vimra::vidlink {
 
@@ -32,9 +35,16 @@ class CRTPReceiver : public JThread {
 
  protected:
   // One datagram of at most `size` bytes: its length; 0 when one was
-  // dropped (longer than the buffer, or sent from another host than the
-  // RTSP server's); -1 when the receive failed (including the time-out).
+  // dropped (empty, longer than the buffer, or sent from another host than
+  // the RTSP server's); -1 when the receive failed (including the time-out).
   int ReceiveFromServer(int fd, uint8_t* buffer, int size, sockaddr_storage* from, socklen_t* fromLen);
+
+  // At the start of the thread: nothing received yet.
+  void StartReports();
+  // Every RTP packet taken from the server: counted, and the receiver
+  // report sent to the server's RTCP port when it is due (`audio`: the
+  // audio track's).
+  void CountForReports(const uint8_t* packet, const sockaddr_storage& from, bool audio);
 
   CRtspSession* session_;
   CIConduit* conduit_;
@@ -44,6 +54,8 @@ class CRTPReceiver : public JThread {
 
  private:
   const char* threadName_;
+  RtcpReceiverStats stats_;
+  PeriodicTimer reports_;
 };
 
 }  // namespace vimra::vidlink

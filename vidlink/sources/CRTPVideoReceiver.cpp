@@ -42,6 +42,7 @@ void* CRTPVideoReceiver::Thread() {
   assembler_.Begin(frameBuffer_.get(), size);
   sequencer_.Reset();
   bitRate_.Start();
+  StartReports();
 
   uint8_t packet[4096];
   for (;;) {
@@ -57,6 +58,7 @@ void* CRTPVideoReceiver::Thread() {
       session_->peer = from;
       session_->peerLen = fromLen;
     }
+    if (n >= 12) CountForReports(packet, from, false);
     if (n >= kMinPacket) {
       bitRate_.Add(n - 12, ctx_->bitRate);
       sequencer_.Push(packet, n, TickMs(), *this);

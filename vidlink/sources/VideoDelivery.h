@@ -19,15 +19,18 @@ class IRecord;
 class VideoDelivery : public RtpVideoAssembler::Sink {
  public:
   VideoDelivery(CIConduit* conduit, IRecord* recorder, ClientContext* ctx)
-      : conduit_(conduit), record_(recorder, ctx) {}
+      : conduit_(conduit), ctx_(ctx), record_(recorder, ctx) {}
 
   void KeyFrameBegins() override;
+  // Takes the picture size from it when the server named none.
+  void SequenceParameterSet(const uint8_t* nal, int32_t length) override;
   void DropQueued() override;
   bool Queue(const uint8_t* frame, int32_t length) override;
   void Record(const uint8_t* frame, int32_t length, uint32_t type) override;
 
  private:
   CIConduit* conduit_;
+  ClientContext* ctx_;
   RecordFeed record_;
 };
 

@@ -1,15 +1,22 @@
 // Records of live streams from the device simulator over each transport,
 // read back byte by byte, then played by the replay source.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "CAVSource.h"
 #include "DevSim.h"
+#include "MediaSamples.h"
 #include "MediaStreamer.h"
 #include "Pusher.h"
+#include "RecordFile.h"
 #include "RecordKit.h"
 #include "TestSupport.h"
 
@@ -195,4 +202,71 @@ TEST(LiveRecord, StoppingTheClientFinishesItsRecords) {
   EXPECT_EQ(device.client->Stop(), 1);
   EXPECT_TRUE(ParseRecord(ReadFile(path)).ok);
   EXPECT_TRUE(ParseRecord(ReadFile(home.file("alarm.dat"))).ok);
+}
+
+// The child's side of the test below (not a test of its own): records the
+// simulator at the port in its environment into the file named there, says
+// "recording" once the record has its header, and waits to be killed.
+TEST(LiveRecord, DISABLED_ChildRecordsUntilKilled) {
+  const char* port = std::getenv("VIMRA_RECORD_CHILD_PORT");
+  const char* path = std::getenv("VIMRA_RECORD_CHILD_FILE");
+  ASSERT_TRUE(port && path);
+  StartLibrary();
+  TestClient client(OVNET_TRANSPORT_RTSP_TCP, static_cast<uint16_t>(std::atoi(port)));
+  ASSERT_TRUE(client.log.WaitForStates({1, 0}, 20000));
+  ASSERT_EQ(OVNET_ClientStartRecord(client.handle, path, 0), 1);
+  ASSERT_TRUE(WaitForRecordEvents(client.log, 1, 20000));
+  std::printf("recording\n");
+  std::fflush(stdout);
+  for (;;) pause();
+}
+
+// A recording process killed outright (a crash, a power cut) leaves what
+// it recorded up to about a second before: the player finds the seconds by
+// a scan of the frames and plays them.
+TEST(LiveRecord, KilledRecorderLeavesAPlayableRecord) {
+  TempHome home;
+  DevSim sim;  // in real time: the record grows by a second a second
+  sim.SetStreamerFactory(vimra::devsim::MediaStreamerFactory(sim));
+  ASSERT_TRUE(sim.Start());
+  const std::string path = home.file("Record/day/killed.dat");
+  char exe[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+  ChildProcess child;
+  ASSERT_TRUE(child.Start(
+      {exe, "--gtest_also_run_disabled_tests", "--gtest_filter=LiveRecord.DISABLED_ChildRecordsUntilKilled"},
+      {"VIMRA_RECORD_CHILD_PORT=" + std::to_string(sim.Port()), "VIMRA_RECORD_CHILD_FILE=" + path}));
+  std::string line;
+  do { ASSERT_TRUE(child.ReadLine(&line, 20000)); } while (line != "recording");
+
+  // Two seconds reach the disk while the record runs, long before the
+  // write buffer is full (the sample streams some 25 KB a second).
+  const auto seconds = [&] {
+    vimra::vidlink::RecordInput in;
+    vimra::vidlink::RecordFileInfo info;
+    if (!in.Open(path.c_str()) ||
+        vimra::vidlink::ReadRecordFileInfo(in, &info) != vimra::vidlink::RecordOpenResult::kOk)
+      return -1;
+    return info.totalSeconds;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return seconds() >= 2; }, std::chrono::seconds(10)));
+  child.Signal(SIGKILL);
+  EXPECT_EQ(child.Wait(), 128 + SIGKILL);
+
+  std::vector<vimra::devsim::AccessUnit> units;
+  ASSERT_TRUE(vimra::devsim::ReadH264AccessUnits(DataFile("h264_704x576.h264"), &units));
+  std::vector<std::string> sample;
+  for (const auto& u : units) sample.push_back(vimra::devsim::AnnexB(u));
+  ReplayHarness replay(path);
+  replay.ctx.noSoundDevice = 1;
+  replay.ctx.replaySpeed = 4;
+  ASSERT_TRUE(replay.Start());
+  EXPECT_GE(replay.ctx.totalSeconds.load(), 2);
+  // Two seconds of pictures at 25 a second, the sample's from a key frame on.
+  const auto got = replay.Take(50, 10000);
+  ASSERT_EQ(got.size(), 50u);
+  const auto first = std::find(sample.begin(), sample.end(), got[0].bytes);
+  ASSERT_NE(first, sample.end());
+  const size_t at = static_cast<size_t>(first - sample.begin());
+  for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i].bytes, sample[(at + i) % sample.size()]) << "frame " << i;
 }

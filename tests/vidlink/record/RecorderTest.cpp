@@ -4,11 +4,13 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "CRecorder.h"
@@ -18,6 +20,7 @@
 #include "RecordFeed.h"
 #include "RecordFile.h"
 #include "RecordKit.h"
+#include "Snapshot.h"
 #include "TestSupport.h"
 #include "Util.h"
 
@@ -156,6 +159,29 @@ TEST(Recorder, FramesAcrossBufferBlocksStayWholeAndIndexed) {
   EXPECT_EQ(p.index, keys);
 }
 
+TEST(Recorder, BufferGoesToTheFileOnceASecond) {
+  FakeTicks ticks;
+  Recording r;
+  const std::string path = r.dir.file("rec.dat");
+  ASSERT_TRUE(r.Start(path));
+  const std::string key = kStartCode + "\x65" + Pattern(100, 1);
+  r.Key(key);
+  ticks.Advance(999);
+  r.Video(kStartCode + "\x41p1");
+  EXPECT_EQ(ReadFile(path).size(), 0u);  // buffered
+  ticks.Advance(1);
+  // Whole frames: the one that finds the buffer a second old goes after them.
+  r.Video(kStartCode + "\x41p2");
+  EXPECT_EQ(ReadFile(path).size(), 11u + 28 + 12 + key.size() + 12 + 7);
+  ticks.Advance(999);
+  r.Video(kStartCode + "\x41p3");
+  EXPECT_EQ(ReadFile(path).size(), 11u + 28 + 12 + key.size() + 12 + 7);
+  r.recorder.StopRecord();
+  const ParsedRecord p = ParseRecord(ReadFile(path));
+  ASSERT_TRUE(p.ok);
+  EXPECT_EQ(p.frames.size(), 4u);
+}
+
 TEST(Recorder, StopBeforeAKeyFrameLeavesNoFile) {
   Recording r;
   const std::string path = r.dir.file("normal.dat");
@@ -253,10 +279,11 @@ TEST(Recorder, RecordsPast2GiBKeepTheirOffsets) {
   Recording r;
   const std::string path = r.dir.file("big.dat");
   ASSERT_TRUE(r.Start(path));
-  const uint32_t firstTick = vimra::TickMs();
   r.Key(kStartCode + "\x65" + "first");
-  // A later tick for the seek below.
-  ASSERT_TRUE(WaitUntil([&] { return vimra::TickMs() != firstTick; }));
+  // The later frames need a later tick than the first one's for the seek
+  // below; the first frame's tick is at most the one read after it.
+  const uint32_t afterFirst = vimra::TickMs();
+  ASSERT_TRUE(WaitUntil([&] { return vimra::TickMs() != afterFirst; }));
   const int64_t hole = 3LL << 30;
   ASSERT_TRUE(r.recorder.SkipRecordForTest(hole));
   const std::vector<std::string> late = {kStartCode + "\x65" + "late key", kStartCode + "\x41" + "late p",
@@ -311,6 +338,31 @@ TEST(Recorder, StartFailuresAreLogged) {
     EXPECT_NE(ReadFile(vimra::vidlink::DiagLogPath()).find(c.line), std::string::npos);
   }
   EXPECT_TRUE(r.log.Events().empty());
+}
+
+TEST(Recorder, RecordsAndSnapshotsAreTheUsersOnlyAndNeverWrittenThroughALink) {
+  Recording r;
+  const std::string target = r.dir.file("target");
+  WriteFile(target, "kept");
+  ASSERT_EQ(symlink(target.c_str(), r.dir.file("rec.dat").c_str()), 0);
+  ASSERT_EQ(symlink(target.c_str(), r.dir.file("shot.jpg").c_str()), 0);
+  EXPECT_FALSE(r.Start(r.dir.file("rec.dat")));
+  EXPECT_NE(ReadFile(vimra::vidlink::DiagLogPath()).find("Open Record file failed!error : 40\n"), std::string::npos);
+  vimra::vidlink::CSnapshot snapshot(&r.ctx);
+  ASSERT_TRUE(snapshot.Request(r.dir.file("shot.jpg").c_str()));
+  const uint8_t jpeg[] = {0xFF, 0xD8, 0xFF, 0xD9};
+  snapshot.SaveReceivedJpeg(jpeg, sizeof jpeg);
+  EXPECT_EQ(ReadFile(target), "kept");
+
+  // The folders a record makes and the record itself: no one else's.
+  ASSERT_TRUE(r.Start(r.dir.file("day/cam/rec.dat")));
+  r.Key(kStartCode + "\x65key");
+  r.recorder.StopRecord();
+  for (const auto& [name, mode] : {std::pair{"day", 0700u}, {"day/cam", 0700u}, {"day/cam/rec.dat", 0600u}}) {
+    struct stat st {};
+    ASSERT_EQ(stat(r.dir.file(name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_mode & 07777, mode) << name;
+  }
 }
 
 TEST(Recorder, CreateFullPathMakesTheMissingFoldersOfAnAbsolutePath) {
