@@ -83,7 +83,7 @@ void CMainFrame::Step(const char* name) {
 int CMainFrame::OnCreate() {
   // 2: one screen of panes per monitor in use.
   Step("monitors");
-  CreateScreens(1);
+  SetUpScreens();
   if (!g_pMainFrame) g_pMainFrame = this;
 
   // 4: users who may not change the window state get a window that stays on
@@ -115,6 +115,7 @@ int CMainFrame::OnCreate() {
 
   Step("panes");
   CreatePanes();
+  WireLiveView();
   Step("docking bars");
   CreateDockBars();
 

@@ -27,10 +27,12 @@
 #include "FrameCalls.h"
 #include "FrameTimers.h"
 #include "FrameWidgets.h"
+#include "ILiveViewHost.h"
 #include "IMainFrame.h"
 #include "LocalConfig.h"
 #include "RecordSupervisor.h"
 #include "ScheduleStore.h"
+#include "ScreenSet.h"
 #include "Window.h"
 #include "WorkerThreads.h"
 
@@ -46,6 +48,7 @@ class CExplorerWnd;
 class CGroupTree;
 class CListenSearchSocket;
 class CLogListCtrl;
+class CPopWndPane;
 class FoundDeviceAdder;
 class GroupStore;
 class IGroupHost;
@@ -71,7 +74,7 @@ struct FrameOptions {
   std::function<void(const std::string& step)> onStep;
 };
 
-class CMainFrame : public QMainWindow, public IMainFrame, public IFrameCalls {
+class CMainFrame : public QMainWindow, public IMainFrame, public IFrameCalls, public ILiveViewHost {
  public:
   using Options = FrameOptions;
 
@@ -140,17 +143,49 @@ class CMainFrame : public QMainWindow, public IMainFrame, public IFrameCalls {
   QWidget* LogList() const;
   QWidget* DeviceState() const { return deviceState_; }
   QWidget* EmapView() const { return emapView_; }
-  QWidget* PopWnd() const { return popWnd_; }
+  CPopWndPane* PopWnd() const { return popWnd_; }
 
   // ---- screens (CMainFrame_Screens.cpp) ------------------------------------------
-  struct ScreenSet {
-    int count = 0;
-    std::array<QWidget*, 16> panes{};
-  };
+  ScreenSet& Screens() { return screens_; }
   const ScreenSet& Screens() const { return screens_; }
+  CVideoPaneContainer* TabPage(int screen) const {
+    return screen >= 1 && screen < 16 ? tabPages_[screen - 1] : nullptr;
+  }
   void SaveDisplay();
   void RestoreDisplay();
   void OnQueryOpen();
+  // IFrameCalls and the frame's own calls into the screens.
+  void StopDeviceView(CIDevice* device) override;
+  void RefreshPlayerState(CIDevice* device) override;
+  void DeviceRecordCommand(CIDevice* device, int command) override;
+  void StartLiveView(int screen, CIDevice* device) override;
+  void SelectPlayerOfDevice(int screen, CIDevice* device) override;
+  void StartPatrolAll() override;
+  void StopPatrolAll() override;
+  bool RunMonitorDialog(int* count) override;
+  void DestroyExtraScreens() override;
+  void TranslateScreens();
+  void PutWindow(QWidget* window);
+  QWidget* PopOutHeldWindow();
+  void ReturnPaneToHost(int screen);
+  void SetLayout(int screen, int paneCount);
+  void ShowPlayerBars(int screen, bool shown);
+  bool PlayerBarsShown(int screen);
+  // ILiveViewHost: what the grids ask of the frame (GetDevice and
+  // StopAllViews are the frame's own, below).
+  bool InPatrolPlay() override { return playMode_ == PatrolPlay; }
+  bool PatrolPaused() override { return patrolPaused_ != 0; }
+  CVideoPlayer* FindDevicePlayer(CIDevice* device) override { return screens_.FindDevicePlayer(device); }
+  CGuiTabWnd* MainViewTabs() override { return view_ ? view_->TabWnd() : nullptr; }
+  CPopWndPane* PopOutWindow() override { return popWnd_; }
+  void RepaintMainWindow() override { repaint(); }
+  void StartPatrol(CVideoPane* pane) override;
+  void PatrolCommand(CVideoPane* pane, int command) override;
+  uint32_t PatrolDwellMs(int screen, int slot) override;
+  void SetGroupItemImage(int screen, int slot, int image) override;
+  int CurrentGroupMemberCount(CVideoPane* pane) override;
+  void SaveGroupOrder(CVideoPane* pane) override;
+  void RefreshImageSliders(CIDevice* device) override;
 
   // ---- companion programs (CMainFrame_Launchers.cpp) ----------------------------
   void OnBroadcast();    // 32836
@@ -248,27 +283,11 @@ class CMainFrame : public QMainWindow, public IMainFrame, public IFrameCalls {
 
   // ---- calls into parts still to come (CMainFrame_Pending.cpp) -------------------
   // Each does nothing until its part lands and defines it in its own file.
-  void StopDeviceView(CIDevice* device) override;
-  void RefreshPlayerState(CIDevice* device) override;
-  void DeviceRecordCommand(CIDevice* device, int command) override;
-  void StartLiveView(int screen, CIDevice* device) override;
-  void SelectPlayerOfDevice(int screen, CIDevice* device) override;
-  void StartPatrolAll() override;
-  void StopPatrolAll() override;
-  bool RunMonitorDialog(int* count) override;
-  void DestroyExtraScreens() override;
   void PostAlarmEvent(CIDevice* device, int alarmType, int slot) override;
   void OnAlarmPopup(uint32_t deviceId) override;
   void OnAlarmEmap(uint32_t deviceId) override;
   void OnAlarmRecord(uint32_t deviceId, int seconds) override;
-  void TranslateScreens();
-  void PutWindow(QWidget* window);
-  void ReturnPaneToHost(int screen);
-  void SetLayout(int screen, int paneCount);
-  void ShowPlayerBars(int screen, bool shown);
-  bool PlayerBarsShown(int screen);
   void PatrolStep(int screen, int move, int slot);
-  QWidget* PopOutHeldWindow();
   void RunDeviceConfigPane(CIDevice* device);
   void RunScheduleDialog();
   void RunAlarmLinkageDialog();
@@ -318,7 +337,12 @@ class CMainFrame : public QMainWindow, public IMainFrame, public IFrameCalls {
   bool CreateToolBar();
   void CreatePanes();
   void CreateDockBars();
+  // The screens on the monitors the last monitor dialog found.
   void CreateScreens(int count) override;
+  // The monitor dialog, then one screen per chosen monitor (creation).
+  void SetUpScreens();
+  // Connects the tab window and the pop-out window to the frame.
+  void WireLiveView();
   void LoadStores();
   void InitAlarmListColumns();
   void SetTimers(std::initializer_list<uint32_t> ids);
@@ -360,18 +384,18 @@ class CMainFrame : public QMainWindow, public IMainFrame, public IFrameCalls {
   COV_SentinelView* view_ = nullptr;
 
   // ---- docked panes and views (placeholders until their windows exist)
-  QWidget* deviceTree_ = nullptr;        // 20002
-  QWidget* groupTree_ = nullptr;         // 20003
-  QWidget* mapTree_ = nullptr;           // 20004
-  QWidget* emapView_ = nullptr;          // 20001
-  QWidget* deviceState_ = nullptr;       // dialog 267
-  CExplorerWnd* explorer_ = nullptr;     // dialog 245
-  CLogListCtrl* logList_ = nullptr;      // 20006
-  QTreeWidget* alarmList_ = nullptr;     // 20005
-  QWidget* popWnd_ = nullptr;            // dialog 176
-  std::array<QWidget*, 6> popups_{};     // dialog 196
-  std::array<QWidget*, 15> tabPages_{};  // dialog 270: screens 2..16
-  QWidget* ptzBar_ = nullptr;            // dialog 250
+  QWidget* deviceTree_ = nullptr;                    // 20002
+  QWidget* groupTree_ = nullptr;                     // 20003
+  QWidget* mapTree_ = nullptr;                       // 20004
+  QWidget* emapView_ = nullptr;                      // 20001
+  QWidget* deviceState_ = nullptr;                   // dialog 267
+  CExplorerWnd* explorer_ = nullptr;                 // dialog 245
+  CLogListCtrl* logList_ = nullptr;                  // 20006
+  QTreeWidget* alarmList_ = nullptr;                 // 20005
+  CPopWndPane* popWnd_ = nullptr;                    // dialog 176
+  std::array<QWidget*, 6> popups_{};                 // dialog 196
+  std::array<CVideoPaneContainer*, 15> tabPages_{};  // dialog 270: screens 2..16
+  QWidget* ptzBar_ = nullptr;                        // dialog 250
 
   // ---- device tree, device list and groups
   QWidget* CreateDeviceTree();
@@ -391,7 +415,8 @@ class CMainFrame : public QMainWindow, public IMainFrame, public IFrameCalls {
   std::unique_ptr<CListenSearchSocket> searchListener_;
 
   // ---- screens, settings and state
-  ScreenSet screens_;
+  ScreenSet screens_{this};
+  MonitorEntries monitorEntries_{};  // as the last monitor dialog found them
   LocalConfig config_;
   int playMode_ = FreePlay;
   int patrolPaused_ = 0;

@@ -15,6 +15,8 @@
 #include "CDeviceList.h"
 #include "CLogListCtrl.h"
 #include "CMainFrame.h"
+#include "CPopWndPane.h"
+#include "CVideoPane.h"
 #include "FrameCommands.h"
 #include "FrameMessages.h"
 #include "LangPack.h"

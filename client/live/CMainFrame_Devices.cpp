@@ -17,10 +17,6 @@ void CMainFrame::DisconnectAllDevices() {
 }
 
 void CMainFrame::ShowMessage(const std::string& text) { AppMessageBox(text); }
-void CMainFrame::StopLiveView(int, CIDevice*) {}
-void CMainFrame::UpdateDeviceCaption(CIDevice*) {}
-void CMainFrame::ReconnectDevice(CIDevice*, int, int) {}
-void CMainFrame::SetDeviceRecord(CIDevice*, int, int) {}
 void CMainFrame::SetPopupTitle(uint32_t, const std::string&) {}
 void CMainFrame::ClosePopupsOfDevice(uint32_t) {}
 void CMainFrame::DeleteMapIconsOfDevice(uint32_t) {}

@@ -17,6 +17,8 @@
 #include "AppMessage.h"
 #include "CListenSearchSocket.h"
 #include "CMainFrame.h"
+#include "CPopWndPane.h"
+#include "CVideoPane.h"
 #include "FoundDeviceAdder.h"
 #include "FrameCommands.h"
 #include "FrameMessages.h"

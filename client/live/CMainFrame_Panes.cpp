@@ -13,6 +13,8 @@
 
 #include "CLogListCtrl.h"
 #include "CMainFrame.h"
+#include "CPopWndPane.h"
+#include "CVideoPane.h"
 #include "COV_SentinelApp.h"
 #include "Clock.h"
 #include "FrameCommands.h"
@@ -67,16 +69,13 @@ void CMainFrame::CreatePanes() {
   logList_ = new CLogListCtrl(this);
   lang::SetCtrlId(logList_, 20006);
   alarmList_ = ReportList("COV_ListCtrl", 20005, this);
-  popWnd_ = new PlaceholderPane("CPopWndPane", this);
+  popWnd_ = new CPopWndPane(this);
   popWnd_->hide();
   for (auto& popup : popups_) {
     popup = new PlaceholderPane("CPopPlayer", this);
     popup->hide();
   }
-  for (auto& page : tabPages_) {
-    page = new PlaceholderPane("CVideoPaneContainer", this);
-    page->hide();
-  }
+  for (auto& page : tabPages_) page = new CVideoPaneContainer(this);
   ptzBar_ = new PlaceholderPane("CPTZBar", this);
   view_ = new COV_SentinelView(this);
   setCentralWidget(view_);
@@ -150,8 +149,8 @@ void CMainFrame::RestoreLayout() {
   // the device web page.
   const int n = screens_.count;
   for (int i = 0; i < n; ++i)
-    view_->AddPaneTab(i == 0 ? screens_.panes[0] : tabPages_[i - 1], QString::fromStdString(ScreenTabCaption(i, n)),
-                      -1);
+    view_->AddPaneTab(i == 0 ? static_cast<QWidget*>(screens_.panes[0]) : tabPages_[i - 1],
+                      QString::fromStdString(ScreenTabCaption(i, n)), -1);
   view_->AddPaneTab(deviceState_, Lang(293), -1);
   view_->AddPaneTab(emapView_, Lang(130), -1);
   view_->AddPaneTab(explorer_, Lang(279), -1);

@@ -20,6 +20,7 @@
 #include "CIDevice.h"
 #include "DeviceMessages.h"
 #include "FrameCalls.h"
+#include "LiveViewMessages.h"
 #include "Window.h"
 
 namespace vimra {
@@ -34,16 +35,15 @@ inline constexpr uintptr_t SC_RESTORE = 0xF120;
 // The frame's private messages (wParam, lParam).
 inline constexpr uint32_t WM_SCHEDULE_DELETED = WM_USER + 33;  // schedule id, 0
 inline constexpr uint32_t WM_TRIGGER_DELETED = WM_USER + 34;   // trigger id, 0
-inline constexpr uint32_t WM_TAB_POPOUT = WM_USER + 40;        // window taken out of its tab, 0
-inline constexpr uint32_t WM_POPPANE_CLOSED = WM_USER + 41;    // window given back, 0
 inline constexpr uint32_t WM_ALARM_POPUP = WM_USER + 60;       // device id, 0
 inline constexpr uint32_t WM_ALARM_EMAP = WM_USER + 61;        // device id, 0
 inline constexpr uint32_t WM_ALARM_RECORD = WM_USER + 62;      // device id, seconds of alarm recording
+// WM_TAB_POPOUT, WM_POPPANE_CLOSED and WM_SCREEN_TAB_CHANGED are the live
+// view's (LiveViewMessages.h).
 // WM_PLAY_DEVICE, WM_DEVICE_CONFIG, WM_DEVICE_SELECTED and WM_DEVICE_RECORD
 // are the device windows' (DeviceMessages.h), WM_DEVICE_VIEWSTATE the
 // device's (CIDevice.h); all carry a device id.
-inline constexpr uint32_t WM_RECORD_INFO = WM_USER + 110;         // packed drive and day, 1 delete else mark
-inline constexpr uint32_t WM_SCREEN_TAB_CHANGED = WM_USER + 202;  // tab left, tab chosen
+inline constexpr uint32_t WM_RECORD_INFO = WM_USER + 110;  // packed drive and day, 1 delete else mark
 
 // Play modes of the frame.
 inline constexpr int kFreePlay = 1;

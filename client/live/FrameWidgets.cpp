@@ -46,26 +46,6 @@ void CDockPageBar::RemovePage(QWidget* window) {
 
 int CDockPageBar::PageCount() const { return pages_->count(); }
 
-CGuiTabWnd::CGuiTabWnd(QWidget* parent) : QTabWidget(parent) {
-  setObjectName("CGuiTabWnd");
-  setTabPosition(QTabWidget::South);
-  setDocumentMode(true);
-}
-
-void CGuiTabWnd::AddTab(QWidget* window, const QString& caption, int /*image*/, int position) {
-  insertTab(position, window, caption);
-}
-
-int CGuiTabWnd::HasTab(QWidget* window) const { return indexOf(window) >= 0 ? 1 : 0; }
-
-int CGuiTabWnd::ActivateTab(QWidget* window) {
-  const int index = indexOf(window);
-  if (index >= 0) setCurrentIndex(index);
-  return index;
-}
-
-void CGuiTabWnd::SetTabCaption(int index, const QString& caption) { setTabText(index, caption); }
-
 COV_SentinelView::COV_SentinelView(QWidget* parent) : QWidget(parent), tabs_(new CGuiTabWnd(this)) {
   setObjectName("COV_SentinelView");
   auto* layout = new QVBoxLayout(this);
@@ -74,6 +54,7 @@ COV_SentinelView::COV_SentinelView(QWidget* parent) : QWidget(parent), tabs_(new
 }
 
 void COV_SentinelView::AddPaneTab(QWidget* pane, const QString& caption, int image, int position) {
+  pane->setParent(tabs_);
   tabs_->AddTab(pane, caption, image, position);
 }
 

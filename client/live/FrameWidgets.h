@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <string>
 
+#include "CGuiTabWnd.h"
+
 namespace vimra {
 
 // A docking bar whose panes are tabbed pages (one page per pane window).
@@ -31,22 +33,12 @@ class CDockPageBar : public QDockWidget {
   QTabWidget* pages_;
 };
 
-// The main view's tab window (control 20000): one tab per window.
-class CGuiTabWnd : public QTabWidget {
- public:
-  explicit CGuiTabWnd(QWidget* parent);
-  // At `position`, or at the end for -1.
-  void AddTab(QWidget* window, const QString& caption, int image, int position = -1);
-  int HasTab(QWidget* window) const;
-  int ActivateTab(QWidget* window);
-  void SetTabCaption(int index, const QString& caption);
-};
-
 // The client's main view: the tab window filling it.
 class COV_SentinelView : public QWidget {
  public:
   explicit COV_SentinelView(QWidget* parent);
   CGuiTabWnd* TabWnd() const { return tabs_; }
+  // The tab window becomes the window's parent; position -1 appends.
   void AddPaneTab(QWidget* pane, const QString& caption, int image, int position = -1);
   void SetPaneTabCaption(int index, const QString& caption);
   void SelectPaneTab(QWidget* pane);

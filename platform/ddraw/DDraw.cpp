@@ -93,13 +93,9 @@ struct DrawSurface::Impl {
   std::unique_ptr<SurfaceDC> dc;
   SwsContext* sws = nullptr;     // for blits into this surface
   std::vector<uint8_t> scratch;  // primary: the converted picture for the window
-  // Stretching YV12 into RGB: the YV12 picture at the destination size.
-  SwsContext* swsYuv = nullptr;
-  std::vector<uint8_t> yuvScratch;
 
   ~Impl() {
     sws_freeContext(sws);
-    sws_freeContext(swsYuv);
     if (!picture) std::free(mem);
   }
 
@@ -161,8 +157,10 @@ bool Scale(SwsContext** cache, const Planes& src, AVPixelFormat srcFormat, int s
   // mode it lacks for those formats (and say so on every new context).
   const bool rgbTo16 =
       srcFormat != AV_PIX_FMT_YUV420P && (dstFormat == AV_PIX_FMT_RGB565LE || dstFormat == AV_PIX_FMT_RGB555LE);
-  *cache = sws_getCachedContext(*cache, srcW, srcH, srcFormat, dstW, dstH, dstFormat,
-                                rgbTo16 ? SWS_FAST_BILINEAR : SWS_BILINEAR, nullptr, nullptr, nullptr);
+  // Shrinking by area averages every source pixel in, which is both sharper
+  // and cheaper than bilinear filtering at the sizes of a grid's cells.
+  const int flags = rgbTo16 ? SWS_FAST_BILINEAR : dstW <= srcW && dstH <= srcH ? SWS_AREA : SWS_BILINEAR;
+  *cache = sws_getCachedContext(*cache, srcW, srcH, srcFormat, dstW, dstH, dstFormat, flags, nullptr, nullptr, nullptr);
   if (!*cache) return false;
   return sws_scale(*cache, src.data, src.stride, 0, srcH, dst.data, dst.stride) == dstH;
 }
@@ -322,29 +320,18 @@ int DrawSurface::Blt(const DDRect& dstRect, DrawSurface* src, const DDRect& srcR
     CopyRows(from, to, kind_, dw, dh);
     return kDDOk;
   }
-  if (src->kind_ == kSurfaceYV12 && kind_ != kSurfaceYV12 && (dw != srcRect.Width() || dh != srcRect.Height())) {
-    // Stretching and converting in one pass runs libswscale's plain C code;
-    // scaling in YV12 first and then converting at the final size takes its
-    // vector code in both steps, about twice as fast.
-    const int stride = Align(dw, 32);
-    const int chromaStride = stride / 2;
-    const size_t lumaBytes = static_cast<size_t>(stride) * dh;
-    const size_t chromaBytes = static_cast<size_t>(chromaStride) * ((dh + 1) / 2);
-    d_->yuvScratch.resize(lumaBytes + 2 * chromaBytes + stride + 64);  // block writes past the end
-    Planes mid;
-    mid.data[0] = d_->yuvScratch.data();
-    mid.data[1] = mid.data[0] + lumaBytes;
-    mid.data[2] = mid.data[1] + chromaBytes;
-    mid.stride[0] = stride;
-    mid.stride[1] = mid.stride[2] = chromaStride;
-    return Scale(&d_->swsYuv, from, AV_PIX_FMT_YUV420P, srcRect.Width(), srcRect.Height(), mid, AV_PIX_FMT_YUV420P, dw,
-                 dh) &&
-                   Scale(&d_->sws, mid, AV_PIX_FMT_YUV420P, dw, dh, to, PixelFormat(kind_, false), dw, dh)
-               ? kDDOk
-               : kDDUnsupported;
+  int convertWidth = dw;
+  if (src->kind_ == kSurfaceYV12 && kind_ != kSurfaceYV12 && (dw & 1) && dstRect.right == d_->width &&
+      d_->pitch - d_->width * BytesPerPixel(kind_) >= BytesPerPixel(kind_)) {
+    // Scaling and converting in one step: libswscale's vector code takes
+    // even widths only, an odd one runs its plain C code at several times
+    // the cost. A row that ends at the surface's edge has room for one
+    // more pixel before the next row: the picture is drawn one pixel wider
+    // there, and that pixel is never shown.
+    convertWidth = dw + 1;
   }
   return Scale(&d_->sws, from, PixelFormat(src->kind_, true), srcRect.Width(), srcRect.Height(), to,
-               PixelFormat(kind_, false), dw, dh)
+               PixelFormat(kind_, false), convertWidth, dh)
              ? kDDOk
              : kDDUnsupported;
 }

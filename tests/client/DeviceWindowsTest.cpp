@@ -10,17 +10,14 @@
 #include "CGroupTree.h"
 #include "CMainFrame.h"
 #include "ClientFixture.h"
+#include "NoTimers.h"
 #include "GroupStore.h"
 #include "UserRight.h"
 
 namespace vimra {
 namespace {
 
-class NoTimers : public ITimerHost {
- public:
-  void SetTimer(uint32_t, uint32_t, std::function<void()>) override {}
-  void KillTimer(uint32_t) override {}
-};
+using test::NoTimers;
 
 class DeviceWindowsTest : public test::ClientDbTest {
  protected:

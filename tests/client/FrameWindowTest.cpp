@@ -21,7 +21,9 @@
 #include "CScheduleConfig.h"
 #include "CLogin.h"
 #include "CMainFrame.h"
+#include "CPopWndPane.h"
 #include "ClientFixture.h"
+#include "NoTimers.h"
 #include "FrameCommands.h"
 #include "FrameMessages.h"
 #include "LangPack.h"
@@ -31,11 +33,7 @@
 namespace vimra {
 namespace {
 
-class NoTimers : public ITimerHost {
- public:
-  void SetTimer(uint32_t, uint32_t, std::function<void()>) override {}
-  void KillTimer(uint32_t) override {}
-};
+using test::NoTimers;
 
 class FrameWindowTest : public test::ClientDbTest {
  protected:

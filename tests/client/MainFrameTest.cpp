@@ -209,8 +209,8 @@ TEST_F(MainFrameTest, PanesStoredAsHiddenStartHidden) {
   EXPECT_FALSE(frame.ListBar()->isVisible());  // a bar without pages goes
   EXPECT_EQ(frame.DeviceBar()->PageCount(), 2);
   EXPECT_FALSE(frame.ToolBar()->isVisible());
-  EXPECT_EQ(frame.View()->TabWnd()->count(), 4);  // screen 1, device state, map, web page
-  EXPECT_EQ(frame.View()->TabWnd()->currentIndex(), 0);
+  EXPECT_EQ(frame.View()->TabWnd()->Count(), 4);  // screen 1, device state, map, web page
+  EXPECT_EQ(frame.View()->TabWnd()->Current(), 0);
   frame.CloseForShutdown();
   EXPECT_EQ(Ini("LAYOUT", "log list"), "0");
   EXPECT_EQ(Ini("LAYOUT", "alarm list"), "0");

@@ -164,6 +164,39 @@ TEST(DDraw, BlitsConvertAndStretchEveryKindIntoTheWindow) {
   }
 }
 
+// A picture stretched to an odd width is drawn one pixel wider into the row
+// padding (libswscale's fast path takes even widths), which never shows:
+// the picture's edges stay where they are, and a rectangle inside the
+// surface leaves the pixel after it alone.
+TEST(DDraw, StretchToAnOddWidthKeepsThePictureInItsRectangle) {
+  auto dd = DirectDraw::Create();
+  auto frame = dd->CreateSurface(88, 72, kSurfaceYV12, SurfaceMemory::Video);
+  SurfaceLock lock;
+  ASSERT_EQ(frame->Lock(&lock), kDDOk);
+  for (int y = 0; y < 72; ++y)
+    for (int x = 0; x < 88; ++x) lock.y[y * lock.pitch + x] = x < 44 ? 16 : 235;  // black, then white
+  for (int y = 0; y < 36; ++y) {
+    std::memset(lock.u + y * lock.chromaPitch, 128, 44);
+    std::memset(lock.v + y * lock.chromaPitch, 128, 44);
+  }
+  ASSERT_EQ(frame->Unlock(), kDDOk);
+  auto window = FakeWindow::Create(201, 151);
+  auto primary = dd->CreatePrimary(window->Handle());
+  auto back = dd->CreateSurface(201, 151, kSurfaceRGB32, SurfaceMemory::Any);
+
+  ASSERT_EQ(back->Blt(Whole(*back), frame.get(), Whole(*frame)), kDDOk);
+  ASSERT_EQ(primary->Blt(Whole(*back), back.get(), Whole(*back)), kDDOk);
+  ExpectColour(window->LastPixel(0, 75), 0, 0, 0, 3);
+  ExpectColour(window->LastPixel(200, 75), 255, 255, 255, 3);
+  ExpectColour(window->LastPixel(200, 150), 255, 255, 255, 3);
+
+  Fill(back.get(), 255, 0, 0);
+  ASSERT_EQ(back->Blt({0, 0, 101, 151}, frame.get(), Whole(*frame)), kDDOk);
+  ASSERT_EQ(primary->Blt(Whole(*back), back.get(), Whole(*back)), kDDOk);
+  ExpectColour(window->LastPixel(100, 75), 255, 255, 255, 3);
+  ExpectColour(window->LastPixel(101, 75), 255, 0, 0, 0);
+}
+
 TEST(DDraw, BlitsCheckTheirRectanglesAndSurfaces) {
   auto dd = DirectDraw::Create();
   auto a = dd->CreateSurface(64, 48, kSurfaceRGB32, SurfaceMemory::Any);

@@ -54,18 +54,38 @@ TEST(Conduit, WrapsAroundTheRingEnd) {
   auto first = Bytes(60);
   std::vector<uint8_t> out(60);
   ASSERT_TRUE(c.Write(first.data(), 60, 0, 0, 0));
-  ASSERT_EQ(c.Read(out.data(), 60, nullptr, 0), 60);
+  ASSERT_EQ(c.Read(out.data(), 50, nullptr, 0), 50);
   // 40 bytes up to the end of the ring: the write position comes back to 0.
   auto second = Bytes(40, 100);
   ASSERT_TRUE(c.Write(second.data(), 40, 0, 0, 0));
   EXPECT_EQ(c.WritePositionForTest(), 0);
-  // 50 more: the block wraps; reading returns it in order.
+  // 50 more fill the ring; reading returns everything in order across its end.
   auto third = Bytes(50, 200);
   ASSERT_TRUE(c.Write(third.data(), 50, 0, 0, 0));
-  std::vector<uint8_t> all(90);
-  ASSERT_EQ(c.Read(all.data(), 90, nullptr, 0), 90);
-  EXPECT_TRUE(std::equal(second.begin(), second.end(), all.begin()));
-  EXPECT_TRUE(std::equal(third.begin(), third.end(), all.begin() + 40));
+  std::vector<uint8_t> all(100);
+  ASSERT_EQ(c.Read(all.data(), 100, nullptr, 0), 100);
+  EXPECT_TRUE(std::equal(first.begin() + 50, first.end(), all.begin()));
+  EXPECT_TRUE(std::equal(second.begin(), second.end(), all.begin() + 10));
+  EXPECT_TRUE(std::equal(third.begin(), third.end(), all.begin() + 50));
+}
+
+TEST(Conduit, ADrainedRingStartsAtItsBeginningAgain) {
+  // A live stream that the reader keeps up with uses the first pages of the
+  // ring only, so the rest never becomes resident.
+  CBufferConduit c;
+  ASSERT_TRUE(c.Create(4096, 0, 8192, 1));
+  auto frame = Bytes(300);
+  std::vector<uint8_t> out(4096);
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_TRUE(c.Write(frame.data(), 300, 1, 0, 0));
+    ASSERT_EQ(c.ReadFrame(out.data(), 4096, nullptr, nullptr, 0), 300);
+    EXPECT_EQ(c.WritePositionForTest(), 0);
+  }
+  // With a frame left behind, the next one goes after it.
+  ASSERT_TRUE(c.Write(frame.data(), 300, 1, 0, 0));
+  ASSERT_TRUE(c.Write(frame.data(), 200, 0, 0, 0));
+  ASSERT_EQ(c.ReadFrame(out.data(), 4096, nullptr, nullptr, 0), 300);
+  EXPECT_EQ(c.WritePositionForTest(), 500);
 }
 
 TEST(Conduit, ReadNeverReturnsAPartialBlockAndThenWaits) {

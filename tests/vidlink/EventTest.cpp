@@ -160,7 +160,9 @@ TEST(Events, KeepAlivesFollowTheIntervalAndTheStopFlagIsSeenWithinASecond) {
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(receiver.StartThread(), 0);
     ASSERT_TRUE(sim.WaitForRequest(kKeepAlive, 4, 20000));
-    EXPECT_GE(MsSince(start), 900);
+    // The receiver counts whole milliseconds of its tick, so each of the
+    // three intervals may be up to 1 ms short in real time.
+    EXPECT_GE(MsSince(start), 3 * 300 - 3);
     receiver.CloseAndStop();
   }
   {

@@ -74,7 +74,7 @@ void CBufferConduit::CloseFrameLocked(uint32_t tag1, uint32_t tag2) {
   openFrameLength_ = 0;
 }
 
-void CBufferConduit::CopyOutLocked(uint8_t* dst, int32_t length) {
+void CBufferConduit::TakeOutLocked(uint8_t* dst, int32_t length) {
   const int32_t tail = capacity_ - readPos_;
   if (tail <= length) {
     std::memcpy(dst, ring_.get() + readPos_, static_cast<size_t>(tail));
@@ -83,6 +83,13 @@ void CBufferConduit::CopyOutLocked(uint8_t* dst, int32_t length) {
   } else {
     std::memcpy(dst, ring_.get() + readPos_, static_cast<size_t>(length));
     readPos_ += length;
+  }
+  filled_ -= length;
+  if (filled_ == 0) {
+    // Drained (an open frame's bytes would count as filled): the next bytes
+    // go to the start again, so a live stream keeps reusing the first pages
+    // of the ring and only what a backlog needs ever becomes resident.
+    readPos_ = writePos_ = frameStart_ = 0;
   }
 }
 
@@ -142,8 +149,7 @@ int32_t CBufferConduit::Read(void* buffer, int32_t length, int32_t* filled, uint
     SignalSpaceLocked();
     return 0;
   }
-  CopyOutLocked(static_cast<uint8_t*>(buffer), length);
-  filled_ -= length;
+  TakeOutLocked(static_cast<uint8_t*>(buffer), length);
   if (spaceSignal_ && filled_ < kLowWater) spaceEvent_.Set();
   if (filled) *filled = filled_;
   return length;
@@ -173,8 +179,7 @@ int32_t CBufferConduit::ReadFrame(void* buffer, int32_t bufferSize, int32_t* fra
     SignalSpaceLocked();
     return 0;
   }
-  CopyOutLocked(static_cast<uint8_t*>(buffer), oldest.length);
-  filled_ -= oldest.length;
+  TakeOutLocked(static_cast<uint8_t*>(buffer), oldest.length);
   if (spaceSignal_ && filled_ < kLowWater) spaceEvent_.Set();
   if (framesLeft) *framesLeft = static_cast<int32_t>(records_.size());
   return oldest.length;

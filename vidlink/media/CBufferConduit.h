@@ -79,7 +79,8 @@ class CBufferConduit : public CIConduit {
  private:
   // Each of these expects mutex_ to be held.
   void CloseFrameLocked(uint32_t tag1, uint32_t tag2);
-  void CopyOutLocked(uint8_t* dst, int32_t length);
+  // Copies `length` bytes out and drops them from the ring.
+  void TakeOutLocked(uint8_t* dst, int32_t length);
   void SignalSpaceLocked();
   int32_t HeldLocked() const;
 

@@ -294,21 +294,38 @@ void VideoWidget::RepaintIfNew() {
   if (isVisible() && binding_->HasNewPicture()) update();
 }
 
-void VideoWidget::paintEvent(QPaintEvent*) {
-  QImage latest;
-  if (binding_->TakePicture(&latest) || shown_.isNull()) shown_ = latest;
-  QPainter painter(this);
+void VideoWidget::ClearPicture() {
+  QImage discarded;
+  binding_->TakePicture(&discarded);
+  shown_ = QImage();
+  update();
+}
+
+QRectF VideoWidget::PictureArea() const {
   // Pictures come in device pixels. Their size in the widget's units, rather
   // than a device pixel ratio set on the image, which would copy it.
   const qreal ratio = devicePixelRatioF();
-  const QRectF area = shown_.isNull() ? QRectF() : QRectF(0, 0, shown_.width() / ratio, shown_.height() / ratio);
+  return shown_.isNull() ? QRectF() : QRectF(0, 0, shown_.width() / ratio, shown_.height() / ratio);
+}
+
+bool VideoWidget::DrawLatestPicture(QPainter& painter) {
+  QImage latest;
+  if (binding_->TakePicture(&latest) || shown_.isNull()) shown_ = latest;
+  if (shown_.isNull()) return false;
+  painter.drawImage(PictureArea(), shown_);
+  return true;
+}
+
+void VideoWidget::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  DrawLatestPicture(painter);
+  const QRectF area = PictureArea();
   if (!area.contains(QRectF(rect()))) {
     // Until a picture of the new size arrives, the rest stays black.
     QRegion rest(rect());
     rest -= area.toAlignedRect();
     for (const QRect& r : rest) painter.fillRect(r, Qt::black);
   }
-  if (!shown_.isNull()) painter.drawImage(area, shown_);
 }
 
 }  // namespace vimra

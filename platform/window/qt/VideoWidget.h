@@ -76,9 +76,21 @@ class VideoWidget : public QWidget {
 
   // Called by the shared repaint timer.
   void RepaintIfNew();
+  // Forgets the picture on screen and one not yet shown (the window shows
+  // something else now); the next paint has none until a new one arrives.
+  void ClearPicture();
+  // Size of the picture the last paint showed (device pixels); empty when
+  // none.
+  QSize PictureSize() const { return shown_.size(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // Paints the latest picture at the top left, in device pixels; false when
+  // there is none. Windows that paint more than the picture call it from
+  // their own paintEvent.
+  bool DrawLatestPicture(QPainter& painter);
+  // The area the last drawn picture covers, in the widget's units.
+  QRectF PictureArea() const;
 
  private:
   WindowBinding* binding_;
