@@ -10,9 +10,12 @@ pkg_check_modules(AVUTIL REQUIRED IMPORTED_TARGET libavutil)
 pkg_check_modules(SWSCALE REQUIRED IMPORTED_TARGET libswscale)
 pkg_check_modules(SQLCIPHER REQUIRED IMPORTED_TARGET sqlcipher)
 pkg_check_modules(PORTAUDIO REQUIRED IMPORTED_TARGET portaudio-2.0)
-# PortAudio's own back-ends; optional, used only to quiet their messages.
-pkg_check_modules(ALSA QUIET IMPORTED_TARGET alsa)
+# ALSA: the recording mixer's back-end without a sound server (and, with
+# JACK, optional, PortAudio's back-ends, used only to quiet their messages).
+pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
 pkg_check_modules(JACK QUIET IMPORTED_TARGET jack)
+# The recording mixer where a PulseAudio sound server runs.
+pkg_check_modules(LIBPULSE REQUIRED IMPORTED_TARGET libpulse)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(LIBJPEG REQUIRED IMPORTED_TARGET libjpeg)
 

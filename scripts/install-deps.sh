@@ -9,7 +9,7 @@ packages=(
   libavcodec-dev libavutil-dev libswscale-dev libavformat-dev
   libxvidcore-dev
   libsqlcipher-dev sqlcipher
-  portaudio19-dev
+  portaudio19-dev libasound2-dev libpulse-dev
   libsodium-dev
   libjpeg-dev libjpeg-turbo-progs
   libgtest-dev libgmock-dev

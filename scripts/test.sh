@@ -14,15 +14,17 @@ if ! git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror; t
 fi
 
 build=build-test
+# Shared machines can lower the parallelism with VIMRA_JOBS.
+jobs="${VIMRA_JOBS:-$(nproc)}"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIMRA_SANITIZE=ON -DVIMRA_WERROR=ON -DVIMRA_BUILD_TESTS=ON
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"$jobs"
 
 reports="$build/sanitizer-reports"
 rm -rf "$reports"
 mkdir -p "$reports"
 
 status=0
-(cd "$build" && ctest --output-on-failure -j"$(nproc)") || status=$?
+(cd "$build" && ctest --output-on-failure -j"$jobs") || status=$?
 
 if compgen -G "$reports/*" >/dev/null; then
   echo "Sanitizer reports:"

@@ -86,6 +86,9 @@ class CIDevice {
   // of WM_DEVICE_VIEWSTATE (sent on the user-interface thread). Set once,
   // before any device connects.
   static void InitShared(WindowHandle mainWnd, IMainFrame* frame);
+  // Called with a library client just before a device stops it, so that
+  // requests queued for that client elsewhere end first; null: none.
+  static void SetClientStopHook(void (*hook)(OVNET_HANDLE));
 
   // ---- settings (change bits in DeviceInfo.h)
   virtual int32_t GetType() const;
@@ -170,6 +173,9 @@ class CIDevice {
   virtual int32_t OpenTalk(int on);
   virtual int32_t GetClientParam(OVNET_ClientParam* param);
   virtual int PTZCommand(int32_t command, int32_t speed);
+  // A PTZ command that went out successfully by another road (a queued
+  // request): the centre toggle of GetPTZState follows it.
+  virtual void NotePTZSent(int32_t command);
   virtual int32_t SetShowParam(int32_t brightness, int32_t contrast, int32_t saturation, int32_t kind);
   virtual int32_t GetShowParam(uint8_t* brightness, uint8_t* contrast, uint8_t* saturation);
   virtual int32_t RefreshWnd();

@@ -21,7 +21,14 @@ namespace vimra {
 namespace {
 
 std::atomic<WindowHandle> g_hMainWnd{0};
-IMainFrame* g_mainFrame = nullptr;  // user-interface thread only
+IMainFrame* g_mainFrame = nullptr;                 // user-interface thread only
+void (*g_clientStopHook)(OVNET_HANDLE) = nullptr;  // user-interface thread only
+
+// Requests queued elsewhere for the client end before the client does.
+int32_t StopClient(OVNET_HANDLE client) {
+  if (g_clientStopHook) g_clientStopHook(client);
+  return Vidlink().ClientStop(client);
+}
 
 bool FitsLibraryPath(const std::string& path) { return Utf8Chars(path) <= 1022 && path.size() <= 1023; }
 
@@ -75,6 +82,8 @@ void CIDevice::InitShared(WindowHandle mainWnd, IMainFrame* frame) {
   g_mainFrame = frame;
 }
 
+void CIDevice::SetClientStopHook(void (*hook)(OVNET_HANDLE)) { g_clientStopHook = hook; }
+
 void CIDevice::SendViewState(int state) {
   if (g_mainFrame) g_mainFrame->SendDeviceViewState(this, state);
 }
@@ -126,7 +135,7 @@ int CIDevice::Disconnect(int link) {
   if (link != 0 && link != 1) return 1;
   StreamLink& l = links_[link];
   if (!l.handle) return 1;
-  if (Vidlink().ClientStop(l.handle))
+  if (StopClient(l.handle))
     WriteLog("DisConnect  device:%s", GetName().c_str());
   else
     WriteLog("DisConnect  failed! device:%s", GetName().c_str());
@@ -215,7 +224,7 @@ int CIDevice::StopView() {
       return 1;
     }
   }
-  if (lib.ClientStop(viewLink_->handle))
+  if (StopClient(viewLink_->handle))
     WriteLog("DisConnect  live view device:%s", GetName().c_str());
   else
     WriteLog("DisConnect  live view failed! device:%s", GetName().c_str());
@@ -336,8 +345,12 @@ int CIDevice::PTZCommand(int32_t command, int32_t speed) {
     return 0;
   }
   if (!Vidlink().ClientPTZCtrl(client, command, speed)) return 0;
-  if (viewLink_) viewLink_->ptz = command == 18 ? 1 : 0;
+  NotePTZSent(command);
   return 1;
+}
+
+void CIDevice::NotePTZSent(int32_t command) {
+  if (viewLink_) viewLink_->ptz = command == 18 ? 1 : 0;
 }
 
 int32_t CIDevice::SetShowParam(int32_t brightness, int32_t contrast, int32_t saturation, int32_t kind) {

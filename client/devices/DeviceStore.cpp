@@ -49,7 +49,9 @@ struct DeviceColumn {
   }
 
 // The group store owns ParentGroupID and GroupSeq: a device's save never
-// writes them, so it cannot undo a group change.
+// writes them, so it cannot undo a group change. A new device's row holds
+// every other setting it was made with, so it comes back the same after a
+// restart without waiting for its first save.
 const DeviceColumn kColumns[] = {
     VIMRA_INT_COLUMN("ID", kInsert, GetID(), ID),
     VIMRA_INT_COLUMN("Type", kInsert, GetType(), Type),
@@ -58,23 +60,23 @@ const DeviceColumn kColumns[] = {
     VIMRA_INT_COLUMN("ChannelCount", kInsert, GetChannelCount(), ChannelCount),
     VIMRA_INT_COLUMN("HostType", kInsert | kUpdate, GetHostType(), HostType),
     VIMRA_INT_COLUMN("TransSvrHostType", kInsert | kUpdate | kServerShared, GetTransSvrHostType(), TransSvrHostType),
-    VIMRA_INT_COLUMN("Protocol", kUpdate, GetProtocol(), Protocol),
-    VIMRA_INT_COLUMN("RecScheduleID", kUpdate, GetRecScheduleID(), RecScheduleID),
-    VIMRA_INT_COLUMN("TriggerID_md", kUpdate, GetTriggerID(kAlarmKindMotion), TriggerID[kAlarmKindMotion]),
-    VIMRA_INT_COLUMN("TriggerID_input", kUpdate, GetTriggerID(kAlarmKindInput), TriggerID[kAlarmKindInput]),
+    VIMRA_INT_COLUMN("Protocol", kInsert | kUpdate, GetProtocol(), Protocol),
+    VIMRA_INT_COLUMN("RecScheduleID", kInsert | kUpdate, GetRecScheduleID(), RecScheduleID),
+    VIMRA_INT_COLUMN("TriggerID_md", kInsert | kUpdate, GetTriggerID(kAlarmKindMotion), TriggerID[kAlarmKindMotion]),
+    VIMRA_INT_COLUMN("TriggerID_input", kInsert | kUpdate, GetTriggerID(kAlarmKindInput), TriggerID[kAlarmKindInput]),
     VIMRA_INT_COLUMN("ParentGroupID", 0, GetParentGroupID(), ParentGroupID),
     VIMRA_INT_COLUMN("GroupSeq", 0, GetGroupSeq(), GroupSeq),
     VIMRA_INT_COLUMN("ParentRegionID", kInsert | kUpdate, GetParentRegionID(), ParentRegionID),
     VIMRA_INT_COLUMN("HttpPort", kInsert | kUpdate | kServerShared, GetHttpPort(), HttpPort),
     VIMRA_INT_COLUMN("RtspPort", kInsert | kUpdate | kServerShared, GetRtspPort(), RtspPort),
     VIMRA_INT_COLUMN("PlayStreamMode", kInsert | kUpdate, GetPlayStreamMode(), PlayStreamMode),
-    VIMRA_INT_COLUMN("RecStreamMode", kUpdate, GetRecStreamMode(), RecStreamMode),
-    VIMRA_INT_COLUMN("BackgroundRecord", kUpdate, GetBackgroundRecord(), BackgroundRecord),
+    VIMRA_INT_COLUMN("RecStreamMode", kInsert | kUpdate, GetRecStreamMode(), RecStreamMode),
+    VIMRA_INT_COLUMN("BackgroundRecord", kInsert | kUpdate, GetBackgroundRecord(), BackgroundRecord),
     VIMRA_INT_COLUMN("TransType", kInsert | kUpdate | kServerShared, GetTransType(), TransType),
     VIMRA_INT_COLUMN("TransSvrPort", kInsert | kUpdate | kServerShared, GetTransSvrPort(), TransSvrPort),
     VIMRA_TEXT_COLUMN("Name", kInsert | kUpdate, GetName(), Name),
     VIMRA_TEXT_COLUMN("Host", kInsert | kUpdate | kServerShared, GetHost(), Host),
-    VIMRA_TEXT_COLUMN("Describe", kUpdate, GetDescription(), Describe),
+    VIMRA_TEXT_COLUMN("Describe", kInsert | kUpdate, GetDescription(), Describe),
     VIMRA_TEXT_COLUMN("User", kInsert | kUpdate | kServerShared, GetUser(), User),
     VIMRA_TEXT_COLUMN("Password", kInsert | kUpdate | kServerShared, GetPassword(), Password),
     VIMRA_TEXT_COLUMN("TransSvrHost", kInsert | kUpdate | kServerShared, GetTransSvrHost(), TransSvrHost),

@@ -4,9 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
-#include <cmath>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 
@@ -14,7 +11,7 @@
 #include "DeviceText.h"
 #include "LangPack.h"
 #include "UserAccounts.h"
-#include "Wave.h"
+#include "WaveSound.h"
 
 namespace vimra {
 
@@ -35,69 +32,16 @@ std::string FileNameOf(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-// The sound card: one tone at a time, or one wave file held in memory.
+// The sound card: the system beep as tones, the custom sound as the
+// dialog's own wave file held in memory.
 class WaveLinkageSound : public LinkageSound {
  public:
-  ~WaveLinkageSound() override { Stop(); }
-
-  void Stop() override {
-    if (!out_) return;
-    out_->Reset();
-    out_->Unprepare(&block_);
-    out_->Close();
-    out_.reset();
-  }
-
-  void Beep(int hz, int ms) override {
-    const WaveFormat format{8000, 1, 16};
-    std::vector<uint8_t> tone(format.sampleRate * static_cast<uint32_t>(ms) / 1000 * 2);
-    for (size_t i = 0; i < tone.size() / 2; ++i) {
-      const double t = static_cast<double>(i) / format.sampleRate;
-      const auto sample = static_cast<int16_t>(8000 * std::sin(2 * M_PI * hz * t));
-      tone[2 * i] = static_cast<uint8_t>(sample & 0xFF);
-      tone[2 * i + 1] = static_cast<uint8_t>((sample >> 8) & 0xFF);
-    }
-    if (!Start(format, std::move(tone))) return;
-    // Waits for the tone; the bound only guards against a card that stalls.
-    std::unique_lock<std::mutex> hold(doneLock_);
-    doneCv_.wait_for(hold, std::chrono::milliseconds(ms + 2000), [this] { return block_.IsDone(); });
-    hold.unlock();
-    Stop();
-  }
-
-  bool PlayFile(const std::string& path) override {
-    WaveFormat format;
-    std::vector<uint8_t> data;
-    if (!ReadWavFile(path, &format, &data) || data.empty()) return false;
-    return Start(format, std::move(data));
-  }
+  void Stop() override { wave_.Stop(); }
+  void Beep(int hz, int ms) override { PlayTone(static_cast<uint32_t>(hz), static_cast<uint32_t>(ms)); }
+  bool PlayFile(const std::string& path) override { return wave_.LoadWaveFile(path) && wave_.PlayOnce(); }
 
  private:
-  bool Start(const WaveFormat& format, std::vector<uint8_t> data) {
-    Stop();
-    data.resize(data.size() - data.size() % std::max<uint32_t>(format.BlockAlign(), 1));
-    if (data.empty()) return false;
-    out_ = WaveOut::Open(format, [this](WaveMsg msg, WaveBlock*) {
-      if (msg != WaveMsg::Done) return;
-      std::lock_guard<std::mutex> hold(doneLock_);
-      doneCv_.notify_all();
-    });
-    if (!out_) return false;
-    data_ = std::move(data);
-    block_.data = data_.data();
-    block_.length = static_cast<uint32_t>(data_.size());
-    if (out_->Prepare(&block_) != kWaveOk || out_->Write(&block_) != kWaveOk) {
-      Stop();
-      return false;
-    }
-    return true;
-  }
-
-  std::vector<uint8_t> data_;
-  WaveBlock block_;
-  std::unique_ptr<WaveOut> out_;
-  std::mutex doneLock_;
-  std::condition_variable doneCv_;
+  WaveSound wave_;
 };
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "ILiveViewHost.h"
 #include "IMainFrame.h"
 #include "LocalConfig.h"
+#include "PopupPlayers.h"
 #include "RecordSupervisor.h"
 #include "ScheduleStore.h"
 #include "ScreenSet.h"
@@ -43,10 +44,14 @@ class QToolBar;
 namespace vimra {
 
 class CDeviceState;
+class CPTZBar;
+class IPtzHost;
+struct DevConfigContext;
 class CDragTreeCtrl;
 class CExplorerWnd;
 class CGroupTree;
 class CListenSearchSocket;
+class COV_ListCtrl;
 class CLogListCtrl;
 class CPopWndPane;
 class FoundDeviceAdder;
@@ -283,14 +288,25 @@ class CMainFrame : public QMainWindow, public IMainFrame, public IFrameCalls, pu
 
   // ---- calls into parts still to come (CMainFrame_Pending.cpp) -------------------
   // Each does nothing until its part lands and defines it in its own file.
-  void PostAlarmEvent(CIDevice* device, int alarmType, int slot) override;
-  void OnAlarmPopup(uint32_t deviceId) override;
-  void OnAlarmEmap(uint32_t deviceId) override;
-  void OnAlarmRecord(uint32_t deviceId, int seconds) override;
   void PatrolStep(int screen, int move, int slot);
   void RunDeviceConfigPane(CIDevice* device);
   void RunScheduleDialog();
   void RunAlarmLinkageDialog();
+
+  // ---- alarms (CMainFrame_Alarms.cpp) ---------------------------------------------
+  // Queues the device's alarm (0 motion, 1 input) of the stream slot.
+  void PostAlarmEvent(CIDevice* device, int alarmType, int slot) override;
+  void OnAlarmPopup(uint32_t deviceId) override;
+  void OnAlarmEmap(uint32_t deviceId) override;
+  void OnAlarmRecord(uint32_t deviceId, int seconds) override;
+  COV_ListCtrl* AlarmListCtrl() const { return alarmCtrl_; }
+  // The pop-up that now shows the device (the map's double click: show 0,
+  // the caller places and shows it).
+  CPopPlayer* ShowDevicePopup(uint32_t deviceId, int show);
+  PopupSet& Popups() { return *popupSet_; }
+  CPopPlayer* Popup(int index) const;
+  // The close: every pop-up's client stopped.
+  void ClosePopupClients();
 
   // ---- device tree, device list and groups (CMainFrame_Tree/_List/_Groups.cpp) --
   CDragTreeCtrl* DeviceTreeCtrl() const { return dragTree_; }
@@ -303,6 +319,11 @@ class CMainFrame : public QMainWindow, public IMainFrame, public IFrameCalls, pu
   // The group tree's items of every shown screen (after a screen set-up).
   void FillGroupTree() override;
   void ClearGroupTree() override;
+
+  // ---- device configuration (CMainFrame_DeviceConfig.cpp) ------------------------
+  // What the configuration pane works on (RunDeviceConfigPane runs it):
+  // the stores and the frame's device windows.
+  DevConfigContext DeviceConfigContext();
 
   // ---- IMainFrame: what the device code calls (CMainFrame_Devices.cpp) ----------
   void SendDeviceViewState(CIDevice* device, int state) override;
@@ -397,6 +418,12 @@ class CMainFrame : public QMainWindow, public IMainFrame, public IFrameCalls, pu
   std::array<CVideoPaneContainer*, 15> tabPages_{};  // dialog 270: screens 2..16
   QWidget* ptzBar_ = nullptr;                        // dialog 250
 
+  // ---- alarms
+  QTreeWidget* CreateAlarmList();
+  COV_ListCtrl* alarmCtrl_ = nullptr;  // the alarm list (alarmList_)
+  void CreatePopups();
+  std::unique_ptr<PopupSet> popupSet_;
+
   // ---- device tree, device list and groups
   QWidget* CreateDeviceTree();
   QWidget* CreateDeviceState();
@@ -428,6 +455,25 @@ class CMainFrame : public QMainWindow, public IMainFrame, public IFrameCalls, pu
   void InitRecording();
   std::unique_ptr<IRecordingHost> recordingHost_;
   std::unique_ptr<RecordSupervisor> recording_;
+
+  // ---- PTZ (CMainFrame_Ptz.cpp): the devices' request queues and the PTZ bar
+ public:
+  CPTZBar* PtzBarWnd() const;
+  // What the PTZ windows ask of the frame; the mouse-drag window of a player too.
+  IPtzHost& PtzHost();
+  // The PTZ bar's speed.
+  int32_t PtzSpeed() const;
+  // The device of the selected player of the screen the main view shows.
+  CIDevice* PtzSelectedDevice();
+
+ private:
+  class PtzParts;
+  struct PtzPartsDeleter {
+    void operator()(PtzParts* parts) const;
+  };
+  QWidget* CreatePtzBar();
+  // Last: it goes first, so its queue threads end before the stores.
+  std::unique_ptr<PtzParts, PtzPartsDeleter> ptz_;
 };
 
 // The one main frame, set at the start of its creation.

@@ -54,6 +54,7 @@ void CMainFrame::CloseSteps() {
   recording_->Stop();
   workers_.SignalStop();
   DisconnectAllDevices();
+  ClosePopupClients();
   workers_.WaitForEnd();
 
   WriteLayout();

@@ -1,7 +1,8 @@
-// What the device code asks of the main frame. The video panes, the pop-up
-// players and the map come with their own parts of the client; until then
-// the calls that concern them have nothing to update. The device tree, the
-// device list and the groups answer in CMainFrame_Tree/_List/_Groups.cpp.
+// What the device code asks of the main frame. The map comes with its own
+// part of the client; until then the call that concerns it has nothing to
+// update. The device tree, the device list and the groups answer in
+// CMainFrame_Tree/_List/_Groups.cpp, the pop-up players in
+// CMainFrame_Alarms.cpp, the video panes with the screens.
 #include "AppMessage.h"
 #include "CMainFrame.h"
 #include "OperationLog.h"
@@ -17,8 +18,6 @@ void CMainFrame::DisconnectAllDevices() {
 }
 
 void CMainFrame::ShowMessage(const std::string& text) { AppMessageBox(text); }
-void CMainFrame::SetPopupTitle(uint32_t, const std::string&) {}
-void CMainFrame::ClosePopupsOfDevice(uint32_t) {}
 void CMainFrame::DeleteMapIconsOfDevice(uint32_t) {}
 
 void CMainFrame::AddOperationLog(const OperationLogEntry& entry) {

@@ -33,16 +33,6 @@ namespace {
 
 QString Lang(uint32_t id) { return QString::fromStdString(lang::GetLangString(id)); }
 
-QTreeWidget* ReportList(const char* name, int ctrlId, QWidget* parent) {
-  auto* list = new QTreeWidget(parent);
-  list->setObjectName(name);
-  lang::SetCtrlId(list, ctrlId);
-  list->setRootIsDecorated(false);
-  list->setSelectionBehavior(QAbstractItemView::SelectRows);
-  list->setAlternatingRowColors(true);
-  return list;
-}
-
 void SetColumns(QTreeWidget* list, const std::vector<std::pair<QString, int>>& columns, int iconItem) {
   QStringList titles;
   for (const auto& c : columns) titles << c.first;
@@ -68,15 +58,12 @@ void CMainFrame::CreatePanes() {
   explorer_ = new CExplorerWnd(this);
   logList_ = new CLogListCtrl(this);
   lang::SetCtrlId(logList_, 20006);
-  alarmList_ = ReportList("COV_ListCtrl", 20005, this);
+  alarmList_ = CreateAlarmList();
   popWnd_ = new CPopWndPane(this);
   popWnd_->hide();
-  for (auto& popup : popups_) {
-    popup = new PlaceholderPane("CPopPlayer", this);
-    popup->hide();
-  }
+  CreatePopups();
   for (auto& page : tabPages_) page = new CVideoPaneContainer(this);
-  ptzBar_ = new PlaceholderPane("CPTZBar", this);
+  ptzBar_ = CreatePtzBar();
   view_ = new COV_SentinelView(this);
   setCentralWidget(view_);
 }

@@ -176,10 +176,9 @@ void CMainFrame::PatrolCommand(CVideoPane* pane, int command) {
   // 32891 (pause and continue) comes with patrol.
 }
 
-// ---- waiting for patrol and the PTZ panel
+// ---- waiting for patrol
 
 void CMainFrame::StartPatrol(CVideoPane*) {}
 void CMainFrame::SaveGroupOrder(CVideoPane*) {}
-void CMainFrame::RefreshImageSliders(CIDevice*) {}
 
 }  // namespace vimra

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "DeviceWindowRules.h"
 #include "Profile.h"
 #include "RecordRoots.h"
 #include "UserRight.h"
@@ -80,12 +81,10 @@ FrameMessageResult DispatchFrameMessage(IFrameCalls& frame, uint32_t msg, uintpt
       break;
     case WM_DEVICE_SELECTED: {
       CIDevice* device = id ? frame.GetDevice(id) : nullptr;
-      if (device) {
-        char url[512];
-        std::snprintf(url, sizeof url, "http://%s:%d/Pages/system.html", device->GetHost().c_str(),
-                      device->GetHttpPort());
-        frame.ShowDevicePage(url);
-      }
+      // A host that cannot stand in an address as a host (a stored or
+      // imported text) would change which page opens: none then.
+      const QString site = device ? DeviceWebPageUrl(device->GetHost(), device->GetHttpPort()) : QString();
+      if (!site.isEmpty()) frame.ShowDevicePage(site.toStdString() + "/Pages/system.html");
       const int screen = frame.CurrentViewTab();
       if (screen >= 0 && screen < frame.ScreenCount()) frame.SelectPlayerOfDevice(screen, device);
       break;

@@ -16,9 +16,9 @@ namespace {
 // The close waits for the alarm threads this many pauses of 10 ms.
 constexpr uint32_t kAlarmWaitMs = 52 * 10;
 
-void NameThread(const char* name) { pthread_setname_np(pthread_self(), name); }
-
 }  // namespace
+
+void NameThread(const char* name) { pthread_setname_np(pthread_self(), name); }
 
 void AlarmShared::MarkAlarmWorkerEnded() {
   std::lock_guard<std::mutex> lock(endMutex);
@@ -39,20 +39,8 @@ bool AlarmShared::WaitBothEnded(uint32_t timeoutMs) {
 }
 
 // ---- the procedures ---------------------------------------------------------------
-// The alarm pipeline fills its two loops with its work; until then each
-// alarm thread only waits for its events and its end.
-
-void AlarmThreadProc(std::shared_ptr<AlarmShared> shared) {
-  NameThread("alarm-worker");
-  while (!shared->AlarmStopFlag.load()) shared->AlarmQueueEvent.Wait();
-  shared->MarkAlarmWorkerEnded();
-}
-
-void AlarmSoundThreadProc(std::shared_ptr<AlarmShared> shared) {
-  NameThread("alarm-sound");
-  while (!shared->SoundStopFlag.load()) shared->AlarmSoundEvent.Wait();
-  shared->MarkSoundThreadEnded();
-}
+// The two alarm threads' procedures are the alarm pipeline's
+// (CMainFrame_Alarms.cpp).
 
 void RecordSortThreadProc(CMainFrame&, CleanupShared& shared) {
   NameThread("record-sort");
@@ -94,10 +82,8 @@ void WorkerThreads::Start(CMainFrame& frame) {
 
 void WorkerThreads::SignalStop() {
   if (!started_) return;
-  alarm_->SoundStopFlag.store(1);
-  alarm_->AlarmStopFlag.store(1);
-  alarm_->AlarmSoundEvent.Set();
-  alarm_->AlarmQueueEvent.Set();
+  alarm_->SoundJob.Stop();
+  alarm_->StopWorker();
   cleanup_.SortRun.store(0);
   cleanup_.DeleteRun.store(0);
   cleanup_.WakeAll();
@@ -114,7 +100,7 @@ bool WorkerThreads::WaitForEnd() {
     alarm_sound_.join();
     std::lock_guard<std::mutex> lock(alarm_->AlarmQueueLock);
     alarm_->AlarmQueue.clear();
-    alarm_->LastAlarmList.clear();
+    alarm_->LastAlarm.clear();
   } else {
     // A thread that is still stuck owns the shared state with us; whoever
     // lets go last frees the leftover alarms. It finds the gate closed.

@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "AlarmPipeline.h"
+#include "AlarmSound.h"
 #include "Event.h"
 #include "RecordCleanup.h"
 
@@ -31,23 +33,10 @@ namespace vimra {
 
 class CMainFrame;
 
-// One queued alarm (filled by the alarm pipeline).
-struct AlarmEvent {
-  uint32_t deviceId = 0;
-  int32_t type = 0;
-  uint32_t tick = 0;
-};
-
-struct AlarmShared {
-  // --- guarded by AlarmQueueLock
-  std::mutex AlarmQueueLock;
-  std::deque<std::unique_ptr<AlarmEvent>> AlarmQueue;
-  std::vector<std::unique_ptr<AlarmEvent>> LastAlarmList;
-
-  Event AlarmQueueEvent{false};  // auto-reset: an alarm was queued, or stop
-  Event AlarmSoundEvent{false};  // auto-reset: a sound is wanted, or stop
-  std::atomic<int> AlarmStopFlag{0};
-  std::atomic<int> SoundStopFlag{0};
+// The alarm queue and the last alarms (AlarmQueueState, alarm/AlarmPipeline.h)
+// and the alarm sound job (alarm/AlarmSound.h) are the alarm pipeline's.
+struct AlarmShared : AlarmQueueState {
+  AlarmSoundJob SoundJob;
 
   // --- guarded by endMutex
   std::mutex endMutex;
@@ -84,6 +73,9 @@ struct WorkerProcs {
   std::function<void(CMainFrame& frame, CleanupShared& shared)> recordDelete;
 };
 WorkerProcs DefaultWorkerProcs();
+
+// Names the calling thread (as the system's tools show it).
+void NameThread(const char* name);
 
 // The procedures of the running client.
 void RecordSortThreadProc(CMainFrame& frame, CleanupShared& shared);

@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -281,6 +282,16 @@ std::optional<std::string> LangFileValue(const std::string& section, const std::
 void ResetLanguageForTest() {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_state = State();
+}
+
+std::optional<int> LanguageIdFromIni(const std::string& configIni) {
+  // Up to 7 characters each, as the values were read into small buffers.
+  char plang[8] = {};
+  char slang[8] = {};
+  if (GetPrivateProfileString("LANG", "plang", "", plang, sizeof plang, configIni.c_str()) == 0 ||
+      GetPrivateProfileString("LANG", "slang", "", slang, sizeof slang, configIni.c_str()) == 0)
+    return std::nullopt;
+  return ((std::atoi(slang) & 0x3F) << 10) | std::atoi(plang);
 }
 
 }  // namespace vimra::lang

@@ -51,6 +51,10 @@ void SetToolIni(const std::string& fileName);
 // Selects the language recorded in the settings at start-up. Returns the
 // selected id, or 0 when the built-in texts stay.
 int LoadLanguage();
+// The language id that config.ini [LANG] "plang" (primary language) and
+// "slang" (sub-language) name together, ((slang & 0x3F) << 10) | plang;
+// nothing unless both are there. The tools take it as their thread locale.
+std::optional<int> LanguageIdFromIni(const std::string& configIni);
 // Switches to a language. 1 on success; 0 when the id has no file or the
 // file's [Language Info] is not valid (see the readme for what changes then).
 int SelectLanguage(int id);

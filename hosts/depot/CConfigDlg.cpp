@@ -7,7 +7,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "DepotSettings.h"
+#include "HostAddresses.h"
 #include "DepotStrings.h"
 #include "LangTranslate.h"
 
@@ -17,10 +17,7 @@ CConfigDlg::CConfigDlg(const std::string& address, int port, QWidget* parent)
     : QDialog(parent), addresses_(new QComboBox(this)), port_(new QSpinBox(this)) {
   setWindowTitle(QStringLiteral("Settings"));
 
-  addresses_->addItem(QString::fromLatin1(kAnyAddress));
-  for (const std::string& a : LocalIpv4Addresses()) addresses_->addItem(QString::fromStdString(a));
-  const int current = addresses_->findText(QString::fromStdString(address));
-  addresses_->setCurrentIndex(current < 0 ? 0 : current);
+  hosts::FillAddressList(addresses_, address);
 
   port_->setRange(0, 65535);
   port_->setValue(port);

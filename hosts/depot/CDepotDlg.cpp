@@ -1,16 +1,11 @@
 #include "CDepotDlg.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
-#include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
-#include <QSystemTrayIcon>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -60,18 +55,11 @@ QIcon DepotIcon() {
 }
 
 CDepotDlg::CDepotDlg(QWidget* parent)
-    : QDialog(parent),
+    : ServiceHostDialog(QStringLiteral("Depot"), DepotIcon(), parent),
       log_(new QTableView(this)),
       start_(Button("Start service", IDC_START, this)),
       stop_(Button("Stop service", IDC_STOP, this)),
-      settings_(Button("System settings", IDC_SETTINGS, this)),
-      topMost_(new QCheckBox(QStringLiteral("Top most"), this)),
-      icon_(DepotIcon()) {
-  showMessage = [this](const QString& text) { QMessageBox::information(this, QStringLiteral("Depot"), text); };
-  askOk = [this](const QString& text) {
-    return QMessageBox::warning(this, QStringLiteral("Depot"), text, QMessageBox::Ok | QMessageBox::Cancel) ==
-           QMessageBox::Ok;
-  };
+      settings_(Button("System settings", IDC_SETTINGS, this)) {
   runSettings = [](CConfigDlg& dialog) { return dialog.exec() == QDialog::Accepted; };
 
   DepotController::Ui ui;
@@ -82,8 +70,7 @@ CDepotDlg::CDepotDlg(QWidget* parent)
   };
   controller_ = std::make_unique<DepotController>(std::move(ui));
 
-  setWindowTitle(QStringLiteral("Depot"));
-  lang::SetCtrlId(topMost_, IDC_TOPMOST);
+  lang::SetCtrlId(TopMostBox(), IDC_TOPMOST);
   log_->setModel(&controller_->Log());
   log_->setShowGrid(true);
   log_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -96,7 +83,7 @@ CDepotDlg::CDepotDlg(QWidget* parent)
   buttons->addWidget(stop_);
   buttons->addWidget(settings_);
   buttons->addStretch();
-  buttons->addWidget(topMost_);
+  buttons->addWidget(TopMostBox());
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(log_);
   layout->addLayout(buttons);
@@ -106,10 +93,6 @@ CDepotDlg::CDepotDlg(QWidget* parent)
   connect(start_, &QPushButton::clicked, this, [this] { OnStart(); });
   connect(stop_, &QPushButton::clicked, this, [this] { OnStop(); });
   connect(settings_, &QPushButton::clicked, this, [this] { OnSettings(); });
-  connect(topMost_, &QCheckBox::clicked, this, [this](bool on) {
-    setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    show();
-  });
 }
 
 CDepotDlg::~CDepotDlg() {
@@ -118,7 +101,6 @@ CDepotDlg::~CDepotDlg() {
 }
 
 void CDepotDlg::InitDialog() {
-  setWindowIcon(icon_);
   lang::TranslateDialog(this, IDD_DEPOT);
   if (!controller_->SetUp()) {
     // Without a database or settings the window stays, inert.
@@ -127,7 +109,7 @@ void CDepotDlg::InitDialog() {
     settings_->setEnabled(false);
     return;
   }
-  AddTrayIcon();
+  AddTrayIcon(IDR_TRAY_MENU, ID_TRAY_EXIT);
   OnStart();
   controller_->Log().Retranslate();
 }
@@ -151,59 +133,9 @@ void CDepotDlg::OnSettings() {
   if (runSettings(dialog)) controller_->ApplySettings(dialog.Address(), dialog.Port());
 }
 
-void CDepotDlg::OnExit() {
-  if (!askOk(QString::fromStdString(lang::GetLangString(IDS_EXIT_QUESTION)))) return;
-  show();
-  OnStop();
-  if (tray_) tray_->hide();
-  done(0);
-}
+QString CDepotDlg::ExitQuestion() const { return QString::fromStdString(lang::GetLangString(IDS_EXIT_QUESTION)); }
 
-void CDepotDlg::AddTrayIcon() {
-  if (tray_ || !QSystemTrayIcon::isSystemTrayAvailable()) return;
-  tray_ = new QSystemTrayIcon(icon_, this);
-  tray_->setToolTip(QStringLiteral("Depot"));
-  auto* menu = new QMenu(this);
-  QAction* exit = menu->addAction(QStringLiteral("Exit"));
-  lang::SetCmdId(exit, ID_TRAY_EXIT);
-  lang::TranslateMenu(menu, IDR_TRAY_MENU);
-  connect(exit, &QAction::triggered, this, [this] { OnExit(); });
-  tray_->setContextMenu(menu);
-  connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-    if (reason != QSystemTrayIcon::Trigger) return;
-    if (isVisible())
-      hide();
-    else
-      BringToFront();
-  });
-  tray_->show();
-}
-
-void CDepotDlg::BringToFront() {
-  show();
-  raise();
-  activateWindow();
-}
-
-void CDepotDlg::closeEvent(QCloseEvent* event) {
-  event->ignore();
-  if (!tray_) {
-    // Nowhere to hide to: closing is the way out.
-    OnExit();
-    return;
-  }
-  if (!tray_->isVisible()) tray_->show();
-  hide();
-}
-
-void CDepotDlg::keyPressEvent(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_Escape:
-    case Qt::Key_Return:
-    case Qt::Key_Enter: event->accept(); return;
-    default: QDialog::keyPressEvent(event);
-  }
-}
+void CDepotDlg::StopForExit() { OnStop(); }
 
 void CDepotDlg::customEvent(QEvent* event) {
   if (event->type() != kNoticeEventType) return;

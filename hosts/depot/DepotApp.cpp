@@ -1,7 +1,6 @@
 #include "DepotApp.h"
 
 #include <QApplication>
-#include <QPointer>
 
 #include "CDepotDlg.h"
 #include "DepotStrings.h"
@@ -16,23 +15,6 @@ namespace {
 constexpr char kAppName[] = "Depot";
 constexpr char kWindowClass[] = "CDepotDlg";
 constexpr char kWindowTitle[] = "Depot";
-
-// Other programs of the suite find the window by its title and bring it to
-// the front, also from behind the notification icon.
-std::unique_ptr<ipc::WindowRegistration> RegisterDepotWindow(CDepotDlg& dialog) {
-  QPointer<CDepotDlg> target(&dialog);
-  ipc::WindowHandlers handlers;
-  // Runs on the registry's thread: only hands the request to the GUI thread.
-  handlers.raise = [target](bool) {
-    QMetaObject::invokeMethod(
-        target.data(),
-        [target] {
-          if (target) target->BringToFront();
-        },
-        Qt::QueuedConnection);
-  };
-  return ipc::RegisterWindow(kWindowClass, kWindowTitle, std::move(handlers));
-}
 
 }  // namespace
 
@@ -56,7 +38,7 @@ int RunDepot(int argc, char** argv) {
   QObject::connect(&dialog, &QDialog::finished, &app, [&app] { app.exit(0); });
   dialog.InitDialog();
   dialog.show();
-  const auto registration = RegisterDepotWindow(dialog);
+  const auto registration = hosts::RegisterHostWindow(dialog, kWindowClass, kWindowTitle);
   return app.exec();
 }
 

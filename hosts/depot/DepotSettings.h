@@ -6,17 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "HostAddresses.h"
+
 namespace vimra::depot {
 
-// The settings dialog's first entry, meaning every address.
-inline constexpr char kAnyAddress[] = "(0.0.0.0)Any";
-
-// The dotted IPv4 addresses of this host's interfaces, loopback included,
-// each once, in interface order.
-std::vector<std::string> LocalIpv4Addresses();
-// The address the engine listens on for a ListenIP text: the text when it
-// is one of this host's addresses, else empty (every address).
-std::string ListenAddressFor(const std::string& listenIp);
+using hosts::ListenAddressFor;
 
 struct DepotSettings {
   std::string listenIp;

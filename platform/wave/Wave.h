@@ -168,6 +168,9 @@ WaveCounters GetWaveCounters();
 // WAV files of 16-bit (or 8-bit) PCM, read and written field by field.
 // ReadWavFile accepts any chunk order and skips unknown chunks.
 bool ReadWavFile(const std::string& path, WaveFormat* format, std::vector<uint8_t>* data, std::string* error = nullptr);
+// The same from a WAV held in memory; `name` only names it in the error.
+bool ParseWav(const uint8_t* bytes, size_t size, WaveFormat* format, std::vector<uint8_t>* data,
+              std::string* error = nullptr, const std::string& name = "sound");
 bool WriteWavFile(const std::string& path, const WaveFormat& format, const uint8_t* data, size_t bytes);
 
 }  // namespace vimra

@@ -200,6 +200,42 @@ class FileInput : public WaveBackend {
 
 }  // namespace
 
+bool ParseWav(const uint8_t* bytes, size_t size, WaveFormat* format, std::vector<uint8_t>* data, std::string* error,
+              const std::string& name) {
+  if (size < 12 || std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0)
+    return SetError(error, name + " is not a WAV file");
+  bool haveFormat = false;
+  size_t pos = 12;
+  while (pos + 8 <= size) {
+    const uint8_t* chunk = bytes + pos;
+    const uint64_t chunkSize = GetLe32(chunk + 4);
+    const size_t body = pos + 8;
+    const size_t avail = size - body;
+    if (std::memcmp(chunk, "fmt ", 4) == 0) {
+      if (chunkSize < 16 || avail < 16) return SetError(error, name + ": short format chunk");
+      const uint8_t* p = bytes + body;
+      if (GetLe16(p) != 1) return SetError(error, name + ": not PCM");
+      WaveFormat fmt;
+      fmt.channels = GetLe16(p + 2);
+      fmt.sampleRate = GetLe32(p + 4);
+      fmt.bitsPerSample = GetLe16(p + 14);
+      if (fmt.channels == 0 || fmt.sampleRate == 0 || (fmt.bitsPerSample != 8 && fmt.bitsPerSample != 16))
+        return SetError(error, name + ": unsupported PCM format");
+      if (format) *format = fmt;
+      haveFormat = true;
+    } else if (std::memcmp(chunk, "data", 4) == 0) {
+      if (!haveFormat) return SetError(error, name + ": data before format");
+      // Writers that stream may leave the size open: take what is there.
+      const size_t take = static_cast<size_t>(std::min<uint64_t>(chunkSize, avail));
+      if (data) data->assign(bytes + body, bytes + body + take);
+      return true;
+    }
+    if (chunkSize > avail) break;
+    pos = body + static_cast<size_t>(chunkSize) + (chunkSize & 1);
+  }
+  return SetError(error, name + ": no sound data");
+}
+
 bool ReadWavFile(const std::string& path, WaveFormat* format, std::vector<uint8_t>* data, std::string* error) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return SetError(error, "cannot open " + path);
@@ -208,39 +244,7 @@ bool ReadWavFile(const std::string& path, WaveFormat* format, std::vector<uint8_
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) file.insert(file.end(), buf, buf + n);
   std::fclose(f);
-
-  if (file.size() < 12 || std::memcmp(file.data(), "RIFF", 4) != 0 || std::memcmp(file.data() + 8, "WAVE", 4) != 0)
-    return SetError(error, path + " is not a WAV file");
-  bool haveFormat = false;
-  size_t pos = 12;
-  while (pos + 8 <= file.size()) {
-    const uint8_t* chunk = file.data() + pos;
-    const uint64_t size = GetLe32(chunk + 4);
-    const size_t body = pos + 8;
-    const size_t avail = file.size() - body;
-    if (std::memcmp(chunk, "fmt ", 4) == 0) {
-      if (size < 16 || avail < 16) return SetError(error, path + ": short format chunk");
-      const uint8_t* p = file.data() + body;
-      if (GetLe16(p) != 1) return SetError(error, path + ": not PCM");
-      WaveFormat fmt;
-      fmt.channels = GetLe16(p + 2);
-      fmt.sampleRate = GetLe32(p + 4);
-      fmt.bitsPerSample = GetLe16(p + 14);
-      if (fmt.channels == 0 || fmt.sampleRate == 0 || (fmt.bitsPerSample != 8 && fmt.bitsPerSample != 16))
-        return SetError(error, path + ": unsupported PCM format");
-      if (format) *format = fmt;
-      haveFormat = true;
-    } else if (std::memcmp(chunk, "data", 4) == 0) {
-      if (!haveFormat) return SetError(error, path + ": data before format");
-      // Writers that stream may leave the size open: take what is there.
-      const size_t take = static_cast<size_t>(std::min<uint64_t>(size, avail));
-      if (data) data->assign(file.begin() + static_cast<long>(body), file.begin() + static_cast<long>(body + take));
-      return true;
-    }
-    if (size > avail) break;
-    pos = body + static_cast<size_t>(size) + (size & 1);
-  }
-  return SetError(error, path + ": no sound data");
+  return ParseWav(file.data(), file.size(), format, data, error, path);
 }
 
 bool WriteWavFile(const std::string& path, const WaveFormat& format, const uint8_t* data, size_t bytes) {

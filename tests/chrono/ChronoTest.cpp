@@ -24,6 +24,7 @@
 #include "DateTimePage.h"
 #include "Database.h"
 #include "DevSim.h"
+#include "DialogControls.h"
 #include "LangPack.h"
 #include "Profile.h"
 #include "QtApp.h"
@@ -36,6 +37,7 @@
 
 using namespace vimra;
 using namespace vimra::chrono;
+using vimra::test::Control;
 
 namespace {
 
@@ -52,28 +54,6 @@ void SetLocalClock(int year, int month, int day, int hour, int minute, int secon
   const int64_t at = std::mktime(&tm);
   SetWallClockForTest([at] { return at; });
 }
-
-// A loopback port that refuses connections: bound, never listening, and
-// held so that nobody else takes it.
-class RefusingPort {
- public:
-  RefusingPort() {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), len);
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-  }
-  ~RefusingPort() { close(fd_); }
-  int Port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
 
 class RecordingSink : public SyncWorker::Sink {
  public:
@@ -207,7 +187,7 @@ TEST(ChronoSettingsTest, IntervalZeroReadsAsOneAndLanguageId) {
 
 TEST_F(ChronoFixture, UnreachableFirstDeviceThenTheSecondIsSet) {
   SetLocalClock(2026, 3, 5, 7, 8, 9);
-  RefusingPort refusing;
+  test::RefusingPort refusing;
   RecordingSink sink;
   SyncWorker worker(sink, kQuick);
   ASSERT_TRUE(worker.Begin());
@@ -241,7 +221,7 @@ TEST_F(ChronoFixture, ChosenDevicesTakeCredentialsFromTheDatabase) {
   env_.AddDevice(10, 1, "Server", "127.0.0.1", sim_.Port());
   env_.AddDevice(20, 2, "Camera", "127.0.0.1", sim_.Port());
   env_.AddDevice(30, 4, "Hidden", "127.0.0.1", sim_.Port());
-  RefusingPort refusing;
+  test::RefusingPort refusing;
   env_.AddDevice(40, 3, "Lobby", "127.0.0.1", refusing.Port() + 2000, "pw");
   // Chosen earlier: the file has no password, the database has it.
   SyncDeviceRecord chosen = MakeSyncDeviceRecord("Camera", "127.0.0.1", "admin", "", sim_.Port());
@@ -313,18 +293,7 @@ class ChronoDialog : public test::WithQtApp<QApplication> {
  protected:
   void SetUp() override { env_.Open(); }
   void TearDown() override { lang::ResetLanguageForTest(); }
-  template <typename W>
-  static W* Control(QWidget* dialog, int id) {
-    for (W* w : dialog->findChildren<W*>()) {
-      if (w->property("ctrlId").toInt() == id) return w;
-    }
-    return nullptr;
-  }
-  static void Save(QWidget* w, const char* name) {
-    const QString dir = VIMRA_SCREENSHOT_DIR;
-    QDir().mkpath(dir);
-    EXPECT_TRUE(w->grab().save(dir + "/" + name));
-  }
+  static void Save(QWidget* w, const char* name) { vimra::test::SaveScreenshot(w, VIMRA_SCREENSHOT_DIR, name); }
 
   DeviceHome env_;
   devsim::DevSim& sim_ = env_.sim;

@@ -9,23 +9,17 @@
 #include "CDragTreeCtrl.h"
 #include "CGroupTree.h"
 #include "CMainFrame.h"
-#include "ClientFixture.h"
-#include "NoTimers.h"
+#include "FrameFixture.h"
 #include "GroupStore.h"
 #include "UserRight.h"
 
 namespace vimra {
 namespace {
 
-using test::NoTimers;
-
-class DeviceWindowsTest : public test::ClientDbTest {
+class DeviceWindowsTest : public test::FrameDbTest {
  protected:
   void SetUp() override {
-    ClientDbTest::SetUp();
-    std::filesystem::create_directories(home_.file("skin"));
-    for (const auto& e : std::filesystem::directory_iterator(std::string(VIMRA_PROGRAM_DIR) + "/skin"))
-      std::filesystem::copy_file(e.path(), home_.file("skin/" + e.path().filename().string()));
+    FrameDbTest::SetUp();
     // Two video servers with their channels and three IP cameras; channel
     // 11 and camera 40 in group 1, camera 50 in group 2.
     Put(10, 1, 0, "North Gate DVS", "200.0.0.2", 2, 0, 0);
@@ -48,24 +42,11 @@ class DeviceWindowsTest : public test::ClientDbTest {
                      seq, id == 50 ? 1 : 0}),
         1);
   }
-  FrameOptions Options() {
-    FrameOptions o;
-    o.timers = &timers_;
-    o.searchPort = 0;
-    return o;
-  }
-  static std::vector<std::string> Children(const QTreeWidgetItem* item) {
-    std::vector<std::string> out;
-    for (int i = 0; i < item->childCount(); ++i) out.push_back(item->child(i)->text(0).toStdString());
-    return out;
-  }
   static std::vector<std::string> ListNames(const DeviceListModel* model) {
     std::vector<std::string> out;
     for (int r = 0; r < model->rowCount(); ++r) out.push_back(model->Text(r, 2).toStdString());
     return out;
   }
-
-  NoTimers timers_;
 };
 
 TEST_F(DeviceWindowsTest, TheFrameFillsTheWindowsFromTheDatabaseAndShowsThem) {

@@ -230,6 +230,8 @@ TEST_F(FrameRulesTest, PlayAndSelectionGoToTheCurrentScreenInFreePlayOnly) {
   frame_.currentTab = 2;  // the device state tab
   EXPECT_EQ(Dispatch(WM_PLAY_DEVICE, 10, 0), Calls{});
   EXPECT_EQ(Dispatch(WM_DEVICE_SELECTED, 10, 0), Calls{"ShowDevicePage http://10.0.0.5:8080/Pages/system.html"});
+  device.SetHost("evil.example/x?");  // not a host: no page
+  EXPECT_EQ(Dispatch(WM_DEVICE_SELECTED, 10, 0), Calls{});
   frame_.currentTab = 0;
   EXPECT_EQ(Dispatch(WM_DEVICE_SELECTED, 0, 0), Calls{"SelectPlayerOfDevice null 0"});
   frame_.currentTab = -1;  // no main view

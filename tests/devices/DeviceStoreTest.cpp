@@ -250,6 +250,23 @@ TEST_F(StoreTest, ServerWithChannelsIsStoredWholeAndReloadsTheSame) {
   EXPECT_EQ(store_->TakeDeviceId(), 60u);
 }
 
+TEST_F(StoreTest, ANewDeviceComesBackWithEverySettingItWasMadeWith) {
+  store_->LoadDevices();
+  CIPCamera* camera = MakeCamera("Yard");
+  camera->SetProtocol(0);
+  camera->SetRecStreamMode(1);
+  camera->SetTriggerID(0, 3);
+  camera->SetTriggerID(1, 4);
+  camera->SetRecScheduleID(77);
+  camera->SetDescribe("north gate");
+  camera->SetBackgroundRecord(1);
+  ASSERT_EQ(store_->InsertDevice(camera), 1);
+  const DeviceInfo before = Seen(*camera);
+  Reload();
+  ASSERT_NE(store_->GetDevice(before.ID), nullptr);
+  EXPECT_EQ(Seen(*store_->GetDevice(before.ID)), before);
+}
+
 TEST_F(StoreTest, FailedChannelInsertLeavesNoRowOfTheServer) {
   store_->LoadDevices();
   Sql("INSERT INTO [Device] ([ID], [Name]) VALUES (30, 'elsewhere')");  // the third row's ID

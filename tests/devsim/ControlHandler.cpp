@@ -167,6 +167,30 @@ class PtzCommand : public ControlCommand {
   }
 };
 
+// DOORSTATE: op 1 asks for the door's state (fourth number), op 2 locks
+// (third number 1) or unlocks (0); the fifth number is the result.
+class DoorStateCommand : public ControlCommand {
+ public:
+  void Serve(const McRequest& r, Connection& conn, DevSim& sim) override {
+    const DevSimOptions o = sim.Options();
+    const long long op = r.Number(0, 0);
+    const long long lock = op == 2 ? r.Number(0, 2) : 0;
+    const bool known = op == 1 || (op == 2 && (lock == 0 || lock == 1));
+    SendMcReply(conn, o, McReply{r.firstLine, {{op, 0, lock, o.doorOpen, known ? 1 : 0, 0}}, true, 4});
+  }
+};
+
+// RING (the siren) and POWER (the power output): the first number switches
+// on (1) or off (0); the third number of the answer is the result.
+class OutputCommand : public ControlCommand {
+ public:
+  void Serve(const McRequest& r, Connection& conn, DevSim& sim) override {
+    const long long on = r.Number(0, 0, -1);
+    const bool known = on == 0 || on == 1;
+    SendMcReply(conn, sim.Options(), McReply{r.firstLine, {{on, 0, known ? 1 : 0, 0}}, true, 2});
+  }
+};
+
 // ALIVE: registers the event channel of a playing RTSP session, then
 // answers its keep-alives and writes the event script of the options.
 class AliveCommand : public ControlCommand {
@@ -235,6 +259,7 @@ long long McRequest::Number(size_t line, size_t field, long long fallback) const
 
 bool SendMcReply(Connection& conn, const DevSimOptions& o, McReply reply) {
   if (o.controlFault == ControlFault::kWrongLineCount && !reply.rows.empty()) reply.rows.pop_back();
+  if (o.controlFault == ControlFault::kExtraLine && !reply.rows.empty()) reply.rows.push_back(reply.rows.back());
   if (o.controlFault == ControlFault::kBadStatus && reply.statusColumn >= 0) {
     for (auto& row : reply.rows)
       if (static_cast<size_t>(reply.statusColumn) < row.size()) row[static_cast<size_t>(reply.statusColumn)] = 0;
@@ -255,6 +280,9 @@ ControlHandler::ControlHandler() {
   AddCommand("PTZ", std::make_unique<PtzCommand>());
   AddCommand("ALIVE", std::make_unique<AliveCommand>());
   AddCommand("TALK", MakeTalkCommand());
+  AddCommand("DOORSTATE", std::make_unique<DoorStateCommand>());
+  AddCommand("RING", std::make_unique<OutputCommand>());
+  AddCommand("POWER", std::make_unique<OutputCommand>());
 }
 
 ControlHandler::~ControlHandler() = default;
@@ -269,13 +297,25 @@ void ControlHandler::Serve(Connection& conn, DevSim& sim) {
   std::string text;
   if (!conn.ReadUntil("END\n", &text, kMaxRequest)) return;
   sim.LogRequest(text);
+  const McRequest request = ParseRequest(text);
+  // At its arrival, whether it is answered or not.
+  if (request.name == "PTZ")
+    sim.LogPtz(
+        PtzEntry{request.Number(0, 0), request.Number(0, 1), request.Number(0, 2), std::chrono::steady_clock::now()});
   const DevSimOptions o = sim.Options();
   if (o.silent || o.controlFault == ControlFault::kSilent) {
     conn.DrainUntilClosed();
     return;
   }
   if (o.controlFault == ControlFault::kAcceptThenClose) return;
-  const McRequest request = ParseRequest(text);
+  if (o.controlDelayMs > 0) {
+    // The client sends nothing more, so the read ends at the deadline, at
+    // the client's close or at the simulator's stop.
+    conn.SetDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(o.controlDelayMs));
+    std::string more;
+    conn.ReadUntil("END\n", &more, kMaxRequest);
+    conn.SetDeadline(std::chrono::steady_clock::time_point{});
+  }
   auto it = commands_.find(request.name);
   if (it != commands_.end()) it->second->Serve(request, conn, sim);
   // A command the device does not know is not answered: the connection ends.

@@ -1,7 +1,8 @@
 // "MCTP/1.0" control requests as a device answers them on its RTSP port: a
 // first line "CMD:<name> ...", lines of "@"-separated numbers, "END". Each
 // command name has one ControlCommand; VCTRL, ALARM, MD, PTZ, ALIVE (the
-// event channel) and TALK (two-way talk, TalkCommand.h) are built in. Every request is logged;
+// event channel), TALK (two-way talk, TalkCommand.h) and the door, siren
+// and power outputs (DOORSTATE, RING, POWER) are built in. Every request is logged;
 // DevSimOptions::controlFault makes the answers go wrong on purpose.
 //
 // Threads: each connection's thread serves its requests; the event channel

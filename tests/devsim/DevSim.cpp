@@ -100,6 +100,22 @@ void DevSim::LogRetransmission(int sequence) {
   retransmissions_.push_back(sequence);
 }
 
+std::vector<PtzEntry> DevSim::PtzLog() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return ptz_;
+}
+
+void DevSim::LogPtz(const PtzEntry& entry) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ptz_.push_back(entry);
+  logChanged_.notify_all();
+}
+
+bool DevSim::WaitForPtz(size_t count, int timeoutMs) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return logChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return ptz_.size() >= count; });
+}
+
 std::vector<std::string> DevSim::RtcpPackets() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return rtcp_;

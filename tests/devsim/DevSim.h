@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -62,6 +63,7 @@ enum class ControlFault {
   kAcceptThenClose,  // the request read, the connection closed without a reply
   kSilent,           // the request read, never answered
   kSplitReply,       // a correct reply in two writes, 200 ms apart
+  kExtraLine,        // the reply's last number line written twice
 };
 
 // How the simulator misanswers "CMD:TALK".
@@ -127,8 +129,13 @@ struct DevSimOptions {
 
   // "CMD:" control requests and the event channel.
   ControlFault controlFault = ControlFault::kNone;
+  // Every "CMD:" reply waits this long after its request (0: none); it goes
+  // out early only when the client has closed or the simulator stops.
+  int controlDelayMs = 0;
   // Written on an accepted event channel after the registration reply.
   std::vector<EventWrite> events;
+  // The door state that "CMD:DOORSTATE" reports (1 open, 0 closed).
+  int doorOpen = 0;
   // Media, once a streamer factory is set (MediaStreamerFactory) or a
   // Pusher runs.
   std::string mediaDir;   // the samples; empty: tests/data
@@ -173,6 +180,14 @@ struct TalkReport {
   uint32_t firstLengthWord = 0;  // of the first packet of the last connection
   int codec = 0;                 // the codec of the last connection
   std::vector<int16_t> audio;    // decoded audio of the last connection
+};
+
+// One "CMD:PTZ" request as the device received it.
+struct PtzEntry {
+  long long channel = 0;
+  long long command = 0;
+  long long speed = 0;
+  std::chrono::steady_clock::time_point time;
 };
 
 // Handles the connections whose first line it accepts.
@@ -265,6 +280,11 @@ class DevSim {
   // RTP retransmission requests received, sequence numbers in arrival order.
   std::vector<int> Retransmissions() const;
   void LogRetransmission(int sequence);
+  // "CMD:PTZ" requests in arrival order.
+  std::vector<PtzEntry> PtzLog() const;
+  void LogPtz(const PtzEntry& entry);
+  // Waits until `count` PTZ requests have arrived in all.
+  bool WaitForPtz(size_t count, int timeoutMs) const;
 
  private:
   struct Client {
@@ -283,6 +303,7 @@ class DevSim {
   std::set<std::string> playingSessions_;
   TalkReport talk_;
   std::vector<int> retransmissions_;
+  std::vector<PtzEntry> ptz_;
   std::vector<std::string> rtcp_;
   int endedConnections_ = 0;
   std::vector<Client> clients_;

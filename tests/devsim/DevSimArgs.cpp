@@ -148,8 +148,14 @@ bool ParseDevSimArgs(int argc, char** argv, DevSimOptions* o, uint16_t* port, st
                    {"status", ControlFault::kBadStatus},
                    {"close", ControlFault::kAcceptThenClose},
                    {"silent", ControlFault::kSilent},
-                   {"split", ControlFault::kSplitReply}},
+                   {"split", ControlFault::kSplitReply},
+                   {"extra", ControlFault::kExtraLine}},
                   &o->controlFault);
+    } else if (arg == "--door") {
+      o->doorOpen = value == "open" ? 1 : 0;
+      ok = value == "open" || value == "closed";
+    } else if (arg == "--control-delay") {
+      ok = ToInt(value, 0, 600000, &o->controlDelayMs);
     } else if (arg == "--talk-reply") {
       ok = std::sscanf(value.c_str(), "%d,%d", &o->talkSendsAudio, &o->talkAccept) == 2;
     } else if (arg == "--talk-fault") {

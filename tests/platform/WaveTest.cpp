@@ -13,6 +13,7 @@
 
 #include "TestSupport.h"
 #include "Wave.h"
+#include "WaveSound.h"
 
 namespace vimra {
 namespace {
@@ -369,6 +370,60 @@ TEST(Wave, ReadsWavFilesFieldByField) {
       EXPECT_FALSE(error.empty());
     }
   }
+}
+
+// ---- tones and looped sounds from memory
+
+TEST(WaveSound, ATonePlaysItsLengthAndAWavLoopsFromMemoryUntilStopped) {
+  TempDir dir;
+  ScopedEnv out("VIMRA_AUDIO", ("file:" + dir.file("out.wav")).c_str());
+  Switches fast({.fast = true});
+  ASSERT_TRUE(PlayTone(1000, 250));
+  WaveFormat format;
+  std::vector<uint8_t> tone;
+  ASSERT_TRUE(ReadWavFile(dir.file("out.wav"), &format, &tone));
+  EXPECT_EQ(format.sampleRate, 16000u);
+  EXPECT_EQ(tone.size(), 16000u / 4 * 2);  // 250 ms of 16-bit mono
+
+  // A short sound of 8 kHz; the output then holds it again and again.
+  std::vector<uint8_t> ring(160);
+  for (size_t i = 0; i < ring.size(); ++i) ring[i] = static_cast<uint8_t>(i);
+  ASSERT_TRUE(WriteWavFile(dir.file("ring.wav"), WaveFormat{}, ring.data(), ring.size()));
+  ScopedEnv out2("VIMRA_AUDIO", ("file:" + dir.file("loop.wav")).c_str());
+  WaveSound sound;
+  ASSERT_TRUE(sound.LoadWaveFile(dir.file("ring.wav")));
+  ASSERT_TRUE(sound.PlayLoop());
+  EXPECT_TRUE(test::WaitUntil([&] { return GetWaveCounters().blocksPlayed >= 4; }));
+  sound.Stop();
+  EXPECT_FALSE(sound.Playing());
+  const std::vector<uint8_t> looped = WavData(dir.file("loop.wav"));
+  ASSERT_GE(looped.size(), 3 * ring.size());
+  for (size_t i = 0; i < looped.size(); ++i) ASSERT_EQ(looped[i], ring[i % ring.size()]) << i;
+
+  // Played once, the output holds the sound exactly once.
+  ScopedEnv out3("VIMRA_AUDIO", ("file:" + dir.file("once.wav")).c_str());
+  const uint64_t before = GetWaveCounters().blocksPlayed;
+  ASSERT_TRUE(sound.PlayOnce());
+  EXPECT_TRUE(test::WaitUntil([&] { return GetWaveCounters().blocksPlayed > before; }));
+  sound.Stop();
+  EXPECT_EQ(WavData(dir.file("once.wav")), ring);
+}
+
+TEST(WaveSound, AMissingOrInvalidFilePlaysSilence) {
+  TempDir dir;
+  ScopedEnv out("VIMRA_AUDIO", ("file:" + dir.file("out.wav")).c_str());
+  WaveSound sound;
+  EXPECT_FALSE(sound.LoadWaveFile(dir.file("missing.wav")));
+  EXPECT_FALSE(sound.PlayLoop());
+  for (const std::string& bytes : {std::string("not a wave at all"), std::string("RIFF\x04\0\0\0WAVE", 12),
+                                   std::string("RIFF\x24\0\0\0WAVEdata\x04\0\0\0abcd", 24)}) {
+    test::WriteFile(dir.file("bad.wav"), bytes);
+    ASSERT_TRUE(sound.LoadWaveFile(dir.file("bad.wav")));  // read, but no sound in it
+    EXPECT_FALSE(sound.PlayLoop());
+    EXPECT_FALSE(sound.Playing());
+  }
+  ScopedEnv none("VIMRA_AUDIO", "null");
+  EXPECT_FALSE(PlayTone(800, 250));
 }
 
 }  // namespace

@@ -132,8 +132,12 @@ TEST_F(PlaybackEndToEnd, PlaysARecordOfTheSimulatorAndFindsItOnTheServer) {
   // Sought back to the start by the slider, still paused.
   emit view->Slider()->positionMoving(0);
   emit view->Slider()->positionReleased(0);
-  view->OnTimer();
-  EXPECT_EQ(view->Slider()->Position(), 0);
+  // The reader takes the seek on its own thread; a picture it had already
+  // queued may still be shown first, so the position settles at 0 after it.
+  ASSERT_TRUE(Until([&] {
+    view->OnTimer();
+    return view->Slider()->Position() == 0;
+  }));
   EXPECT_EQ(view->TimeLabel()->text().left(5), "00:00");
   EXPECT_TRUE(core.Pane(0).Paused());
 

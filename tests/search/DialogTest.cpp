@@ -18,6 +18,7 @@
 #include "ByteOrder.h"
 #include "COV_ScanfDlg.h"
 #include "DevSim.h"
+#include "DialogControls.h"
 #include "DiscoveryResponder.h"
 #include "Ipc.h"
 #include "LangPack.h"
@@ -32,6 +33,7 @@
 
 using namespace vimra;
 using namespace vimra::search;
+using vimra::test::Control;
 
 namespace {
 
@@ -77,13 +79,6 @@ class SearchDialog : public vimra::test::WithQtApp<QApplication> {
     return o;
   }
 
-  template <typename W>
-  static W* Control(QWidget* dialog, int id) {
-    for (W* w : dialog->findChildren<W*>()) {
-      if (w->property("ctrlId").toInt() == id) return w;
-    }
-    return nullptr;
-  }
   static void Click(QWidget* dialog, int id) {
     QPushButton* b = Control<QPushButton>(dialog, id);
     ASSERT_TRUE(b);
@@ -107,11 +102,7 @@ class SearchDialog : public vimra::test::WithQtApp<QApplication> {
     Click(&dialog, COV_ScanfDlg::kSearch);
     QTRY_COMPARE_WITH_TIMEOUT(List(&dialog)->model()->rowCount(), 2, 10000);
   }
-  static void Save(QWidget* w, const char* name) {
-    const QString dir = VIMRA_SCREENSHOT_DIR;
-    QDir().mkpath(dir);
-    EXPECT_TRUE(w->grab().save(dir + "/" + name));
-  }
+  static void Save(QWidget* w, const char* name) { vimra::test::SaveScreenshot(w, VIMRA_SCREENSHOT_DIR, name); }
 
   vimra::test::TempHome home_;
   devsim::DevSim sim_;

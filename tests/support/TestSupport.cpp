@@ -1,8 +1,11 @@
 #include "TestSupport.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -91,6 +94,19 @@ ScopedEnv::~ScopedEnv() {
   else
     unsetenv(name_.c_str());
 }
+
+RefusingPort::RefusingPort() {
+  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  bind(fd_, reinterpret_cast<sockaddr*>(&a), len);
+  getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+  port_ = ntohs(a.sin_port);
+}
+
+RefusingPort::~RefusingPort() { close(fd_); }
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound) {
   const auto end = std::chrono::steady_clock::now() + bound;

@@ -57,6 +57,21 @@ class ScopedEnv {
   bool hadPrevious_ = false;
 };
 
+// A loopback port that refuses connections: bound, never listening, and
+// held so that nobody else takes it.
+class RefusingPort {
+ public:
+  RefusingPort();
+  ~RefusingPort();
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+  uint16_t Port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  uint16_t port_ = 0;
+};
+
 // Polls `done` until it holds or `bound` has passed; true when it holds.
 // The bound is a failure bound only: a test waits on state that the code
 // under test changes, never on a time that should be long enough.

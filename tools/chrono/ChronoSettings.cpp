@@ -1,8 +1,8 @@
 #include "ChronoSettings.h"
 
 #include <algorithm>
-#include <cstdlib>
 
+#include "LangPack.h"
 #include "Profile.h"
 #include "Util.h"
 
@@ -29,14 +29,6 @@ void WriteChronoSettings(const std::string& iniPath, const ChronoSettings& s) {
   WritePrivateProfileString(kSection, "SynTimeEscape", std::to_string(s.synTimeEscape).c_str(), iniPath.c_str());
 }
 
-std::optional<int> LanguageFromIni(const std::string& iniPath) {
-  // Up to 7 characters each, as the values were read into small buffers.
-  char plang[8] = {};
-  char slang[8] = {};
-  if (GetPrivateProfileString("LANG", "plang", "", plang, sizeof plang, iniPath.c_str()) == 0 ||
-      GetPrivateProfileString("LANG", "slang", "", slang, sizeof slang, iniPath.c_str()) == 0)
-    return std::nullopt;
-  return ((std::atoi(slang) & 0x3F) << 10) | std::atoi(plang);
-}
+std::optional<int> LanguageFromIni(const std::string& iniPath) { return lang::LanguageIdFromIni(iniPath); }
 
 }  // namespace vimra::chrono

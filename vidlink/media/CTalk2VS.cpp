@@ -6,13 +6,10 @@
 #include "CTalk2VS.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <new>
 
 #include "ClientContext.h"
 #include "DiagLog.h"
-#include "LineReader.h"
 #include "NetUtil.h"
 #include "TalkThreads.h"
 #include "Trace.h"
@@ -25,29 +22,12 @@ constexpr char kModule[] = "vidlink/talk";
 constexpr int kConnectMs = 3000;
 constexpr int kSendMs = 10000;
 constexpr int kReceiveMs = 10000;
-constexpr size_t kReplySize = 1024;
 std::atomic<uint32_t> g_retryWaitMs{10000};
 }  // namespace
 
 void SetTalkRetryWaitForTest(uint32_t ms) { g_retryWaitMs = ms; }
 
-TalkCodec TalkCodecFor(const ClientContext* ctx) {
-  if (ctx->bannerSeen.load() == 1) return TalkCodec{kAudioG711U, 2};
-  return TalkCodec{kAudioG726_32, 16};
-}
-
-bool ParseTalkReply(const char* reply, bool* deviceSendsAudio) {
-  LineReader reader;
-  LineReaderInit(&reader, reply);
-  if (LineReaderCount(&reader) != 2) return false;
-  char line[kReplySize + 1];
-  if (!LineReaderNext(&reader, line, sizeof line) || !std::strstr(line, "CMD:TALK")) return false;
-  int32_t v[3] = {};
-  if (!LineReaderNext(&reader, line, sizeof line) || ScanAtNumbers(line, v, 3) < 2) return false;
-  if (v[1] != 1) return false;
-  *deviceSendsAudio = v[0] != 0;
-  return true;
-}
+TalkCodec TalkCodecFor(const ClientContext* ctx) { return TalkCodecForBanner(ctx->bannerSeen.load() == 1); }
 
 CTalk2VS::CTalk2VS(ClientContext* ctx) : ctx_(ctx) {}
 
@@ -92,21 +72,9 @@ bool CTalk2VS::Handshake() {
   socket_.SetReceiveBufferSize(16384);
   socket_.SetSendBufferSize(8192);
 
-  char request[128];
   codec_ = TalkCodecFor(ctx_);
-  const int n =
-      std::snprintf(request, sizeof request, "CMD:TALK MCTP/1.0 CS\n@%d@%d@\nEND\n", ctx_->Channel(), codec_.mode);
-  if (n <= 0 || n >= static_cast<int>(sizeof request) || !socket_.SendAll(request, static_cast<size_t>(n)))
-    return false;
-  char reply[kReplySize + 1];
-  ssize_t got = 0;
-  if (!socket_.ReceiveOnce(reply, kReplySize, &got)) return false;
-  reply[got] = '\0';
   bool sendsAudio = false;
-  if (!ParseTalkReply(reply, &sendsAudio)) {
-    VTRACE_INFO(kModule, "%s:%u refused the talk: %s", ctx_->host, ctx_->port, reply);
-    return false;
-  }
+  if (!TalkRequest(socket_, ctx_->Channel(), codec_.mode, &sendsAudio)) return false;
   deviceSendsAudio_ = sendsAudio;
   return true;
 }

@@ -17,6 +17,7 @@
 
 #include "Event.h"
 #include "JThread.h"
+#include "TalkProtocol.h"
 #include "TcpRequestSocket.h"
 
 namespace vimra::vidlink {
@@ -25,16 +26,8 @@ struct ClientContext;
 class CSendThread;
 class CRecvThread;
 
-// The audio codec code and the request's mode field for a device.
-struct TalkCodec {
-  int codec;
-  int mode;
-};
+// The audio codec code and the request's mode field for a client's device.
 TalkCodec TalkCodecFor(const ClientContext* ctx);
-
-// The numbers of a talk reply: whether the device sends audio back.
-// False for any reply that does not accept the talk.
-bool ParseTalkReply(const char* reply, bool* deviceSendsAudio);
 
 // Tests only: the pause after a failed handshake (10 s unless changed).
 void SetTalkRetryWaitForTest(uint32_t ms);

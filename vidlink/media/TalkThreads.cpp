@@ -23,15 +23,6 @@ constexpr int kSamplesPerBlock = static_cast<int>(WaveRecorder::kBlockBytes / 2)
 constexpr int kMaxFrameSamples = kTalkReceiveData * 4;
 }  // namespace
 
-int PutTalkPacket(uint8_t* packet, const uint8_t* frame, uint32_t tick) {
-  const int words = VoiceFrameWords(frame) & 0xFF;
-  const int frameLength = 2 * words + 4;
-  PutLe32(packet, static_cast<uint32_t>(frameLength) & 0x3FF);
-  PutLe32(packet + 4, tick);
-  std::memcpy(packet + kTalkPacketHeader, frame, static_cast<size_t>(frameLength));
-  return frameLength + kTalkPacketHeader;
-}
-
 void* CSendThread::Thread() {
   VoiceEncState encoder;
   if (HI_VOICE_EncReset(&encoder, codec_) != kVoiceOk) return nullptr;

@@ -1,17 +1,12 @@
-// The two worker threads of a talk connection and the packet they send.
-//
-// TalkPacket (client to device), little-endian:
-//   0  4  length word: bits 0-9 the voice frame's size L (2 x W + 4),
-//         bits 10-31 zero
-//   4  4  millisecond tick when the frame was encoded
-//   8  L  the voice frame (00 01, W, 2 x W bytes of coded data)
-// The device sends bare voice frames back to back.
+// The two worker threads of a talk connection. The packet they send is
+// vidlink/protocol's TalkPacket (TalkProtocol.h).
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
 #include "JThread.h"
+#include "TalkProtocol.h"
 #include "WavePlayer.h"
 #include "WaveRecorder.h"
 
@@ -24,16 +19,8 @@ namespace vimra::vidlink {
 struct ClientContext;
 class TcpRequestSocket;
 
-inline constexpr int kTalkPacketHeader = 8;
 // The most coded bytes a received voice frame may carry.
 inline constexpr int kTalkReceiveData = 1340;
-// A packet of a frame whose word count fits 8 bits, as every talk frame does.
-inline constexpr int kTalkPacketMax = kTalkPacketHeader + 4 + 2 * 255;
-
-// Writes the packet of the voice frame into `packet` (kTalkPacketMax
-// bytes); returns its size, L + 8. L is taken from the low 8 bits of the
-// frame's word count.
-int PutTalkPacket(uint8_t* packet, const uint8_t* frame, uint32_t tick);
 
 // What both threads of a connection share: the talk socket, the event that
 // reports their end to the talk thread, the codec and the stop flag.

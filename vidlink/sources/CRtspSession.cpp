@@ -361,6 +361,7 @@ int CRtspSession::Connect() {
   } else if (!std::strstr(reply_, "200 OK")) {
     return NotAnswered("DESCRIBE", false);
   }
+  describeReply_.assign(reply_, static_cast<size_t>(n));
 
   const StreamDescription d = ParseDescription(reply_, static_cast<size_t>(n));
   const bool olderNumbers = !bannerNumbers && ParseOlderBanner(reply_, static_cast<size_t>(n), &banner);

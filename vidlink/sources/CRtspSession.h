@@ -83,6 +83,9 @@ class CRtspSession {
   uint16_t AudioPort() const { return audioPort_; }
   const char* SessionId() const { return sessionId_; }
   const char* Uri() const { return uri_; }
+  // The reply to the last successful DESCRIBE, as received: a relay passes
+  // its stream description and server line on. Source thread.
+  const std::string& DescribeReply() const { return describeReply_; }
   // The address the RTSP connection went to; RTP is taken only from its
   // host. Set by Connect before the receivers start.
   const sockaddr_storage& ServerAddress() const { return server_; }
@@ -159,7 +162,8 @@ class CRtspSession {
   Auth auth_ = Auth::kNone;
   char realm_[65] = {};
   char nonce_[65] = {};
-  bool qop_ = false;  // Digest with qop "auth"
+  std::string describeReply_;  // source thread
+  bool qop_ = false;           // Digest with qop "auth"
   std::string opaque_;
   uint32_t nonceCount_ = 0;
   char cnonce_[17] = {};

@@ -32,6 +32,7 @@ class CDeviceList : public QTableView {
   DeviceListModel* Model() const { return model_; }
   void AddDevice(CIDevice* device) { model_->AddDevice(device); }
   void RemoveDevice(CIDevice* device) { model_->RemoveDevice(device); }
+  void DeleteAllItems() { model_->RemoveAll(); }
   void UpdateDevice(CIDevice* device, int kind, int value) { model_->UpdateDevice(device, kind, value); }
   void RefreshTexts() { model_->RefreshTexts(); }
 

@@ -65,6 +65,12 @@ void DeviceListModel::AddDevice(CIDevice* device) {
   endInsertRows();
 }
 
+void DeviceListModel::RemoveAll() {
+  beginResetModel();
+  rows_.clear();
+  endResetModel();
+}
+
 void DeviceListModel::RemoveDevice(CIDevice* device) {
   if (!device) return;
   const int row = RowOf(device->GetID());

@@ -48,6 +48,8 @@ class DeviceListModel : public QAbstractTableModel {
   // A video server's row with the rows of its channels below it, or an IP
   // camera's row; a channel is never removed by itself.
   void RemoveDevice(CIDevice* device);
+  // Every row (after every device was deleted).
+  void RemoveAll();
   // Rewrites cells of the device's row by change kind and repaints it; a
   // record stream state for a device that does not record changes nothing.
   void UpdateDevice(CIDevice* device, int kind, int value);

@@ -1,0 +1,37 @@
+// The relay host's settings dialog: the listen address (every address, or
+// one of this host's), the RTSP port and the most clients per source (5 to
+// 50).
+#pragma once
+
+#include <QDialog>
+#include <string>
+
+class QComboBox;
+class QSpinBox;
+
+namespace vimra::relay {
+
+class CServerConfig : public QDialog {
+ public:
+  static constexpr int kFewestPerSource = 5;
+  static constexpr int kMostPerSource = 50;
+
+  // The list holds "(0.0.0.0)Any" and this host's addresses; `address` is
+  // selected when listed, else the first entry.
+  CServerConfig(const std::string& address, int port, int perSource, QWidget* parent = nullptr);
+
+  std::string Address() const;
+  int Port() const;
+  int PerSource() const;
+
+  QComboBox* AddressList() const { return addresses_; }
+  QSpinBox* PortBox() const { return port_; }
+  QSpinBox* PerSourceBox() const { return perSource_; }
+
+ private:
+  QComboBox* addresses_;
+  QSpinBox* port_;
+  QSpinBox* perSource_;
+};
+
+}  // namespace vimra::relay

@@ -1,0 +1,202 @@
+#include "StreamSource.h"
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "CRtspSession.h"
+#include "KeyPicture.h"
+#include "SocketReader.h"
+#include "Trace.h"
+
+namespace vimra::castline {
+
+namespace {
+constexpr char kModule[] = "castline";
+constexpr auto kRetryWait = std::chrono::seconds(1);
+// A picture of more packets than this is not kept for late starters; they
+// wait for the next one.
+constexpr size_t kLongestPicture = 4096;
+
+// Cut to what fits, always NUL-terminated.
+template <size_t N>
+void CopyText(char (&to)[N], const char* from) {
+  const size_t n = strnlen(from, N - 1);
+  std::memcpy(to, from, n);
+  to[n] = '\0';
+}
+}  // namespace
+
+StreamSource::StreamSource(int32_t id, Lookup lookup)
+    : id_(id), lookup_(std::move(lookup)), session_(std::make_unique<vidlink::CRtspSession>(&ctx_)) {
+  ctx_.self = &ctx_;
+  ctx_.info.transport = 1;
+}
+
+StreamSource::~StreamSource() {
+  RequestStop();
+  Join();
+}
+
+bool StreamSource::Add(const std::shared_ptr<Subscriber>& subscriber, int32_t limit) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (static_cast<int64_t>(subscribers_.size()) >= limit) return false;
+  subscribers_.push_back(subscriber);
+  return true;
+}
+
+size_t StreamSource::Remove(const Subscriber* subscriber) {
+  std::lock_guard<std::mutex> lock(mu_);
+  subscribers_.erase(std::remove_if(subscribers_.begin(), subscribers_.end(),
+                                    [&](const std::shared_ptr<Subscriber>& s) { return s.get() == subscriber; }),
+                     subscribers_.end());
+  return subscribers_.size();
+}
+
+size_t StreamSource::Count() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return subscribers_.size();
+}
+
+bool StreamSource::WaitDescription(SourceDescription* out, int timeoutMs) {
+  std::unique_lock<std::mutex> lock(mu_);
+  changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                    [this] { return described_ || attemptFailed_ || stop_.load(); });
+  if (!described_) return false;
+  *out = description_;
+  return true;
+}
+
+std::string StreamSource::UpstreamSession() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return upstreamSession_;
+}
+
+void StreamSource::RequestStop() {
+  if (stop_.exchange(true)) return;
+  session_->TearDownNoReply();
+  session_->WakeRtspSocket();
+  std::lock_guard<std::mutex> lock(mu_);
+  changed_.notify_all();
+}
+
+void* StreamSource::Thread() {
+  while (!stop_) {
+    if (PlayOnce()) continue;  // a loss: at once again
+    std::unique_lock<std::mutex> lock(mu_);
+    attemptFailed_ = true;
+    changed_.notify_all();
+    changed_.wait_for(lock, kRetryWait, [this] { return stop_.load(); });
+  }
+  session_->CloseAll();
+  return nullptr;
+}
+
+bool StreamSource::PlayOnce() {
+  TransmitQueryInfo device;
+  if (!lookup_(id_, &device)) {
+    VTRACE_WARN(kModule, "source %d: no such device", id_);
+    return false;
+  }
+  device.host[sizeof device.host - 1] = '\0';
+  device.user[sizeof device.user - 1] = '\0';
+  device.password[sizeof device.password - 1] = '\0';
+  CopyText(ctx_.host, device.host);
+  ctx_.port = device.rtspPort;
+  ctx_.SetChannel(device.channel);
+  CopyText(ctx_.info.user, device.user);
+  CopyText(ctx_.info.password, device.password);
+  if (session_->OpenSockets() != 0) return false;
+  const int result = session_->Connect();
+  if (result != 1 || stop_) {
+    VTRACE_WARN(kModule, "source %d: %s:%u refused or did not answer (%d)", id_, ctx_.host,
+                static_cast<unsigned>(ctx_.port), result);
+    return false;
+  }
+  SourceDescription description;
+  if (!DescriptionFromReply(session_->DescribeReply(), &description)) return false;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    description_ = description;
+    described_ = true;
+    attemptFailed_ = false;
+    upstreamSession_ = session_->SessionId();
+    // A new stream: everyone starts at its first key picture.
+    for (const auto& s : subscribers_) s->Restart();
+    changed_.notify_all();
+  }
+  VTRACE_INFO(kModule, "source %d: playing %s", id_, session_->Uri());
+  picture_.clear();
+  pictureKey_ = false;
+  havePrevious_ = false;
+
+  // The bytes a reply brought beyond its end come first.
+  InterleavedReader reader([this](uint8_t* buffer, size_t length) {
+    for (;;) {
+      const ssize_t n = session_->Receive(buffer, length);
+      if (n >= 0 || errno != EINTR) return n;
+    }
+  });
+  // The device's channels, whichever it chose, become the relay's: video
+  // RTP and RTCP 0 and 1, audio 2 and 3.
+  const vidlink::CRtspSession::Track video = session_->VideoTrack();
+  const vidlink::CRtspSession::Track audio = session_->AudioTrack();
+  auto relayChannel = [&](uint8_t c) {
+    if (c == video.rtpChannel) return 0;
+    if (c == video.rtcpChannel) return 1;
+    if (c == audio.rtpChannel) return 2;
+    if (c == audio.rtcpChannel) return 3;
+    return -1;
+  };
+  // The device keeps the session while it hears from us; the replies come
+  // among the media and the reader skips them.
+  const auto keepAliveEvery = std::chrono::milliseconds(session_->KeepAliveIntervalMs());
+  auto keepAliveDue = std::chrono::steady_clock::now() + keepAliveEvery;
+  uint8_t channel = 0;
+  const uint8_t* data = nullptr;
+  size_t length = 0;
+  while (reader.Next(&channel, &data, &length) && !stop_) {
+    const int mapped = relayChannel(channel);
+    if (mapped >= 0) Dispatch(static_cast<uint8_t>(mapped), data, length);
+    if (std::chrono::steady_clock::now() >= keepAliveDue) {
+      session_->SendKeepAlive();
+      keepAliveDue = std::chrono::steady_clock::now() + keepAliveEvery;
+    }
+  }
+  if (!stop_) VTRACE_WARN(kModule, "source %d: stream lost", id_);
+  return true;
+}
+
+void StreamSource::Dispatch(uint8_t channel, const uint8_t* data, size_t length) {
+  auto packet = std::make_shared<Packet>();
+  packet->channel = channel;
+  packet->bytes.assign(data, data + length);
+
+  bool keyStarts = false;
+  RtpHeader rtp;
+  if (channel == 0 && ParseRtpHeader(data, length, &rtp)) {
+    const bool first = !havePrevious_ || rtp.timestamp != previousTimestamp_ || previousMarker_;
+    havePrevious_ = true;
+    previousTimestamp_ = rtp.timestamp;
+    previousMarker_ = rtp.marker;
+    if (first || picture_.size() >= kLongestPicture) {
+      picture_.clear();
+      pictureKey_ = false;
+    }
+    picture_.push_back(packet);
+    if (!pictureKey_ && StartsKeyPicture(ctx_.videoPayloadType, data + rtp.payloadOffset, rtp.payloadLength, first)) {
+      pictureKey_ = keyStarts = true;
+    }
+  }
+
+  std::lock_guard<std::mutex> lock(mu_);
+  for (const auto& s : subscribers_) s->Offer(packet);
+  if (keyStarts)
+    for (const auto& s : subscribers_) s->OfferKeyStart(picture_);
+}
+
+}  // namespace vimra::castline

@@ -1,0 +1,99 @@
+// One relayed source: the upstream to its device and the fan-out of its
+// packets to the source's subscribers.
+//
+// The source thread looks the device up (mode 0 of the host's callback),
+// plays it with libvidlink's RTSP session (Digest, RTP interleaved in the
+// RTSP connection on the channels the device chose, handed on as video 0-1
+// and audio 2-3; keep-alives while it plays), keeps the stream description
+// for DESCRIBE, and hands every unit to every subscriber. It
+// reconnects at once after a loss and once a second after a failed
+// attempt, for as long as it is not asked to stop; the engine asks when
+// the last client has left. A new stream (after a reconnection) starts
+// every subscriber again at its first key picture.
+//
+// Threads: the source thread; the engine's and the connections' threads
+// add and remove subscribers, wait for the description and ask for the
+// stop. mu_ guards the subscriber list and the description; it is taken
+// before a subscriber's own lock.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Castline.h"
+#include "ClientContext.h"
+#include "Fanout.h"
+#include "JThread.h"
+#include "RelayText.h"
+
+namespace vimra::vidlink {
+class CRtspSession;
+}
+
+namespace vimra::castline {
+
+class StreamSource : public JThread {
+ public:
+  // Mode 0 of the host's callback: the device of a source id.
+  using Lookup = std::function<bool(int32_t sourceId, TransmitQueryInfo* info)>;
+
+  StreamSource(int32_t id, Lookup lookup);
+  ~StreamSource() override;
+
+  int32_t Id() const { return id_; }
+
+  // False when the source already has `limit` subscribers.
+  bool Add(const std::shared_ptr<Subscriber>& subscriber, int32_t limit);
+  // The subscribers left; the count unchanged when it was not one of them.
+  size_t Remove(const Subscriber* subscriber);
+  size_t Count() const;
+
+  // The stream's description: at once when the upstream has played once;
+  // otherwise false when the first attempt fails, the source stops, or
+  // timeoutMs pass.
+  bool WaitDescription(SourceDescription* out, int timeoutMs);
+  // The device's id of the upstream session (the event channel names it).
+  std::string UpstreamSession() const;
+
+  // Any thread, without blocking for long: TEARDOWN to the device, and the
+  // source thread ends soon after.
+  void RequestStop();
+
+ protected:
+  void* Thread() override;
+
+ private:
+  // One connection attempt and, when it plays, its stream until a loss or
+  // the stop; true when it played.
+  bool PlayOnce();
+  void Dispatch(uint8_t channel, const uint8_t* data, size_t length);
+
+  const int32_t id_;
+  const Lookup lookup_;
+  vidlink::ClientContext ctx_;
+  std::unique_ptr<vidlink::CRtspSession> session_;
+  std::atomic<bool> stop_{false};
+
+  mutable std::mutex mu_;
+  std::condition_variable changed_;
+  std::vector<std::shared_ptr<Subscriber>> subscribers_;  // guarded by mu_
+  SourceDescription description_;                         // guarded by mu_
+  bool described_ = false;                                // guarded by mu_
+  bool attemptFailed_ = false;                            // guarded by mu_
+  std::string upstreamSession_;                           // guarded by mu_
+
+  // Source thread: the video picture being received, from its first packet.
+  std::vector<PacketPtr> picture_;
+  bool pictureKey_ = false;
+  bool havePrevious_ = false;
+  uint32_t previousTimestamp_ = 0;
+  bool previousMarker_ = false;
+};
+
+}  // namespace vimra::castline

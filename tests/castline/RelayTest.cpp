@@ -1,0 +1,286 @@
+// The relay engine end to end: libvidlink's own client, ffprobe, VLC and
+// plain RTSP clients through the relay to the device simulator.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ClientContext.h"
+#include "ClientFixture.h"
+#include "ControlHandler.h"
+#include "MediaSamples.h"
+#include "RelayFixture.h"
+#include "RtspText.h"
+#include "TestSupport.h"
+
+using namespace vimra::test;
+using vimra::castline::WM_TRANSMIT_SOURCE_CLOSED;
+using vimra::castline::WM_TRANSMIT_SOURCE_OPENED;
+using vimra::castline::WM_TRANSMIT_STOP_CLIENT;
+
+namespace {
+
+std::vector<std::string> SampleAccessUnits() {
+  std::vector<vimra::devsim::AccessUnit> units;
+  EXPECT_TRUE(vimra::devsim::ReadH264AccessUnits(DataFile("h264_704x576.h264"), &units));
+  std::vector<std::string> out;
+  for (const auto& u : units) out.push_back(vimra::devsim::AnnexB(u));
+  return out;
+}
+
+// `frames` from `first` on are the sample's, looping, from one of its key
+// pictures (every 25th) on.
+void ExpectSampleRun(const std::vector<std::string>& frames, size_t first, size_t count,
+                     const std::vector<std::string>& sample) {
+  ASSERT_GE(frames.size(), first + count);
+  size_t start = sample.size();
+  for (size_t k = 0; k < sample.size(); ++k) {
+    if (frames[first] == sample[k]) start = k;
+  }
+  ASSERT_LT(start, sample.size()) << "frame " << first << " is none of the sample's";
+  if (first == 0) { EXPECT_EQ(start % 25, 0u) << "a client starts at a key picture"; }
+  for (size_t i = 0; i < count; ++i) {
+    ASSERT_EQ(frames[first + i], sample[(start + i) % sample.size()]) << "frame " << first + i;
+  }
+}
+
+// A live client's source through the relay to device 230, with tap conduits.
+struct RelayedSource : SourceHarness {
+  explicit RelayedSource(RelayRig& rig) : SourceHarness(1, "127.0.0.1:" + std::to_string(rig.Port())) {
+    ctx.info.user[0] = ctx.info.password[0] = '\0';
+    ctx.useRelay = 1;
+    std::snprintf(ctx.deviceHost, sizeof ctx.deviceHost, "127.0.0.1");
+    ctx.devicePort = rig.sim.Port();
+    ctx.deviceChannel = 1;
+    std::snprintf(ctx.deviceUser, sizeof ctx.deviceUser, "admin");
+    std::snprintf(ctx.devicePassword, sizeof ctx.devicePassword, "12345");
+  }
+};
+
+}  // namespace
+
+TEST(Relay, TheSuitesClientPlaysADigestDeviceThroughTheRelayWithControlEventsAndTalk) {
+  vimra::devsim::DevSimOptions options = RelayRig::Fast();
+  options.events = {{300, vimra::devsim::MotionEvent(1, {{2, 10, 20, 30, 40}})}};
+  RelayRig rig(options);
+  ASSERT_TRUE(rig.started);
+  StartLibrary();
+  const std::vector<std::string> sample = SampleAccessUnits();
+  TempDir dir;
+  const ScopedEnv speaker("VIMRA_AUDIO", ("file:" + dir.file("speaker.wav")).c_str());
+  const ScopedEnv microphone("VIMRA_AUDIO_IN", ("file:" + DataFile("audio_8k.wav")).c_str());
+
+  // The frames equal the device's.
+  auto relayed = std::make_unique<RelayedSource>(rig);
+  ASSERT_TRUE(relayed->Start());
+  ASSERT_TRUE(relayed->video.WaitFrames(sample.size() + 10, 20000));
+  ExpectSampleRun(relayed->video.Frames(), 0, sample.size() + 10, sample);
+  EXPECT_EQ(relayed->ctx.Channel(), 230);
+  EXPECT_EQ(relayed->ctx.bannerSeen.load(), 1) << "the device's server line came through";
+  EXPECT_EQ(relayed->ctx.width.load(), 704);
+
+  // A second client of the same source: still one upstream.
+  NotifyLog log;
+  OVNET_ClientInfo info = MakeInfo(1, rig.Port(), &log, "", "", 0);
+  OVNET_HANDLE h = OVNET_ClientStart_Trans(&info, "127.0.0.1", rig.sim.Port(), 1, "admin", "12345", 1);
+  ASSERT_NE(h, nullptr);
+  ASSERT_TRUE(log.WaitForStates({1, 0}, 20000));
+  int32_t count = 0;
+  EXPECT_EQ(rig.relay.GetSourceClientCount(230, &count), 0);
+  EXPECT_EQ(count, 2);
+
+  // PTZ reaches the device with its own channel; its motion report comes back.
+  EXPECT_EQ(OVNET_ClientPTZCtrl(h, 21, 5), 1);
+  EXPECT_TRUE(rig.sim.WaitForRequest("CMD:PTZ MCTP/1.0\n@1@21@5\nEND\n", 1, 10000));
+  ASSERT_TRUE(log.WaitForClass(OVNET_EVT_MOTION, 1, 10000));
+  EXPECT_EQ(log.Events().front(), std::make_pair(OVNET_EVT_MOTION, 4));
+
+  // Talk too, in the codec the device's server line chose.
+  ASSERT_EQ(OVNET_ClientStartTalk(h), 1);
+  EXPECT_TRUE(rig.sim.WaitForRequest("CMD:TALK MCTP/1.0 CS\n@1@2@\nEND\n", 1, 10000));
+  EXPECT_TRUE(rig.sim.WaitForTalk([](const vimra::devsim::TalkReport& t) { return t.packets >= 10; }, 10000));
+  OVNET_ClientStopTalk(h);
+
+  OVNET_ClientStop(h);
+  relayed->Stop();
+  ASSERT_TRUE(WaitUntil([&] { return !rig.MessagesOf(WM_TRANSMIT_SOURCE_CLOSED).empty(); }));
+  EXPECT_EQ(rig.MessagesOf(WM_TRANSMIT_SOURCE_OPENED).size(), 1u);
+  EXPECT_EQ(rig.MessagesOf(WM_TRANSMIT_SOURCE_OPENED)[0].wParam, 230u);
+  EXPECT_EQ(rig.MessagesOf(WM_TRANSMIT_SOURCE_CLOSED)[0].wParam, 230u);
+  EXPECT_EQ(rig.relay.GetSourceClientCount(230, &count), -1);
+  // Each ended connection is handed to the host to be freed.
+  ASSERT_TRUE(WaitUntil([&] { return rig.MessagesOf(WM_TRANSMIT_STOP_CLIENT).size() == 2; }));
+  for (const auto& m : rig.MessagesOf(WM_TRANSMIT_STOP_CLIENT)) {
+    EXPECT_EQ(m.wParam, 230u);
+    EXPECT_EQ(rig.relay.StopClient(m.wParam, m.lParam), 0);
+  }
+  int plays = 0;
+  for (const std::string& r : rig.sim.Requests()) plays += r.rfind("PLAY ", 0) == 0;
+  EXPECT_EQ(plays, 1);
+}
+
+TEST(Relay, FfprobeAndVlcReadTheRelayedStream) {
+  RelayRig rig;
+  ASSERT_TRUE(rig.started);
+  const std::string url = "rtsp://admin:12345@127.0.0.1:" + std::to_string(rig.Port()) + "/230";
+  std::string out;
+  RunProgram(
+      {"timeout", "30", "ffprobe", "-v", "error", "-rtsp_transport", "tcp", "-show_streams", "-of", "compact", url},
+      &out);
+  EXPECT_NE(out.find("stream|index=0|codec_name=h264"), std::string::npos) << out;
+  EXPECT_NE(out.find("width=704|height=576"), std::string::npos) << out;
+  EXPECT_NE(out.find("stream|index=1|codec_name=pcm_mulaw"), std::string::npos) << out;
+
+  // VLC refuses to run as root: then it runs as nobody.
+  TempDir dir;
+  chmod(dir.path().c_str(), 0777);
+  auto vlc = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"timeout", "30", "env", "HOME=" + dir.path(), "cvlc", "-I", "dummy"});
+    if (geteuid() == 0) args.insert(args.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    std::string output;
+    RunProgram(args, &output);
+    return output;
+  };
+  if (vlc({"--list"}).find("live555") == std::string::npos) {
+    GTEST_SKIP() << "No VLC with an RTSP client here (Debian's vlc is built without live555): "
+                    "only ffprobe read the relayed stream";
+  }
+  // VLC records what it receives; ffprobe reads the recording.
+  const std::string recording = dir.file("vlc.ts");
+  vlc({"--rtsp-tcp", "--run-time=2", "--sout=#std{access=file,mux=ts,dst=" + recording + "}", url, "vlc://quit"});
+  RunProgram({"ffprobe", "-v", "error", "-show_streams", "-of", "compact", recording}, &out);
+  EXPECT_NE(out.find("codec_name=h264"), std::string::npos) << out;
+  EXPECT_NE(out.find("width=704|height=576"), std::string::npos) << out;
+}
+
+TEST(Relay, OnlyTheDevicesAccountOpensASource) {
+  RelayRig rig;
+  ASSERT_TRUE(rig.started);
+  // Without the query, and with wrong Digest credentials: refused.
+  {
+    RawClient c(rig.Port());
+    const std::string challenge = c.Request("DESCRIBE", rig.Url());
+    ASSERT_EQ(challenge.rfind("RTSP/1.0 401 Unauthorized\r\n", 0), 0u) << challenge;
+    const std::string nonce = Header(challenge, "WWW-Authenticate");
+    const std::string n = nonce.substr(nonce.find("nonce=\"") + 7, 32);
+    const std::string response =
+        vimra::vidlink::DigestResponse("admin", "Relay", "wrong", n.c_str(), "DESCRIBE", rig.Url().c_str());
+    const std::string again = c.Request("DESCRIBE", rig.Url(),
+                                        "Authorization: Digest username=\"admin\", realm=\"Relay\", nonce=\"" + n +
+                                            "\", uri=\"" + rig.Url() + "\", response=\"" + response + "\"\r\n");
+    EXPECT_EQ(again.rfind("RTSP/1.0 401", 0), 0u) << again;
+  }
+  // A query with a wrong password, or a quote in a value, matches nothing.
+  EXPECT_EQ(rig.Query("wrong"), "SYSTEM ERROR\n");
+  {
+    RawClient c(rig.Port());
+    c.Send(RelayQueryText("127.0.0.1\"", rig.sim.Port(), 1, "admin", "12345"));
+    EXPECT_EQ(c.ReadAll(), "SYSTEM ERROR\n");
+  }
+  EXPECT_EQ(rig.MessagesOf(WM_TRANSMIT_SOURCE_OPENED).size(), 0u);
+  // The device's account through the query: this address may play it.
+  EXPECT_EQ(rig.Query(), "SYSTEM OK\nchannel:230\n");
+  RawClient c(rig.Port());
+  const std::string described = c.Request("DESCRIBE", rig.Url());
+  EXPECT_EQ(described.rfind("RTSP/1.0 200 OK\r\n", 0), 0u) << described;
+  EXPECT_NE(described.find("\r\nServer: LumiVarenta Rtsp Server V200R001 704*576*25*2048\r\n"), std::string::npos);
+  EXPECT_NE(described.find("a=control:trackID=1\r\n"), std::string::npos);
+  // A control request for a source the address was not given goes nowhere.
+  RawClient ptz(rig.Port());
+  ptz.Send("CMD:PTZ MCTP/1.0\n@240@21@5\nEND\n");
+  EXPECT_EQ(ptz.ReadAll(), "");
+}
+
+TEST(Relay, TheSixthClientIsRefusedAtALimitOfFive) {
+  RelayRig rig;
+  ASSERT_TRUE(rig.started);
+  rig.relay.SetSourceLimitedConn(230, 5);
+  ASSERT_EQ(rig.Query(), "SYSTEM OK\nchannel:230\n");
+  std::vector<std::unique_ptr<RawClient>> clients;
+  for (int i = 0; i < 5; ++i) {
+    clients.push_back(std::make_unique<RawClient>(rig.Port()));
+    const std::string reply = clients.back()->Request("DESCRIBE", rig.Url());
+    EXPECT_EQ(reply.rfind("RTSP/1.0 200 OK", 0), 0u) << "client " << i + 1 << ": " << reply;
+  }
+  RawClient sixth(rig.Port());
+  EXPECT_EQ(sixth.Request("DESCRIBE", rig.Url()).rfind("RTSP/1.0 453 ", 0), 0u);
+  int32_t count = 0;
+  EXPECT_EQ(rig.relay.GetSourceClientCount(230, &count), 0);
+  EXPECT_EQ(count, 5);
+  // One leaves: there is room again.
+  clients.pop_back();
+  ASSERT_TRUE(WaitUntil([&] { return rig.relay.GetSourceClientCount(230, &count) == 0 && count == 4; }));
+  EXPECT_EQ(sixth.Request("DESCRIBE", rig.Url()).rfind("RTSP/1.0 200 OK", 0), 0u);
+}
+
+TEST(Relay, AClientThatStopsReadingLosesPicturesAndHoldsUpNobody) {
+  RelayRig rig;
+  ASSERT_TRUE(rig.started);
+  rig.relay.SetClientQueueLimit(16 * 1024);
+  ASSERT_EQ(rig.Query(), "SYSTEM OK\nchannel:230\n");
+  RawClient stalled(rig.Port(), 4096);
+  ASSERT_EQ(Play(stalled, rig.Url()).rfind("RTSP/1.0 200 OK", 0), 0u);
+
+  StartLibrary();
+  const std::vector<std::string> sample = SampleAccessUnits();
+  RelayedSource reader(rig);
+  ASSERT_TRUE(reader.Start());
+  // Two passes of the sample while the other client reads nothing.
+  ASSERT_TRUE(reader.video.WaitFrames(2 * sample.size(), 20000));
+  ExpectSampleRun(reader.video.Frames(), 0, 2 * sample.size(), sample);
+
+  // The stalled client's stream is whole units, with pictures left out.
+  uint8_t channel = 0;
+  std::string packet;
+  int previous = -1;
+  int gaps = 0;
+  for (int i = 0; i < 1000 && gaps == 0 && stalled.Unit(&channel, &packet); ++i) {
+    ASSERT_LE(channel, 1);
+    ASSERT_GE(packet.size(), 12u);
+    ASSERT_EQ(static_cast<uint8_t>(packet[0]) >> 6, 2);
+    if (channel != 0) continue;
+    const int sequence = (static_cast<uint8_t>(packet[2]) << 8) | static_cast<uint8_t>(packet[3]);
+    gaps += previous >= 0 && sequence != ((previous + 1) & 0xFFFF);
+    previous = sequence;
+  }
+  EXPECT_GT(gaps, 0);
+}
+
+TEST(Relay, ClientsResumeWhenTheDeviceDropsAndTheRelayReconnects) {
+  RelayRig rig;
+  ASSERT_TRUE(rig.started);
+  StartLibrary();
+  const std::vector<std::string> sample = SampleAccessUnits();
+  RelayedSource client(rig);
+  ASSERT_TRUE(client.Start());
+  ASSERT_TRUE(client.video.WaitFrames(30, 20000));
+  rig.sim.DropConnections();
+  ASSERT_TRUE(rig.sim.WaitForRequest("PLAY ", 2, 20000));
+  const size_t after = client.video.Frames().size();
+  ASSERT_TRUE(client.video.WaitFrames(after + 60, 20000));
+  ExpectSampleRun(client.video.Frames(), after + 10, 50, sample);
+  // The client never noticed.
+  EXPECT_EQ(client.log.States(), (std::vector<int32_t>{1, 0}));
+}
+
+TEST(Relay, APortInUseIsReportedAsSuch) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof at;
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&at), len), 0);
+  ASSERT_EQ(listen(fd, 1), 0);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&at), &len);
+  vimra::castline::Castline relay;
+  vimra::castline::TransmitRunConfig config;
+  config.port = ntohs(at.sin_port);
+  EXPECT_EQ(relay.ServerRun(config), vimra::castline::kRunPortInUse);
+  std::strcpy(config.listenAddress, "10.255.255.254");  // not this machine's
+  config.port = 0;
+  EXPECT_EQ(relay.ServerRun(config), vimra::castline::kRunFailed);
+  close(fd);
+}

@@ -1,0 +1,302 @@
+// The relay host: its look-ups over [Device], its set-up from [Castline],
+// the source list fed by the engine's messages, start and stop, settings
+// and exit, driven offscreen against the device simulator.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTest>
+
+#include "CRelayDlg.h"
+#include "CServerConfig.h"
+#include "Castline.h"
+#include "Database.h"
+#include "LangPack.h"
+#include "QtApp.h"
+#include "RelayDatabase.h"
+#include "RelayFixture.h"
+#include "RelayStrings.h"
+#include "Schema.h"
+#include "TestSupport.h"
+
+namespace {
+
+using namespace vimra;
+using namespace vimra::relay;
+using castline::TransmitQueryInfo;
+
+class RelayHost : public test::WithQtApp<QApplication> {
+ protected:
+  void SetUp() override {
+    lang::SetBuiltinStrings(kRelayStrings, kRelayStringCount);
+    lang::SetToolIni("Relay.ini");
+    castline::OVTransmitLibSetup();
+  }
+  void TearDown() override {
+    castline::OVTransmitLibClose();
+    db::CloseSystemDb();
+    lang::ResetLanguageForTest();
+  }
+
+  // A new installation whose [Castline] row holds these settings.
+  void Install(const std::string& listenIp, int port, int perSource = 10) {
+    ASSERT_EQ(db::CreateMissingDatabases(), 1);
+    ASSERT_EQ(OpenRelayDatabase(), true);
+    ASSERT_EQ(db::ExecSql(db::SystemDb(), "UPDATE [Castline] SET [ListenIP] = ?, [RTSPPort] = ?, [TransPerChannel] = ?",
+                          {listenIp, port, perSource}),
+              1);
+  }
+  void AddDevice(const test::DeviceRow& d, const std::string& name) {
+    ASSERT_EQ(db::ExecSql(db::SystemDb(),
+                          "INSERT INTO [Device] ([ID], [Type], [Name], [Host], [RtspPort], [ChannelNum], [User], "
+                          "[Password]) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                          {d.id, d.type, name, d.host, d.rtspPort, d.channelNum, d.user, d.password}),
+              1);
+  }
+
+  // A dialog whose message boxes only record their texts.
+  std::unique_ptr<CRelayDlg> Dialog() {
+    auto dialog = std::make_unique<CRelayDlg>();
+    dialog->showMessage = [this](const QString& text) { messages_.push_back(text.toStdString()); };
+    dialog->askOk = [this](const QString& text) {
+      questions_.push_back(text.toStdString());
+      return answer_;
+    };
+    return dialog;
+  }
+  static uint16_t EnginePort() { return castline::OVTransmitEngine()->ListenPort(); }
+
+  test::TempHome home_;
+  std::vector<std::string> messages_;
+  std::vector<std::string> questions_;
+  bool answer_ = true;
+};
+
+TEST_F(RelayHost, LookUpsBetweenSourcesAndDevices) {
+  Install("", 0);
+  AddDevice({230, 3, "192.168.1.20", 554, 1, "admin", "12345"}, "Gate");
+  AddDevice({240, 3, "192.168.1.21", 8554, 2, "op", "pw"}, "Yard");
+  AddDevice({250, 1, "192.168.1.22", 554, 0, "", ""}, "Server");  // a video server itself
+
+  struct SourceCase {
+    int32_t source;
+    int32_t found;
+    int32_t channel;
+    const char* host;
+  };
+  for (const SourceCase& c : std::vector<SourceCase>{
+           {230, 1, 1, "192.168.1.20"}, {234, 1, 5, "192.168.1.20"}, {244, 1, 6, "192.168.1.21"}, {260, 0, 0, ""}}) {
+    TransmitQueryInfo info;
+    info.value0 = 7;
+    int32_t found = -1;
+    EXPECT_EQ(QueryDevice(c.source, &info, castline::kSourceToDevice, &found), 1);
+    EXPECT_EQ(found, c.found) << c.source;
+    if (!c.found) continue;
+    EXPECT_EQ(info.value0, 0);
+    EXPECT_EQ(info.value4, 1);
+    EXPECT_EQ(info.channel, c.channel) << c.source;
+    EXPECT_STREQ(info.host, c.host);
+  }
+  TransmitQueryInfo yard;
+  int32_t found = 0;
+  QueryDevice(244, &yard, castline::kSourceToDevice, &found);
+  EXPECT_EQ(yard.rtspPort, 8554);
+  EXPECT_STREQ(yard.user, "op");
+  EXPECT_STREQ(yard.password, "pw");
+
+  struct DeviceCase {
+    const char* host;
+    uint16_t port;
+    int32_t channel;
+    int32_t found;
+    int32_t source;
+  };
+  for (const DeviceCase& c : std::vector<DeviceCase>{{"192.168.1.20", 554, 5, 1, 234},
+                                                     {"192.168.1.20", 554, 1, 1, 230},
+                                                     {"192.168.1.21", 8554, 6, 1, 244},
+                                                     {"192.168.1.20", 8554, 1, 0, 0},
+                                                     {"192.168.1.22", 554, 0, 0, 0},
+                                                     {"192.168.1.20' OR '1'='1", 554, 1, 0, 0},
+                                                     {"192.168.1.20\"", 554, 1, 0, 0}}) {
+    TransmitQueryInfo info;
+    std::snprintf(info.host, sizeof info.host, "%s", c.host);
+    info.rtspPort = c.port;
+    info.channel = c.channel;
+    int32_t out = -1;
+    EXPECT_EQ(QueryDevice(0, &info, castline::kDeviceToSource, &out), 1);
+    EXPECT_EQ(out, c.found) << c.host << " " << c.channel;
+    if (c.found) { EXPECT_EQ(info.sourceId, c.source) << c.host << " " << c.channel; }
+  }
+  // Any other mode leaves the flag alone.
+  TransmitQueryInfo info;
+  int32_t untouched = 42;
+  EXPECT_EQ(QueryDevice(230, &info, 2, &untouched), 1);
+  EXPECT_EQ(untouched, 42);
+}
+
+TEST_F(RelayHost, ARelayedSourceIsListedCountedAndRemoved) {
+  devsim::DevSimOptions options;
+  options.fast = true;
+  devsim::DevSim sim(options);
+  sim.SetStreamerFactory(devsim::MediaStreamerFactory(sim));
+  ASSERT_TRUE(sim.Start());
+  Install("127.0.0.1", 0, 5);
+  AddDevice({230, 3, "127.0.0.1", sim.Port(), 1, "admin", "12345"}, "Gate");
+  auto dialog = Dialog();
+  dialog->InitDialog();
+  dialog->show();
+  ASSERT_TRUE(dialog->Controller().IsRunning());
+  EXPECT_FALSE(dialog->StartButton()->isEnabled());
+  EXPECT_TRUE(dialog->StopButton()->isEnabled());
+  EXPECT_EQ(dialog->TrayIcon(), nullptr);  // no notification area offscreen
+  const uint16_t port = EnginePort();
+  ASSERT_NE(port, 0);
+
+  // The suite's query through the host's look-ups, then a plain player.
+  {
+    test::RawClient query(port);
+    query.Send(test::RelayQueryText("127.0.0.1", sim.Port(), 1, "admin", "12345"));
+    EXPECT_EQ(query.ReadAll(), "SYSTEM OK\nchannel:230\n");
+  }
+  const std::string url = "rtsp://127.0.0.1:" + std::to_string(port) + "/230";
+  auto player = std::make_unique<test::RawClient>(port);
+  ASSERT_EQ(test::Play(*player, url).rfind("RTSP/1.0 200 OK", 0), 0u);
+  const QAbstractItemModel* list = dialog->SourceView()->model();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->rowCount() == 1; }, 10000));
+  EXPECT_EQ(list->index(0, 0).data().toString(), "Gate  (127.0.0.1)");
+  EXPECT_EQ(list->index(0, 1).data().toString(), "Main stream");
+  EXPECT_EQ(list->headerData(2, Qt::Horizontal).toString(), "Connections");
+  dialog->Controller().RefreshCounts();  // timer 1
+  EXPECT_EQ(list->index(0, 2).data().toString(), "1");
+
+  // The host's limit reached the engine with the opening.
+  std::vector<std::unique_ptr<test::RawClient>> more;
+  for (int i = 0; i < 4; ++i) {
+    more.push_back(std::make_unique<test::RawClient>(port));
+    EXPECT_EQ(more.back()->Request("DESCRIBE", url).rfind("RTSP/1.0 200 OK", 0), 0u) << i;
+  }
+  test::RawClient sixth(port);
+  EXPECT_EQ(sixth.Request("DESCRIBE", url).rfind("RTSP/1.0 453 ", 0), 0u);
+  dialog->Controller().RefreshCounts();  // timer 1
+  EXPECT_EQ(list->index(0, 2).data().toString(), "5");
+
+  // A sub stream's row names the same device.
+  dialog->Controller().OnSourceOpened(234);
+  ASSERT_EQ(list->rowCount(), 2);
+  EXPECT_EQ(list->index(1, 0).data().toString(), "Gate  (127.0.0.1)");
+  EXPECT_EQ(list->index(1, 1).data().toString(), "Sub stream");
+  dialog->Controller().OnSourceClosed(234);
+
+  QDir().mkpath(VIMRA_SCREENSHOT_DIR);
+  EXPECT_TRUE(dialog->grab().save(QStringLiteral(VIMRA_SCREENSHOT_DIR "/relay_dialog.png")));
+
+  // The last client leaves: the source closes and its row goes.
+  more.clear();
+  player.reset();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->rowCount() == 0; }, 10000));
+  dialog->StopButton()->click();
+  EXPECT_EQ(EnginePort(), 0);
+  EXPECT_TRUE(dialog->StartButton()->isEnabled());
+  EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(RelayHost, AnAddressThatIsNotThisHostsMeansEveryAddress) {
+  for (const char* ip : {"(0.0.0.0)Any", "10.254.254.254", "127.0.0.1"}) {
+    Install(ip, 0);
+    auto dialog = Dialog();
+    dialog->InitDialog();
+    EXPECT_TRUE(dialog->Controller().IsRunning()) << ip;
+    const std::string expected = std::string(ip) == "127.0.0.1" ? ip : "";
+    EXPECT_EQ(dialog->Controller().LastRunConfig().listenAddress, expected) << ip;
+  }
+}
+
+TEST_F(RelayHost, APortInUseIsToldAndStartStaysEnabled) {
+  const int busy = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof at;
+  ASSERT_EQ(bind(busy, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(listen(busy, 1), 0);
+  getsockname(busy, reinterpret_cast<sockaddr*>(&at), &len);
+  Install("127.0.0.1", ntohs(at.sin_port));
+  auto dialog = Dialog();
+  dialog->InitDialog();
+  close(busy);
+  EXPECT_FALSE(dialog->Controller().IsRunning());
+  EXPECT_EQ(messages_, std::vector<std::string>{"The port is in use, choose another port"});
+  EXPECT_TRUE(dialog->StartButton()->isEnabled());
+  EXPECT_FALSE(dialog->StopButton()->isEnabled());
+}
+
+TEST_F(RelayHost, SettingsAreStoredAndApplyAtTheNextStart) {
+  Install("(0.0.0.0)Any", 0, 10);
+  auto dialog = Dialog();
+  dialog->InitDialog();
+  dialog->runSettings = [](CServerConfig& settings) {
+    EXPECT_EQ(settings.AddressList()->currentIndex(), 0);
+    EXPECT_EQ(settings.AddressList()->itemText(0), "(0.0.0.0)Any");
+    EXPECT_EQ(settings.PerSourceBox()->minimum(), 5);
+    EXPECT_EQ(settings.PerSourceBox()->maximum(), 50);
+    EXPECT_EQ(settings.PerSourceBox()->value(), 10);
+    settings.AddressList()->setCurrentIndex(settings.AddressList()->findText("127.0.0.1"));
+    settings.PerSourceBox()->setValue(50);
+    return true;
+  };
+  dialog->OnSettings();
+  EXPECT_EQ(messages_, std::vector<std::string>{"The settings take effect after the service is restarted"});
+  db::Recordset rs;
+  ASSERT_EQ(db::OpenRecordset(rs, db::SystemDb(), "SELECT [ListenIP], [TransPerChannel] FROM [Castline]"), 1);
+  EXPECT_EQ(rs.Text("ListenIP"), "127.0.0.1");
+  EXPECT_EQ(rs.Int("TransPerChannel"), 50);
+  // The running server keeps its address until it is started again.
+  EXPECT_EQ(std::string(dialog->Controller().LastRunConfig().listenAddress), "");
+  dialog->OnStop();
+  dialog->OnStart();
+  EXPECT_EQ(std::string(dialog->Controller().LastRunConfig().listenAddress), "127.0.0.1");
+
+  dialog->runSettings = [](CServerConfig&) { return true; };  // OK without a change
+  dialog->OnSettings();
+  EXPECT_EQ(messages_.size(), 1u);
+}
+
+TEST_F(RelayHost, ExitAsksThenStopsAndEmptiesTheList) {
+  Install("127.0.0.1", 0);
+  auto dialog = Dialog();
+  dialog->InitDialog();
+  dialog->show();
+  dialog->Controller().Sources().AddSource(230, "Gate  (127.0.0.1)", "Main stream");
+  answer_ = false;
+  dialog->close();  // no notification area: closing asks to exit
+  EXPECT_EQ(questions_, std::vector<std::string>{"Exit?"});
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_TRUE(dialog->Controller().IsRunning());
+  answer_ = true;
+  dialog->OnExit();
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_FALSE(dialog->Controller().IsRunning());
+  EXPECT_EQ(EnginePort(), 0);
+  EXPECT_EQ(dialog->SourceView()->model()->rowCount(), 0);
+}
+
+TEST_F(RelayHost, WithoutASettingsRowTheServerIsNotStarted) {
+  Install("127.0.0.1", 0);
+  ASSERT_EQ(db::ExecSql(db::SystemDb(), "DELETE FROM [Castline]"), 1);
+  auto dialog = Dialog();
+  dialog->InitDialog();
+  EXPECT_FALSE(dialog->Controller().IsRunning());
+  EXPECT_EQ(EnginePort(), 0);
+  EXPECT_FALSE(dialog->StartButton()->isEnabled());
+  EXPECT_TRUE(messages_.empty());
+}
+
+}  // namespace
