@@ -1,6 +1,6 @@
 // Stand-ins for the live-view tests: a camera whose stream operations only
-// record what the grid asked of them, and a main frame that answers the
-// grid's questions from a device map and a list of panes.
+// record what the grid asked of them, a main frame that answers the grid's
+// questions from a device map and a list of panes, and two grids over them.
 #pragma once
 
 #include <QApplication>
@@ -12,6 +12,8 @@
 
 #include "CIDevice.h"
 #include "CVideoPane.h"
+#include "ClientFixture.h"
+#include "Database.h"
 #include "DeviceRequestQueue.h"
 #include "DeviceStore.h"
 #include "ILiveViewHost.h"
@@ -181,6 +183,32 @@ class FakeHost : public ILiveViewHost {
   int32_t recordMinutes = 30;
   std::vector<std::string> openedFolders;
   std::unique_ptr<DeviceRequestQueue> queue;  // last: its threads end first
+};
+
+// Two screens' grids over the stand-in frame with two cameras, Gate (ID
+// 10) and Hall (ID 20), shown nowhere yet; the user's rights are set in the
+// database.
+class TwoPanes : public ClientDbTest {
+ protected:
+  void SetUp() override {
+    ClientDbTest::SetUp();
+    for (int screen : {0, 1}) {
+      panes_[screen] = std::make_unique<CVideoPane>(&host_);
+      panes_[screen]->SetScreen(screen);
+      panes_[screen]->resize(640, 480);
+      host_.panes.push_back(panes_[screen].get());
+    }
+    gate_ = host_.Add(std::make_unique<FakeCamera>(10, "Gate"));
+    hall_ = host_.Add(std::make_unique<FakeCamera>(20, "Hall"));
+  }
+  void SetRights(uint32_t rights) {
+    ASSERT_EQ(db::ExecSql(db::SystemDb(), "UPDATE [USER] SET [OPERATE] = ?", {rights}), 1);
+  }
+
+  FakeHost host_;
+  std::unique_ptr<CVideoPane> panes_[2];
+  FakeCamera* gate_ = nullptr;
+  FakeCamera* hall_ = nullptr;
 };
 
 }  // namespace vimra::test

@@ -23,18 +23,10 @@
 namespace vimra {
 namespace {
 
-class PaneCommands : public test::ClientDbTest {
+class PaneCommands : public test::TwoPanes {
  protected:
   void SetUp() override {
-    test::ClientDbTest::SetUp();
-    for (int screen : {0, 1}) {
-      panes_[screen] = std::make_unique<CVideoPane>(&host_);
-      panes_[screen]->SetScreen(screen);
-      panes_[screen]->resize(640, 480);
-      host_.panes.push_back(panes_[screen].get());
-    }
-    gate_ = host_.Add(std::make_unique<test::FakeCamera>(10, "Gate"));
-    hall_ = host_.Add(std::make_unique<test::FakeCamera>(20, "Hall"));
+    test::TwoPanes::SetUp();
     ASSERT_EQ(pane().StartLiveView(gate_, pane().PlayerInCell(0)), 1);
     ASSERT_EQ(pane().StartLiveView(hall_, pane().PlayerInCell(1)), 1);
     gate_->calls.clear();
@@ -44,20 +36,12 @@ class PaneCommands : public test::ClientDbTest {
     // No answer of a device request may outlive the stand-in frame.
     if (host_.queue) { EXPECT_TRUE(host_.queue->WaitIdle(std::chrono::seconds(20))); }
     QCoreApplication::processEvents();
-    test::ClientDbTest::TearDown();
+    test::TwoPanes::TearDown();
   }
   CVideoPane& pane() { return *panes_[0]; }
-  void SetRights(uint32_t rights) {
-    ASSERT_EQ(db::ExecSql(db::SystemDb(), "UPDATE [USER] SET [OPERATE] = ?", {rights}), 1);
-  }
   void Bar(uint32_t msg, test::FakeCamera* cam) { pane().OnPlayerMessage(msg, cam->GetID(), 0); }
   static bool ButtonOn(CVideoPlayer* p, int button) { return p->Bar()->Button(button).state; }
   static std::string Lang(uint32_t id) { return lang::GetLangString(id); }
-
-  test::FakeHost host_;
-  std::unique_ptr<CVideoPane> panes_[2];
-  test::FakeCamera* gate_ = nullptr;
-  test::FakeCamera* hall_ = nullptr;
 };
 
 TEST_F(PaneCommands, RecordButtonStartsAndStopsWithTheFileLengthAndLogs) {
