@@ -290,8 +290,9 @@ class CMainFrame : public QMainWindow, public IMainFrame, public IFrameCalls, pu
   void ClearScheduleRefs(int32_t scheduleId) override;
   void ClearTriggerRefs(int32_t triggerId) override;
 
-  // ---- calls into parts still to come (CMainFrame_Pending.cpp) -------------------
-  // Each does nothing until its part lands and defines it in its own file.
+  // ---- calls of the frame into its parts, each defined in the part's file:
+  // patrol (CMainFrame_Patrol.cpp), the configuration pane
+  // (CMainFrame_DeviceConfig.cpp), the editors (CMainFrame_Editors.cpp)
   void PatrolStep(int screen, int move, int slot);
   void RunDeviceConfigPane(CIDevice* device);
   void RunScheduleDialog();
