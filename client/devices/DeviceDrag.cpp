@@ -54,13 +54,17 @@ CIDevice* DraggedDevice(const QMimeData* data, const DeviceStore& devices) {
 
 CIDevice* AcceptDeviceDrop(QDropEvent* event, const DeviceLookup& lookup) {
   CIDevice* device = DraggedDevice(event->mimeData(), lookup);
-  if (!device) {
+  AnswerDeviceDrop(event, device != nullptr);
+  return device;
+}
+
+void AnswerDeviceDrop(QDropEvent* event, bool accept) {
+  if (!accept) {
     event->ignore();
-    return nullptr;
+    return;
   }
   event->setDropAction(Qt::CopyAction);
   event->accept();
-  return device;
 }
 
 void StartDeviceDrag(QObject* source, uint32_t deviceId) {

@@ -54,6 +54,9 @@ CIDevice* DraggedDevice(const QMimeData* data, const DeviceStore& devices);
 // device drag of this process naming a device of the map; else ignores it
 // and returns null.
 CIDevice* AcceptDeviceDrop(QDropEvent* event, const DeviceLookup& lookup);
+// Answers a drag-enter, drag-move or drop event of a target that decided
+// itself: the copy effect that the device tree offers, or no effect.
+void AnswerDeviceDrop(QDropEvent* event, bool accept);
 
 // Drags the device from `source` with the copy effect only; returns when
 // the drop or the cancel is over.

@@ -278,29 +278,15 @@ void CElectroMapView::AddDeviceIcon(uint32_t deviceId, int x, int y) {
   InsertIcon(added);  // a failure leaves the icon on the map without a row
 }
 
-namespace {
-
-// The device tree offers a copy only.
-void Answer(QDropEvent* event, bool accept) {
-  if (!accept) {
-    event->ignore();
-    return;
-  }
-  event->setDropAction(Qt::CopyAction);
-  event->accept();
-}
-
-}  // namespace
-
 void CElectroMapView::dragEnterEvent(QDragEnterEvent* event) {
   acceptDrag_ = AcceptsDrag(event->mimeData());
-  Answer(event, acceptDrag_);
+  AnswerDeviceDrop(event, acceptDrag_);
 }
 
-void CElectroMapView::dragMoveEvent(QDragMoveEvent* event) { Answer(event, acceptDrag_); }
+void CElectroMapView::dragMoveEvent(QDragMoveEvent* event) { AnswerDeviceDrop(event, acceptDrag_); }
 
 void CElectroMapView::dropEvent(QDropEvent* event) {
-  Answer(event, Drop(event->mimeData(), event->position().toPoint()));
+  AnswerDeviceDrop(event, Drop(event->mimeData(), event->position().toPoint()));
 }
 
 // ---- zoom, sight, blink ---------------------------------------------------------------

@@ -420,27 +420,13 @@ bool CVideoPlayer::Drop(const QMimeData* data) {
   return true;
 }
 
-namespace {
-
-// The copy effect that the device tree offers, or no effect.
-void Answer(QDropEvent* event, bool accept) {
-  if (!accept) {
-    event->ignore();
-    return;
-  }
-  event->setDropAction(Qt::CopyAction);
-  event->accept();
-}
-
-}  // namespace
-
 void CVideoPlayer::dragEnterEvent(QDragEnterEvent* event) {
   acceptDrag_ = AcceptsDrag(event->mimeData());
-  Answer(event, acceptDrag_);
+  AnswerDeviceDrop(event, acceptDrag_);
 }
 
-void CVideoPlayer::dragMoveEvent(QDragMoveEvent* event) { Answer(event, acceptDrag_); }
+void CVideoPlayer::dragMoveEvent(QDragMoveEvent* event) { AnswerDeviceDrop(event, acceptDrag_); }
 
-void CVideoPlayer::dropEvent(QDropEvent* event) { Answer(event, Drop(event->mimeData())); }
+void CVideoPlayer::dropEvent(QDropEvent* event) { AnswerDeviceDrop(event, Drop(event->mimeData())); }
 
 }  // namespace vimra
