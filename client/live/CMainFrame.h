@@ -465,6 +465,9 @@ class CMainFrame : public QMainWindow, public IMainFrame, public IFrameCalls, pu
   int32_t PtzSpeed() const;
   // The device of the selected player of the screen the main view shows.
   CIDevice* PtzSelectedDevice();
+  // A player's mouse-drag window: the PTZ host and the bar's speed.
+  IPtzHost* PtzDragHost() override;
+  int32_t PtzDragSpeed() override;
 
  private:
   class PtzParts;

@@ -112,6 +112,8 @@ class FakeHost : public ILiveViewHost {
   int CurrentGroupMemberCount(CVideoPane*) override { return groupMembers; }
   void SaveGroupOrder(CVideoPane*) override { calls.push_back("SaveGroupOrder"); }
   void RefreshImageSliders(CIDevice*) override { calls.push_back("RefreshImageSliders"); }
+  IPtzHost* PtzDragHost() override { return ptz; }
+  int32_t PtzDragSpeed() override { return 31; }
 
   FakeCamera* Add(std::unique_ptr<FakeCamera> camera) {
     FakeCamera* raw = camera.get();
@@ -127,6 +129,7 @@ class FakeHost : public ILiveViewHost {
   int groupMembers = 0;
   CGuiTabWnd* tabs = nullptr;
   CPopWndPane* pop = nullptr;
+  IPtzHost* ptz = nullptr;
 };
 
 }  // namespace vimra::test

@@ -15,6 +15,7 @@ class CIDevice;
 class CPopWndPane;
 class CVideoPane;
 class CVideoPlayer;
+class IPtzHost;
 
 class ILiveViewHost {
  public:
@@ -49,6 +50,10 @@ class ILiveViewHost {
   virtual void SaveGroupOrder(CVideoPane* pane) = 0;
   // The PTZ panel reads the device's image settings into its sliders.
   virtual void RefreshImageSliders(CIDevice* device) = 0;
+  // PTZ by mouse drag from a player: the host the drag window steers
+  // through (null: a middle press opens nothing) and the PTZ bar's speed.
+  virtual IPtzHost* PtzDragHost() { return nullptr; }
+  virtual int32_t PtzDragSpeed() { return 1; }
 };
 
 }  // namespace vimra
