@@ -34,6 +34,7 @@ class CMainFrame::PtzParts {
   }
 
   CPTZBar* bar = nullptr;
+  DeviceRequestQueue& Queue() { return queue_; }
 
  private:
   DeviceRequestQueue queue_;
@@ -56,6 +57,11 @@ CPTZBar* CMainFrame::PtzBarWnd() const { return ptz_ ? ptz_->bar : nullptr; }
 IPtzHost& CMainFrame::PtzHost() {
   if (!ptz_) ptz_.reset(new PtzParts(*this));
   return ptz_->host;
+}
+
+DeviceRequestQueue& CMainFrame::DeviceRequests() {
+  if (!ptz_) ptz_.reset(new PtzParts(*this));
+  return ptz_->Queue();
 }
 
 int32_t CMainFrame::PtzSpeed() const { return ptz_ && ptz_->bar ? ptz_->bar->Speed() : 1; }
