@@ -130,6 +130,13 @@ void WriteTable(const char* table, const std::vector<const char*>& columns, cons
 
 }  // namespace
 
+std::string PlainSoundFileName(const std::string& name) {
+  const size_t cut = name.find_last_of("/\\");
+  std::string plain = cut == std::string::npos ? name : name.substr(cut + 1);
+  if (plain == "." || plain == "..") plain.clear();
+  return plain;
+}
+
 void InitScheduleRecord(ScheduleInfo* record) {
   if (record) *record = ScheduleInfo{};
 }
@@ -173,10 +180,14 @@ ScheduleInfo* ScheduleStore::FindSchedule(int32_t id) {
 }
 
 int32_t ScheduleStore::NewScheduleId() {
-  uint32_t id = TickMs();
-  while (id == 0 || usedScheduleIds_.count(static_cast<int32_t>(id))) ++id;
-  usedScheduleIds_.insert(static_cast<int32_t>(id));
-  return static_cast<int32_t>(id);
+  for (const ScheduleInfo& s : schedules_) usedScheduleIds_.insert(s.ID);
+  int32_t id = 1;
+  if (!usedScheduleIds_.empty() && *usedScheduleIds_.rbegin() >= 1) {
+    id = *usedScheduleIds_.rbegin() < INT32_MAX ? *usedScheduleIds_.rbegin() + 1 : 1;
+  }
+  while (usedScheduleIds_.count(id)) ++id;  // only after the largest int32 was taken
+  usedScheduleIds_.insert(id);
+  return id;
 }
 
 void ScheduleStore::LoadTriggers() {
@@ -192,7 +203,7 @@ void ScheduleStore::LoadTriggers() {
     t->TriggerProc = rs.Int("TriggerProc");
     t->SoundType = rs.Int("SoundType");
     t->RingTime = rs.Int("RingTime");
-    t->SoundFile = Utf8Prefix(rs.Text("SoundFile"), kSoundFileChars);
+    t->SoundFile = Utf8Prefix(PlainSoundFileName(rs.Text("SoundFile")), kSoundFileChars);
     t->Name = Utf8Prefix(rs.Text("Name"), kTriggerNameChars);
     t->RecSpan = rs.Int("RecSpan");
     largest = std::max<int64_t>(largest, t->ID);

@@ -60,6 +60,11 @@ struct TriggerInfo {
   std::string Name;       // at most 31 characters
 };
 
+// A trigger's sound file as a plain file name of the Sound folder: the last
+// part after any '/' or '\\', empty for "." and "..", so that no stored or
+// imported name reaches outside that folder.
+std::string PlainSoundFileName(const std::string& name);
+
 // Trigger ID to record; the map owns the records.
 using TriggerMap = std::map<int32_t, std::unique_ptr<TriggerInfo>>;
 
@@ -75,8 +80,10 @@ class ScheduleStore {
   // The first schedule of the list with that ID, or null. Valid until the
   // list changes.
   ScheduleInfo* FindSchedule(int32_t id);
-  // An ID for a new schedule: the tick count, moved on past 0 and past
-  // every ID stored or handed out during this run.
+  // An ID for a new schedule: one above every ID of the list, stored or
+  // handed out during this run (never 0; when that would pass the largest
+  // int32, the smallest free positive one). Not the tick count: that
+  // repeats across restarts and can be 0.
   int32_t NewScheduleId();
 
   // Inserts every row of table Trigger into the map (the first of a

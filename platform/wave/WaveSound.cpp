@@ -93,9 +93,14 @@ void WaveSound::FreeWaveData() {
   loaded_ = false;
 }
 
-bool WaveSound::PlayLoop() {
+bool WaveSound::PlayLoop() { return Play(true); }
+
+bool WaveSound::PlayOnce() { return Play(false); }
+
+bool WaveSound::Play(bool repeat) {
   Stop();
   auto loop = std::make_shared<Loop>();
+  loop->looping = repeat;
   WaveFormat format;
   if (!loaded_ || !ParseWav(file_.data(), file_.size(), &format, &loop->pcm)) return false;
   loop->pcm.resize(loop->pcm.size() / format.BlockAlign() * format.BlockAlign());

@@ -1,5 +1,6 @@
 // Simple sounds on the wave output device: a tone of a given pitch and
-// length, and a WAV held in memory that loops until stopped (WaveSound).
+// length, and a WAV held in memory that plays once or loops until stopped
+// (WaveSound).
 // Without an output device both are silent.
 //
 // Threads: PlayTone blocks the caller for the tone's length. A WaveSound
@@ -36,11 +37,14 @@ class WaveSound {
   // Plays the held data in a loop until Stop; false, silent, when the data
   // is not a PCM WAV or there is no output device.
   bool PlayLoop();
+  // Plays the held data once; false as PlayLoop.
+  bool PlayOnce();
   void Stop();
   bool Playing() const { return out_ != nullptr; }
 
  private:
   struct Loop;
+  bool Play(bool repeat);
   std::vector<uint8_t> file_;
   bool loaded_ = false;
   std::shared_ptr<Loop> loop_;

@@ -16,7 +16,9 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include "CAlarmLinkage.h"
 #include "CConfigExport.h"
+#include "CScheduleConfig.h"
 #include "CLogin.h"
 #include "CMainFrame.h"
 #include "CPopWndPane.h"
@@ -334,10 +336,32 @@ TEST_F(FrameWindowTest, TheScheduleTableIsWrittenHoweverTheEditorEnds) {
   schedule.ID = 7;
   schedule.Name = "Nights";
   frame->Schedules().Schedules().push_back(schedule);
+  // A schedule added in the editor, which then ends with Cancel.
+  AnswerDialog<QDialog>([](QDialog* modal) {
+    auto* dialog = dynamic_cast<CScheduleConfig*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    dialog->NameEdit()->setText("Weekdays");
+    dialog->Editor().Grid().Working().Cells[1][40] = kCellRecord;
+    dialog->OnAddSchedule();
+    dialog->reject();
+  });
   frame->OnCommand(32792);
   db::Recordset rs;
   db::OpenRecordset(rs, db::SystemDb(), "SELECT * FROM [Schedule] WHERE [ID] = 7");
   EXPECT_EQ(rs.RecordCount(), 1u);
+  {
+    // The table holds exactly the frame's list.
+    ScheduleStore reloaded(*frame);
+    reloaded.LoadSchedules();
+    ASSERT_EQ(reloaded.Schedules().size(), 2u);
+    const auto& listed = frame->Schedules().Schedules();
+    for (size_t i = 0; i < listed.size(); ++i) {
+      EXPECT_EQ(reloaded.Schedules()[i].ID, listed[i].ID);
+      EXPECT_EQ(reloaded.Schedules()[i].Name, listed[i].Name);
+      EXPECT_EQ(reloaded.Schedules()[i].Cells, listed[i].Cells);
+    }
+    EXPECT_EQ(listed[1].Name, "Weekdays");
+  }
   // Without the right nothing is written.
   SetRights(kAllRights & ~RightScheduleConfig);
   frame->Schedules().Schedules().clear();
@@ -345,6 +369,22 @@ TEST_F(FrameWindowTest, TheScheduleTableIsWrittenHoweverTheEditorEnds) {
   db::OpenRecordset(rs, db::SystemDb(), "SELECT * FROM [Schedule] WHERE [ID] = 7");
   EXPECT_EQ(rs.RecordCount(), 1u);
   EXPECT_EQ(messages_, std::vector<std::string>{lang::GetLangString(191)});
+}
+
+TEST_F(FrameWindowTest, TheTriggerTableIsWrittenHoweverTheEditorEnds) {
+  auto frame = Create();
+  AnswerDialog<QDialog>([](QDialog* modal) {
+    auto* dialog = dynamic_cast<CAlarmLinkage*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    dialog->NameEdit()->setText("Door");
+    dialog->OnAddTrigger();
+    dialog->reject();
+  });
+  frame->OnCommand(32794);
+  db::Recordset rs;
+  db::OpenRecordset(rs, db::SystemDb(), "SELECT * FROM [Trigger] WHERE [Name] = 'Door'");
+  EXPECT_EQ(rs.RecordCount(), 1u);
+  EXPECT_EQ(frame->Schedules().Triggers().size(), 1u);
 }
 
 TEST_F(FrameWindowTest, TheExportCommandOpensTheConfigurationPackageDialog) {

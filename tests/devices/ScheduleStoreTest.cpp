@@ -182,20 +182,27 @@ TEST_F(ScheduleTest, NewAndDeletedRecordsSurviveARestart) {
 }
 
 TEST_F(ScheduleTest, NewScheduleIdSkipsZeroAndStoredIds) {
-  // The tick count stands just at 0, and the ids after it are taken.
-  SetTickOffsetForTest(0 - TickMs());
-  Sql("BEGIN");
-  for (int32_t id = 1; id < 200; ++id) Sql("INSERT INTO [Schedule] ([ID]) VALUES (?)", {id});
-  Sql("COMMIT");
+  const struct {
+    std::vector<int32_t> stored;
+    std::vector<int32_t> expected;  // two new ids in a row
+  } cases[] = {
+      {{}, {1, 2}},
+      {{-4, 0}, {1, 2}},
+      {{3, 9}, {10, 11}},
+      {{1, INT32_MAX}, {2, 3}},  // past the largest: the smallest free ones
+  };
+  for (const auto& c : cases) {
+    Sql("DELETE FROM [Schedule]");
+    for (int32_t id : c.stored) Sql("INSERT INTO [Schedule] ([ID]) VALUES (?)", {id});
+    ScheduleStore store(frame_, app_);
+    store.LoadSchedules();
+    const int32_t first = store.NewScheduleId();
+    EXPECT_EQ((std::vector<int32_t>{first, store.NewScheduleId()}), c.expected) << testing::PrintToString(c.stored);
+  }
+  // An id handed out and then dropped from the list is not handed out again.
   ScheduleStore store(frame_, app_);
-  store.LoadSchedules();
   const int32_t first = store.NewScheduleId();
-  const int32_t second = store.NewScheduleId();
-  SetTickOffsetForTest(0);
-  EXPECT_GE(first, 200);
-  EXPECT_LT(first, 1000);
-  EXPECT_NE(second, first);
-  EXPECT_NE(second, 0);
+  EXPECT_NE(store.NewScheduleId(), first);
 }
 
 TEST_F(ScheduleTest, RepeatedTriggerIdKeepsTheFirstAndNamesAreCut) {
@@ -213,6 +220,26 @@ TEST_F(ScheduleTest, RepeatedTriggerIdKeepsTheFirstAndNamesAreCut) {
   EXPECT_EQ(t.TriggerProc, 1);
   EXPECT_EQ(t.Name, std::string(30, 'n') + "\xC3\xA9");
   EXPECT_EQ(t.SoundFile, std::string(63, 'f'));
+}
+
+TEST_F(ScheduleTest, StoredSoundFilesAreFileNamesOfTheSoundFolder) {
+  const struct {
+    const char* stored;
+    const char* loaded;
+  } cases[] = {
+      {"door.wav", "door.wav"},
+      {"..\\..\\evil.wav", "evil.wav"},
+      {"/etc/x.wav", "x.wav"},
+      {"Sound/../../a.wav", "a.wav"},
+      {"..", ""},
+      {"c:\\media\\", ""},
+  };
+  int32_t id = 1;
+  for (const auto& c : cases) Sql("INSERT INTO [Trigger] ([ID], [SoundFile]) VALUES (?, ?)", {id++, c.stored});
+  ScheduleStore store(frame_, app_);
+  store.LoadTriggers();
+  id = 1;
+  for (const auto& c : cases) EXPECT_EQ(store.Triggers().at(id++)->SoundFile, c.loaded) << c.stored;
 }
 
 TEST_F(ScheduleTest, RecordScheduleFollowsTheLocalQuarterHour) {

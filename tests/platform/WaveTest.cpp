@@ -399,6 +399,14 @@ TEST(WaveSound, ATonePlaysItsLengthAndAWavLoopsFromMemoryUntilStopped) {
   const std::vector<uint8_t> looped = WavData(dir.file("loop.wav"));
   ASSERT_GE(looped.size(), 3 * ring.size());
   for (size_t i = 0; i < looped.size(); ++i) ASSERT_EQ(looped[i], ring[i % ring.size()]) << i;
+
+  // Played once, the output holds the sound exactly once.
+  ScopedEnv out3("VIMRA_AUDIO", ("file:" + dir.file("once.wav")).c_str());
+  const uint64_t before = GetWaveCounters().blocksPlayed;
+  ASSERT_TRUE(sound.PlayOnce());
+  EXPECT_TRUE(test::WaitUntil([&] { return GetWaveCounters().blocksPlayed > before; }));
+  sound.Stop();
+  EXPECT_EQ(WavData(dir.file("once.wav")), ring);
 }
 
 TEST(WaveSound, AMissingOrInvalidFilePlaysSilence) {
