@@ -93,6 +93,12 @@ class BenchHost : public ILiveViewHost {
   int CurrentGroupMemberCount(CVideoPane*) override { return 0; }
   void SaveGroupOrder(CVideoPane*) override {}
   void RefreshImageSliders(CIDevice*) override {}
+  bool NoUsableRecordDrive() override { return true; }
+  std::string NewRecordFileName(CIDevice*) override { return std::string(); }
+  std::string NewSnapshotFileName(CIDevice*) override { return std::string(); }
+  int32_t RecordFileMinutes() override { return 30; }
+  void OpenFolder(const std::string&) override {}
+  void RunDeviceRequest(uint32_t, std::function<int32_t()>, std::function<void(int32_t)>) override {}
 
   DeviceMap devices;
   CVideoPane* pane = nullptr;

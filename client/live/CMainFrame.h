@@ -45,6 +45,7 @@ namespace vimra {
 
 class CDeviceState;
 class CPTZBar;
+class DeviceRequestQueue;
 class IPtzHost;
 struct DevConfigContext;
 class CDragTreeCtrl;
@@ -77,6 +78,9 @@ struct FrameOptions {
   WorkerProcs workers = DefaultWorkerProcs();
   // Each creation step and timer action by name, for tests.
   std::function<void(const std::string& step)> onStep;
+  // Opens a folder in place of the system's file browser (tests); empty:
+  // the file browser.
+  std::function<void(const std::string& folder)> openFolder;
 };
 
 class CMainFrame : public QMainWindow, public IMainFrame, public IFrameCalls, public ILiveViewHost {
@@ -286,8 +290,9 @@ class CMainFrame : public QMainWindow, public IMainFrame, public IFrameCalls, pu
   void ClearScheduleRefs(int32_t scheduleId) override;
   void ClearTriggerRefs(int32_t triggerId) override;
 
-  // ---- calls into parts still to come (CMainFrame_Pending.cpp) -------------------
-  // Each does nothing until its part lands and defines it in its own file.
+  // ---- calls of the frame into its parts, each defined in the part's file:
+  // patrol (CMainFrame_Patrol.cpp), the configuration pane
+  // (CMainFrame_DeviceConfig.cpp), the editors (CMainFrame_Editors.cpp)
   void PatrolStep(int screen, int move, int slot);
   void RunDeviceConfigPane(CIDevice* device);
   void RunScheduleDialog();
@@ -456,6 +461,23 @@ class CMainFrame : public QMainWindow, public IMainFrame, public IFrameCalls, pu
   std::unique_ptr<IRecordingHost> recordingHost_;
   std::unique_ptr<RecordSupervisor> recording_;
 
+  // ---- patrol (CMainFrame_Patrol.cpp): StartPatrol, PatrolStep and
+  // SaveGroupOrder above; the pause of all screens (command 32891) and one
+  // step of a pane, with the slot now shown or -1 for a refused step
+ public:
+  void TogglePatrolPause();
+  int PatrolStepOnPane(CVideoPane* pane, int move, int slot);
+
+  // ---- pane commands (CMainFrame_PaneCommands.cpp): what the grids' device
+  // commands ask of the frame (ILiveViewHost)
+ public:
+  bool NoUsableRecordDrive() override;
+  std::string NewRecordFileName(CIDevice* device) override;
+  std::string NewSnapshotFileName(CIDevice* device) override;
+  int32_t RecordFileMinutes() override;
+  void OpenFolder(const std::string& folder) override;
+  void RunDeviceRequest(uint32_t deviceId, std::function<int32_t()> work, std::function<void(int32_t)> done) override;
+
   // ---- PTZ (CMainFrame_Ptz.cpp): the devices' request queues and the PTZ bar
  public:
   CPTZBar* PtzBarWnd() const;
@@ -465,6 +487,8 @@ class CMainFrame : public QMainWindow, public IMainFrame, public IFrameCalls, pu
   int32_t PtzSpeed() const;
   // The device of the selected player of the screen the main view shows.
   CIDevice* PtzSelectedDevice();
+  // The devices' request queue that PTZ uses too (one thread per device).
+  DeviceRequestQueue& DeviceRequests();
 
  private:
   class PtzParts;

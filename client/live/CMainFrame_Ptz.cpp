@@ -45,6 +45,7 @@ class CMainFrame::PtzParts : public IPtzHost {
   }
 
   CPTZBar* bar = nullptr;
+  DeviceRequestQueue& Queue() { return queue_; }
 
  private:
   CMainFrame& frame_;
@@ -65,6 +66,11 @@ CPTZBar* CMainFrame::PtzBarWnd() const { return ptz_ ? ptz_->bar : nullptr; }
 IPtzHost& CMainFrame::PtzHost() {
   if (!ptz_) ptz_.reset(new PtzParts(*this));
   return *ptz_;
+}
+
+DeviceRequestQueue& CMainFrame::DeviceRequests() {
+  if (!ptz_) ptz_.reset(new PtzParts(*this));
+  return ptz_->Queue();
 }
 
 int32_t CMainFrame::PtzSpeed() const { return ptz_ && ptz_->bar ? ptz_->bar->Speed() : 1; }

@@ -1,7 +1,6 @@
 // Screens and monitors, the saved display, the frame's calls into the
-// screens and their panes, and what the grids ask of the frame. Patrol
-// itself and the PTZ panel come with their parts; the hooks they fill are
-// marked below.
+// screens and their panes, and what the grids ask of the frame. Patrol's
+// steps are in CMainFrame_Patrol.cpp; the PTZ panel's hooks in its part.
 #include <QWindowStateChangeEvent>
 
 #include "CGroupTree.h"
@@ -16,6 +15,7 @@ namespace vimra {
 
 namespace {
 
+constexpr int kPausePatrol = 32891;
 constexpr int kPreviousGroup = 32899;
 constexpr int kNextGroup = 32898;
 
@@ -173,12 +173,8 @@ void CMainFrame::PatrolCommand(CVideoPane* pane, int command) {
     PatrolStep(0, command == kNextGroup ? 1 : 0, -1);
   else if (command == static_cast<int>(CVideoPane::TIMER_PATROL) && pane)
     PatrolStep(pane->Screen(), 1, -1);
-  // 32891 (pause and continue) comes with patrol.
+  else if (command == kPausePatrol)
+    TogglePatrolPause();
 }
-
-// ---- waiting for patrol
-
-void CMainFrame::StartPatrol(CVideoPane*) {}
-void CMainFrame::SaveGroupOrder(CVideoPane*) {}
 
 }  // namespace vimra

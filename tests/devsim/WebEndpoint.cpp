@@ -4,6 +4,7 @@
 
 #include "Connection.h"
 #include "DateTimePage.h"
+#include "DevicePage.h"
 
 namespace vimra::devsim {
 
@@ -85,6 +86,7 @@ class WebHandler : public ProtocolHandler {
 
 WebEndpoint::WebEndpoint(DevSim& device) : device_(device) {
   dateTime_ = AddPage(std::make_unique<DateTimePage>());
+  devicePage_ = AddPage(std::make_unique<DevicePage>());
   listener_.AddHandler(std::make_unique<WebHandler>(*this));
 }
 

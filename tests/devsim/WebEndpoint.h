@@ -1,7 +1,8 @@
 // The simulated device's web server: HTTP on the RTSP port minus 2000 (as the
 // programs derive it), Basic authorisation with the simulator's account, one
 // request per connection, and one page per path under "/goform/" (a WebPage
-// each; "/goform/date_time" is always there, more are added with AddPage).
+// each; "/goform/date_time" and "/goform/device" are always there, more are
+// added with AddPage).
 //
 // Threads: the listener's accept and connection threads, the owner's thread.
 // mutex_ guards the fault switch; each page guards its own state.
@@ -19,6 +20,7 @@
 namespace vimra::devsim {
 
 class DateTimePage;
+class DevicePage;
 
 // One request as the page sees it.
 struct WebRequest {
@@ -77,6 +79,8 @@ class WebEndpoint {
   void SetFault(WebFault fault);
   // The clock page, added by the constructor.
   DateTimePage& DateTime() const { return *dateTime_; }
+  // The settings page (alarm output), added by the constructor.
+  DevicePage& Device() const { return *devicePage_; }
 
   // The heads of the requests read, in order.
   std::vector<std::string> Requests() const { return listener_.Requests(); }
@@ -92,6 +96,7 @@ class WebEndpoint {
   DevSim& device_;
   std::map<std::string, std::unique_ptr<WebPage>> pages_;  // fixed once started
   DateTimePage* dateTime_ = nullptr;
+  DevicePage* devicePage_ = nullptr;
   mutable std::mutex mutex_;
   WebFault fault_ = WebFault::kNone;  // guarded by mutex_
   // The web port's listener: a simulator of its own whose first handler

@@ -1,8 +1,10 @@
 // Stand-ins for the live-view tests: a camera whose stream operations only
-// record what the grid asked of them, and a main frame that answers the
-// grid's questions from a device map and a list of panes.
+// record what the grid asked of them, a main frame that answers the grid's
+// questions from a device map and a list of panes, and two grids over them.
 #pragma once
 
+#include <QApplication>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -10,6 +12,9 @@
 
 #include "CIDevice.h"
 #include "CVideoPane.h"
+#include "ClientFixture.h"
+#include "Database.h"
+#include "DeviceRequestQueue.h"
 #include "DeviceStore.h"
 #include "ILiveViewHost.h"
 
@@ -60,15 +65,35 @@ class FakeCamera : public CIPCamera {
   int IsViewOpen() const override { return viewOpen ? 1 : 0; }
   int32_t IsRecording() const override { return recording ? 1 : 0; }
   int32_t IsAudioOn() const override { return audio ? 1 : 0; }
+  int32_t IsTalking() const override { return talking ? 1 : 0; }
   int32_t OpenAudio(int on) override {
     calls.push_back(on ? "OpenAudio 1" : "OpenAudio 0");
+    if (!audioResult) return 0;
     audio = on != 0;
     return 1;
   }
   int32_t OpenTalk(int on) override {
     calls.push_back(on ? "OpenTalk 1" : "OpenTalk 0");
+    if (!talkResult) return 0;
+    talking = on != 0;
     return 1;
   }
+  int32_t StartRecord(const std::string& path, int32_t seconds) override {
+    calls.push_back("StartRecord " + path + " " + std::to_string(seconds));
+    recording = recordResult != 0;
+    return recordResult;
+  }
+  int StopRecord() override {
+    calls.push_back("StopRecord");
+    recording = false;
+    return recordResult;
+  }
+  int32_t Snapshot(const std::string& path) override {
+    calls.push_back("Snapshot " + path);
+    return snapshotResult;
+  }
+  void StartAlarmOut() override { calls.push_back("StartAlarmOut"); }
+  void StopAlarmOut() override { calls.push_back("StopAlarmOut"); }
   int32_t GetClientParam(OVNET_ClientParam*) override { return 0; }
   int Disconnect(int link) override {
     calls.push_back("Disconnect " + std::to_string(link));
@@ -79,6 +104,11 @@ class FakeCamera : public CIPCamera {
   bool viewOpen = false;
   bool recording = false;
   bool audio = false;
+  bool talking = false;
+  int audioResult = 1;
+  int talkResult = 1;
+  int32_t recordResult = 1;
+  int32_t snapshotResult = 1;
   int32_t state = kStatePlaying;
   int startResult = 1;
   WindowHandle viewWnd = 0;
@@ -112,6 +142,26 @@ class FakeHost : public ILiveViewHost {
   int CurrentGroupMemberCount(CVideoPane*) override { return groupMembers; }
   void SaveGroupOrder(CVideoPane*) override { calls.push_back("SaveGroupOrder"); }
   void RefreshImageSliders(CIDevice*) override { calls.push_back("RefreshImageSliders"); }
+  bool NoUsableRecordDrive() override { return noRecordDrive; }
+  std::string NewRecordFileName(CIDevice* device) override {
+    return device ? recordFolder + "/" + device->GetName() + ".h264" : std::string();
+  }
+  std::string NewSnapshotFileName(CIDevice* device) override {
+    return device && !snapshotDay.empty() ? "/shots/" + snapshotDay + "/" + device->GetName() + ".jpg" : std::string();
+  }
+  int32_t RecordFileMinutes() override { return recordMinutes; }
+  void OpenFolder(const std::string& folder) override { openedFolders.push_back(folder); }
+  // The request runs on a queue thread of its own and its answer comes back
+  // through the Qt event queue, as in the frame.
+  void RunDeviceRequest(uint32_t deviceId, std::function<int32_t()> work, std::function<void(int32_t)> done) override {
+    if (!queue)
+      queue = std::make_unique<DeviceRequestQueue>(
+          [](std::function<void()> fn) { QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection); });
+    DeviceRequestQueue::Request request;
+    request.work = std::move(work);
+    request.done = std::move(done);
+    queue->Submit(deviceId, std::move(request));
+  }
 
   FakeCamera* Add(std::unique_ptr<FakeCamera> camera) {
     FakeCamera* raw = camera.get();
@@ -127,6 +177,38 @@ class FakeHost : public ILiveViewHost {
   int groupMembers = 0;
   CGuiTabWnd* tabs = nullptr;
   CPopWndPane* pop = nullptr;
+  bool noRecordDrive = false;
+  std::string recordFolder = "/records";
+  std::string snapshotDay = "2026-12-15";  // empty: no snapshot folder
+  int32_t recordMinutes = 30;
+  std::vector<std::string> openedFolders;
+  std::unique_ptr<DeviceRequestQueue> queue;  // last: its threads end first
+};
+
+// Two screens' grids over the stand-in frame with two cameras, Gate (ID
+// 10) and Hall (ID 20), shown nowhere yet; the user's rights are set in the
+// database.
+class TwoPanes : public ClientDbTest {
+ protected:
+  void SetUp() override {
+    ClientDbTest::SetUp();
+    for (int screen : {0, 1}) {
+      panes_[screen] = std::make_unique<CVideoPane>(&host_);
+      panes_[screen]->SetScreen(screen);
+      panes_[screen]->resize(640, 480);
+      host_.panes.push_back(panes_[screen].get());
+    }
+    gate_ = host_.Add(std::make_unique<FakeCamera>(10, "Gate"));
+    hall_ = host_.Add(std::make_unique<FakeCamera>(20, "Hall"));
+  }
+  void SetRights(uint32_t rights) {
+    ASSERT_EQ(db::ExecSql(db::SystemDb(), "UPDATE [USER] SET [OPERATE] = ?", {rights}), 1);
+  }
+
+  FakeHost host_;
+  std::unique_ptr<CVideoPane> panes_[2];
+  FakeCamera* gate_ = nullptr;
+  FakeCamera* hall_ = nullptr;
 };
 
 }  // namespace vimra::test

@@ -18,22 +18,8 @@
 namespace vimra {
 namespace {
 
-class Pane : public test::ClientDbTest {
+class Pane : public test::TwoPanes {
  protected:
-  void SetUp() override {
-    test::ClientDbTest::SetUp();
-    for (int screen : {0, 1}) {
-      panes_[screen] = std::make_unique<CVideoPane>(&host_);
-      panes_[screen]->SetScreen(screen);
-      panes_[screen]->resize(640, 480);
-      host_.panes.push_back(panes_[screen].get());
-    }
-    gate_ = host_.Add(std::make_unique<test::FakeCamera>(10, "Gate"));
-    hall_ = host_.Add(std::make_unique<test::FakeCamera>(20, "Hall"));
-  }
-  void SetRights(uint32_t rights) {
-    ASSERT_EQ(db::ExecSql(db::SystemDb(), "UPDATE [USER] SET [OPERATE] = ?", {rights}), 1);
-  }
   static std::string Start(CVideoPlayer* p, int count) {
     return "StartView " + std::to_string(p->DisplayHandle()) + " " + std::to_string(count);
   }
@@ -47,11 +33,6 @@ class Pane : public test::ClientDbTest {
     data->setData(kDeviceDragMimeType, EncodeDeviceDrag(id));
     return data;
   }
-
-  test::FakeHost host_;
-  std::unique_ptr<CVideoPane> panes_[2];
-  test::FakeCamera* gate_ = nullptr;
-  test::FakeCamera* hall_ = nullptr;
 };
 
 TEST_F(Pane, StartLiveViewInItsSituations) {

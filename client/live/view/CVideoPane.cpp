@@ -413,6 +413,7 @@ void CVideoPane::OnDragRelease(QPoint at) {
     return;
   }
   const bool moved = target != selected_;
+  lastMove_ = {CellOf(selected_), CellOf(target)};
   SwapPlayers(selected_, target);
   if (moved && paused) host_->SaveGroupOrder(this);
   EndDrag();

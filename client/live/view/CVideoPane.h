@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CVideoPlayer.h"
@@ -93,6 +94,10 @@ class CVideoPane : public QWidget {
   void SetPatrolTimer(uint32_t periodMs);
   void KillPatrolTimer();
   bool PatrolTimerRunning() const { return patrolTimer_.isActive(); }
+  int PatrolTimerPeriod() const { return patrolTimer_.interval(); }
+  // The cells of the last player moved by dragging: where it came from and
+  // where it went (-1 before any move).
+  std::pair<int, int> LastMovedCells() const { return lastMove_; }
 
   // ---- messages and commands
   // The players' messages (sent), by number.
@@ -141,6 +146,7 @@ class CVideoPane : public QWidget {
   bool keepAspect_ = false;
   bool fullScreen_ = false;
   QTimer patrolTimer_;
+  std::pair<int, int> lastMove_{-1, -1};
 };
 
 }  // namespace vimra

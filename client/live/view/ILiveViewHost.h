@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 namespace vimra {
 
@@ -49,6 +51,19 @@ class ILiveViewHost {
   virtual void SaveGroupOrder(CVideoPane* pane) = 0;
   // The PTZ panel reads the device's image settings into its sliders.
   virtual void RefreshImageSliders(CIDevice* device) = 0;
+
+  // Pane commands: whether no record drive is usable, the paths of a new
+  // normal record file and of a new snapshot of the device (empty: none to
+  // give), the length of one record file in minutes, the file browser, and
+  // the device's request queue: `work` runs there, `done` gets its result
+  // back on this thread (dropped when the frame is gone by then).
+  virtual bool NoUsableRecordDrive() = 0;
+  virtual std::string NewRecordFileName(CIDevice* device) = 0;
+  virtual std::string NewSnapshotFileName(CIDevice* device) = 0;
+  virtual int32_t RecordFileMinutes() = 0;
+  virtual void OpenFolder(const std::string& folder) = 0;
+  virtual void RunDeviceRequest(uint32_t deviceId, std::function<int32_t()> work,
+                                std::function<void(int32_t)> done) = 0;
 };
 
 }  // namespace vimra
