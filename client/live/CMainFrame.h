@@ -495,6 +495,9 @@ class CMainFrame : public QMainWindow, public IMainFrame, public IFrameCalls, pu
   CIDevice* PtzSelectedDevice();
   // The devices' request queue that PTZ uses too (one thread per device).
   DeviceRequestQueue& DeviceRequests();
+  // A player's mouse-drag window: the PTZ host and the bar's speed.
+  IPtzHost* PtzDragHost() override;
+  int32_t PtzDragSpeed() override;
 
  private:
   class PtzParts;

@@ -12,52 +12,43 @@
 #include "FrameCommands.h"
 #include "IPtzHost.h"
 #include "QueuedDeviceCalls.h"
+#include "QueuedPtzHost.h"
 
 namespace vimra {
 
-class CMainFrame::PtzParts : public IPtzHost {
+class CMainFrame::PtzParts {
  public:
   explicit PtzParts(CMainFrame& frame)
-      : frame_(frame),
-        // Qt drops a hand-over whose frame is gone before it runs.
-        queue_([&frame](std::function<void()> fn) {
+      : queue_([&frame](std::function<void()> fn) {
+          // Qt drops a hand-over whose frame is gone before it runs.
           QMetaObject::invokeMethod(&frame, std::move(fn), Qt::QueuedConnection);
         }),
-        calls_(queue_, [&frame](uint32_t id) { return frame.GetDevice(id); }) {
+        calls_(queue_, [&frame](uint32_t id) { return frame.GetDevice(id); }),
+        host(calls_, [&frame] { return frame.PtzSelectedDevice(); }) {
     SetClientStopQueue(&queue_);
   }
-  ~PtzParts() override {
+  ~PtzParts() {
     // An open drag window stops its motion through this host: before it goes.
     if (CWindowScroller* scroller = CWindowScroller::Active()) scroller->End();
     SetClientStopQueue(nullptr);
-  }
-
-  CIDevice* SelectedDevice() override { return frame_.PtzSelectedDevice(); }
-  CIDevice* FindDevice(uint32_t id) override { return frame_.GetDevice(id); }
-  void PTZCommand(CIDevice& device, int32_t command, int32_t speed, std::chrono::milliseconds pause) override {
-    calls_.PTZCommand(device, command, speed, pause);
-  }
-  void SetShowParam(CIDevice& device, int32_t b, int32_t c, int32_t s, int32_t kind) override {
-    calls_.SetShowParam(device, b, c, s, kind);
-  }
-  void GetShowParam(CIDevice& device, std::function<void(uint8_t, uint8_t, uint8_t)> onValues) override {
-    calls_.GetShowParam(device, std::move(onValues));
   }
 
   CPTZBar* bar = nullptr;
   DeviceRequestQueue& Queue() { return queue_; }
 
  private:
-  CMainFrame& frame_;
   DeviceRequestQueue queue_;
   QueuedDeviceCalls calls_;
+
+ public:
+  QueuedPtzHost host;  // after the calls it goes through
 };
 
 void CMainFrame::PtzPartsDeleter::operator()(PtzParts* parts) const { delete parts; }
 
 QWidget* CMainFrame::CreatePtzBar() {
   if (!ptz_) ptz_.reset(new PtzParts(*this));
-  ptz_->bar = new CPTZBar(*ptz_, this);
+  ptz_->bar = new CPTZBar(ptz_->host, this);
   return ptz_->bar;
 }
 
@@ -65,7 +56,7 @@ CPTZBar* CMainFrame::PtzBarWnd() const { return ptz_ ? ptz_->bar : nullptr; }
 
 IPtzHost& CMainFrame::PtzHost() {
   if (!ptz_) ptz_.reset(new PtzParts(*this));
-  return *ptz_;
+  return ptz_->host;
 }
 
 DeviceRequestQueue& CMainFrame::DeviceRequests() {
@@ -74,6 +65,10 @@ DeviceRequestQueue& CMainFrame::DeviceRequests() {
 }
 
 int32_t CMainFrame::PtzSpeed() const { return ptz_ && ptz_->bar ? ptz_->bar->Speed() : 1; }
+
+IPtzHost* CMainFrame::PtzDragHost() { return &PtzHost(); }
+
+int32_t CMainFrame::PtzDragSpeed() { return PtzSpeed(); }
 
 CIDevice* CMainFrame::PtzSelectedDevice() {
   bool activate = false;

@@ -2,19 +2,45 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QTableView>
+#include <QVBoxLayout>
 
 #include "Ipc.h"
+#include "LangPack.h"
 #include "LangTranslate.h"
 
 namespace vimra::hosts {
 
-ServiceHostDialog::ServiceHostDialog(const QString& title, const QIcon& icon, QWidget* parent)
-    : QDialog(parent), title_(title), icon_(icon), topMost_(new QCheckBox(QStringLiteral("Top most"), this)) {
+namespace {
+
+QPushButton* Button(const char* text, int id, QWidget* parent) {
+  auto* b = new QPushButton(QString::fromLatin1(text), parent);
+  b->setAutoDefault(false);  // Enter presses nothing
+  lang::SetCtrlId(b, id);
+  return b;
+}
+
+}  // namespace
+
+ServiceHostDialog::ServiceHostDialog(const QString& title, const QIcon& icon, const char* settingsText,
+                                     const HostWindowIds& ids, QWidget* parent)
+    : QDialog(parent),
+      title_(title),
+      icon_(icon),
+      ids_(ids),
+      topMost_(new QCheckBox(QStringLiteral("Top most"), this)),
+      list_(new QTableView(this)),
+      start_(Button("Start service", ids.start, this)),
+      stop_(Button("Stop service", ids.stop, this)),
+      settings_(Button(settingsText, ids.settings, this)) {
   showMessage = [this](const QString& text) { QMessageBox::information(this, title_, text); };
   askOk = [this](const QString& text) {
     return QMessageBox::warning(this, title_, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
@@ -25,12 +51,66 @@ ServiceHostDialog::ServiceHostDialog(const QString& title, const QIcon& icon, QW
     setWindowFlag(Qt::WindowStaysOnTopHint, on);
     show();
   });
+
+  lang::SetCtrlId(topMost_, ids.topMost);
+  list_->setShowGrid(true);
+  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list_->verticalHeader()->hide();
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(start_);
+  buttons->addWidget(stop_);
+  buttons->addWidget(settings_);
+  buttons->addStretch();
+  buttons->addWidget(topMost_);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(list_);
+  layout->addLayout(buttons);
+
+  stop_->setEnabled(false);
+  connect(start_, &QPushButton::clicked, this, [this] { OnStart(); });
+  connect(stop_, &QPushButton::clicked, this, [this] { OnStop(); });
+  connect(settings_, &QPushButton::clicked, this, [this] { OnSettings(); });
+}
+
+void ServiceHostDialog::ShowModel(QAbstractItemModel* model, std::initializer_list<int> columnWidths) {
+  list_->setModel(model);
+  int column = 0;
+  for (int width : columnWidths) list_->setColumnWidth(column++, width);
+}
+
+void ServiceHostDialog::InitDialog() {
+  lang::TranslateDialog(this, ids_.dialog);
+  if (!SetUpService()) {
+    start_->setEnabled(false);
+    stop_->setEnabled(false);
+    settings_->setEnabled(false);
+    return;
+  }
+  AddTrayIcon();
+  ServiceReady();
+  OnStart();
+}
+
+void ServiceHostDialog::OnStart() {
+  if (StartService()) SetRunning(true);
+}
+
+void ServiceHostDialog::OnStop() {
+  StopService();
+  SetRunning(false);
+}
+
+void ServiceHostDialog::SetRunning(bool running) {
+  start_->setEnabled(!running);
+  stop_->setEnabled(running);
 }
 
 void ServiceHostDialog::OnExit() {
-  if (!askOk(ExitQuestion())) return;
+  if (!askOk(QString::fromStdString(lang::GetLangString(ids_.exitQuestion)))) return;
   show();
-  StopForExit();
+  OnStop();
   if (tray_) tray_->hide();
   done(0);
 }
@@ -41,14 +121,14 @@ void ServiceHostDialog::BringToFront() {
   activateWindow();
 }
 
-void ServiceHostDialog::AddTrayIcon(int menuId, int exitCommandId) {
+void ServiceHostDialog::AddTrayIcon() {
   if (tray_ || !QSystemTrayIcon::isSystemTrayAvailable()) return;
   tray_ = new QSystemTrayIcon(icon_, this);
   tray_->setToolTip(title_);
   auto* menu = new QMenu(this);
   QAction* exit = menu->addAction(QStringLiteral("Exit"));
-  lang::SetCmdId(exit, exitCommandId);
-  lang::TranslateMenu(menu, menuId);
+  lang::SetCmdId(exit, ids_.trayExit);
+  lang::TranslateMenu(menu, ids_.trayMenu);
   connect(exit, &QAction::triggered, this, [this] { OnExit(); });
   tray_->setContextMenu(menu);
   connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {

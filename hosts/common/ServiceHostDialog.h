@@ -1,7 +1,9 @@
-// What the service hosts' windows share: the notification-area icon (a
-// click shows or hides the window, its menu holds "Exit"), closing that
-// only hides the window behind the icon, a confirmed exit, Esc and Enter
-// swallowed, and the "top most" switch. Where the desktop has no
+// What the service hosts' windows share: a table of what the service does
+// above start, stop and settings buttons and the "top most" switch, the
+// set-up that leaves the window inert when the service cannot be set up,
+// the notification-area icon (a click shows or hides the window, its menu
+// holds "Exit"), closing that only hides the window behind the icon, a
+// confirmed exit, and Esc and Enter swallowed. Where the desktop has no
 // notification area there is no icon and the window never hides: closing
 // it then asks to exit.
 //
@@ -10,11 +12,16 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
+class QAbstractItemModel;
 class QCheckBox;
+class QPushButton;
 class QSystemTrayIcon;
+class QTableView;
 
 namespace vimra::ipc {
 class WindowRegistration;
@@ -22,16 +29,42 @@ class WindowRegistration;
 
 namespace vimra::hosts {
 
+// A host's dialog, control, menu and command ids and its exit question (the
+// language file's keys).
+struct HostWindowIds {
+  int dialog = 0;
+  int start = 0;
+  int stop = 0;
+  int settings = 0;
+  int topMost = 0;
+  int trayMenu = 0;
+  int trayExit = 0;
+  uint32_t exitQuestion = 0;
+};
+
 class ServiceHostDialog : public QDialog {
  public:
-  ServiceHostDialog(const QString& title, const QIcon& icon, QWidget* parent = nullptr);
+  // `settingsText` is the settings button's own text.
+  ServiceHostDialog(const QString& title, const QIcon& icon, const char* settingsText, const HostWindowIds& ids,
+                    QWidget* parent = nullptr);
 
+  // The dialog's set-up: the service's set-up, the icon, the start. A
+  // service that cannot be set up leaves the window there, inert.
+  void InitDialog();
+
+  // Button and menu actions.
+  void OnStart();
+  void OnStop();
+  virtual void OnSettings() = 0;
   // Asks first; on OK shows the window, stops the service, removes the
   // icon and ends the dialog.
   void OnExit();
   // Shows the window in front (also when hidden behind the icon).
   void BringToFront();
 
+  QTableView* ListView() const { return list_; }
+  QPushButton* StartButton() const { return start_; }
+  QPushButton* StopButton() const { return stop_; }
   QCheckBox* TopMostBox() const { return topMost_; }
   QSystemTrayIcon* TrayIcon() const { return tray_; }  // null without a notification area
 
@@ -40,21 +73,34 @@ class ServiceHostDialog : public QDialog {
   std::function<bool(const QString& text)> askOk;
 
  protected:
-  // The exit question, and what exit stops before the window ends.
-  virtual QString ExitQuestion() const = 0;
-  virtual void StopForExit() = 0;
+  // The service behind the buttons. SetUpService and StartService report
+  // their failures themselves.
+  virtual bool SetUpService() = 0;
+  virtual bool StartService() = 0;
+  virtual void StopService() = 0;
+  // After a successful set-up, just before the first start.
+  virtual void ServiceReady() {}
 
-  // The icon with its menu of one entry (menu and command ids for the
-  // language file); nothing where there is no notification area.
-  void AddTrayIcon(int menuId, int exitCommandId);
+  // The table's rows and its column widths (once the model is there).
+  void ShowModel(QAbstractItemModel* model, std::initializer_list<int> columnWidths);
 
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  void SetRunning(bool running);
+  // The icon with its menu of one entry; nothing where there is no
+  // notification area.
+  void AddTrayIcon();
+
   const QString title_;
   const QIcon icon_;
+  const HostWindowIds ids_;
   QCheckBox* topMost_;
+  QTableView* list_;
+  QPushButton* start_;
+  QPushButton* stop_;
+  QPushButton* settings_;
   QSystemTrayIcon* tray_ = nullptr;
 };
 

@@ -2,29 +2,17 @@
 // (every address, or one of this host's) and the listen port.
 #pragma once
 
-#include <QDialog>
 #include <string>
 
-class QComboBox;
-class QSpinBox;
+#include "HostSettingsDialog.h"
 
 namespace vimra::depot {
 
-class CConfigDlg : public QDialog {
+class CConfigDlg : public hosts::HostSettingsDialog {
  public:
   // The list holds "(0.0.0.0)Any" and this host's addresses; `address` is
   // selected when listed, else the first entry.
   CConfigDlg(const std::string& address, int port, QWidget* parent = nullptr);
-
-  std::string Address() const;
-  int Port() const;
-
-  QComboBox* AddressList() const { return addresses_; }
-  QSpinBox* PortBox() const { return port_; }
-
- private:
-  QComboBox* addresses_;
-  QSpinBox* port_;
 };
 
 }  // namespace vimra::depot

@@ -1,13 +1,8 @@
 #include "CDepotDlg.h"
 
-#include <QCheckBox>
 #include <QCoreApplication>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QPainter>
-#include <QPushButton>
 #include <QTableView>
-#include <QVBoxLayout>
 
 #include "CConfigDlg.h"
 #include "DepotStrings.h"
@@ -28,14 +23,8 @@ class NoticeEvent : public QEvent {
   const DepotNotice notice;
 };
 
-constexpr int kColumnWidths[ClientLogModel::kColumns] = {150, 150, 100, 500};
-
-QPushButton* Button(const char* text, int id, QWidget* parent) {
-  auto* b = new QPushButton(QString::fromLatin1(text), parent);
-  b->setAutoDefault(false);  // Enter presses nothing
-  lang::SetCtrlId(b, id);
-  return b;
-}
+constexpr hosts::HostWindowIds kWindowIds{IDD_DEPOT,   IDC_START,     IDC_STOP,     IDC_SETTINGS,
+                                          IDC_TOPMOST, IDR_TRAY_MENU, ID_TRAY_EXIT, IDS_EXIT_QUESTION};
 
 }  // namespace
 
@@ -55,11 +44,7 @@ QIcon DepotIcon() {
 }
 
 CDepotDlg::CDepotDlg(QWidget* parent)
-    : ServiceHostDialog(QStringLiteral("Depot"), DepotIcon(), parent),
-      log_(new QTableView(this)),
-      start_(Button("Start service", IDC_START, this)),
-      stop_(Button("Stop service", IDC_STOP, this)),
-      settings_(Button("System settings", IDC_SETTINGS, this)) {
+    : ServiceHostDialog(QStringLiteral("Depot"), DepotIcon(), "System settings", kWindowIds, parent) {
   runSettings = [](CConfigDlg& dialog) { return dialog.exec() == QDialog::Accepted; };
 
   DepotController::Ui ui;
@@ -70,29 +55,8 @@ CDepotDlg::CDepotDlg(QWidget* parent)
   };
   controller_ = std::make_unique<DepotController>(std::move(ui));
 
-  lang::SetCtrlId(TopMostBox(), IDC_TOPMOST);
-  log_->setModel(&controller_->Log());
-  log_->setShowGrid(true);
-  log_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  log_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  log_->verticalHeader()->hide();
-  for (int c = 0; c < ClientLogModel::kColumns; ++c) log_->setColumnWidth(c, kColumnWidths[c]);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(start_);
-  buttons->addWidget(stop_);
-  buttons->addWidget(settings_);
-  buttons->addStretch();
-  buttons->addWidget(TopMostBox());
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(log_);
-  layout->addLayout(buttons);
+  ShowModel(&controller_->Log(), {150, 150, 100, 500});
   resize(940, 420);
-
-  stop_->setEnabled(false);
-  connect(start_, &QPushButton::clicked, this, [this] { OnStart(); });
-  connect(stop_, &QPushButton::clicked, this, [this] { OnStop(); });
-  connect(settings_, &QPushButton::clicked, this, [this] { OnSettings(); });
 }
 
 CDepotDlg::~CDepotDlg() {
@@ -100,47 +64,23 @@ CDepotDlg::~CDepotDlg() {
   controller_->Stop();
 }
 
-void CDepotDlg::InitDialog() {
-  lang::TranslateDialog(this, IDD_DEPOT);
-  if (!controller_->SetUp()) {
-    // Without a database or settings the window stays, inert.
-    start_->setEnabled(false);
-    stop_->setEnabled(false);
-    settings_->setEnabled(false);
-    return;
-  }
-  AddTrayIcon(IDR_TRAY_MENU, ID_TRAY_EXIT);
-  OnStart();
-  controller_->Log().Retranslate();
-}
+bool CDepotDlg::SetUpService() { return controller_->SetUp(); }
 
-void CDepotDlg::OnStart() {
-  if (controller_->Start()) SetRunning(true);
-}
+bool CDepotDlg::StartService() { return controller_->Start(); }
 
-void CDepotDlg::OnStop() {
-  controller_->Stop();
-  SetRunning(false);
-}
+void CDepotDlg::StopService() { controller_->Stop(); }
 
-void CDepotDlg::SetRunning(bool running) {
-  start_->setEnabled(!running);
-  stop_->setEnabled(running);
-}
+void CDepotDlg::ServiceReady() { controller_->Log().Retranslate(); }
 
 void CDepotDlg::OnSettings() {
   CConfigDlg dialog(controller_->ListenIp(), controller_->ListenPort(), this);
   if (runSettings(dialog)) controller_->ApplySettings(dialog.Address(), dialog.Port());
 }
 
-QString CDepotDlg::ExitQuestion() const { return QString::fromStdString(lang::GetLangString(IDS_EXIT_QUESTION)); }
-
-void CDepotDlg::StopForExit() { OnStop(); }
-
 void CDepotDlg::customEvent(QEvent* event) {
   if (event->type() != kNoticeEventType) return;
   controller_->HandleNotice(static_cast<NoticeEvent*>(event)->notice);
-  log_->scrollToBottom();
+  LogView()->scrollToBottom();
 }
 
 }  // namespace vimra::depot

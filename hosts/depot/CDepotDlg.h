@@ -1,6 +1,6 @@
-// The window of the record file server host: the client log, start and
-// stop of the service, the settings, "top most", and the notification-area
-// icon (ServiceHostDialog: closing the window hides it behind the icon;
+// The window of the record file server host: the client log on the service
+// hosts' shared window (ServiceHostDialog: start, stop, settings, "top
+// most", the notification-area icon that closing hides the window behind;
 // where the desktop has no notification area the window never hides, and
 // closing it asks to exit).
 //
@@ -15,7 +15,6 @@
 #include "DepotController.h"
 #include "ServiceHostDialog.h"
 
-class QPushButton;
 class QTableView;
 
 namespace vimra::depot {
@@ -27,33 +26,22 @@ class CDepotDlg : public hosts::ServiceHostDialog {
   explicit CDepotDlg(QWidget* parent = nullptr);
   ~CDepotDlg() override;
 
-  // The dialog's set-up: database, settings, icon, start of the service.
-  void InitDialog();
-
-  // Button and menu actions.
-  void OnStart();
-  void OnStop();
-  void OnSettings();
+  void OnSettings() override;
 
   DepotController& Controller() { return *controller_; }
-  QTableView* LogView() const { return log_; }
-  QPushButton* StartButton() const { return start_; }
-  QPushButton* StopButton() const { return stop_; }
+  QTableView* LogView() const { return ListView(); }
   // The settings dialog, replaceable for tests.
   std::function<bool(CConfigDlg& dialog)> runSettings;
 
  protected:
-  QString ExitQuestion() const override;
-  void StopForExit() override;
+  // Database and settings.
+  bool SetUpService() override;
+  bool StartService() override;
+  void StopService() override;
+  void ServiceReady() override;
   void customEvent(QEvent* event) override;
 
  private:
-  void SetRunning(bool running);
-
-  QTableView* log_;
-  QPushButton* start_;
-  QPushButton* stop_;
-  QPushButton* settings_;
   std::unique_ptr<DepotController> controller_;
 };
 

@@ -7,13 +7,10 @@
 // the engine's threads.
 #pragma once
 
-#include <QAbstractTableModel>
-#include <QString>
-#include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
+#include "HostTableModel.h"
 #include "OVDepot.h"
 
 namespace vimra::depot {
@@ -27,7 +24,7 @@ struct DepotNotice {
   RecClientRequest request;
 };
 
-class ClientLogModel : public QAbstractTableModel {
+class ClientLogModel : public hosts::HostTableModel {
  public:
   static constexpr int kColumns = 4;
   static constexpr int kKeptRows = 200;  // the row being added comes on top
@@ -36,19 +33,6 @@ class ClientLogModel : public QAbstractTableModel {
 
   // Appends the notice's row stamped with the local time now.
   void AddNotice(const DepotNotice& notice);
-  // Column titles from the language texts (again after a language change).
-  void Retranslate();
-
-  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-  QVariant data(const QModelIndex& index, int role) const override;
-  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-  QString Cell(int row, int column) const;
-
- private:
-  std::vector<std::array<QString, kColumns>> rows_;
-  std::array<QString, kColumns> titles_;
 };
 
 }  // namespace vimra::depot

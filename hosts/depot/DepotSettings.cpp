@@ -5,15 +5,10 @@
 namespace vimra::depot {
 
 SettingsRead ReadDepotSettings(DepotSettings* settings) {
-  db::Recordset rs;
-  if (!db::OpenRecordset(rs, db::SystemDb(), "SELECT [ListenIP], [ListenPort] FROM [Depot]"))
-    return SettingsRead::Unreadable;
-  if (rs.IsEOF()) return SettingsRead::Empty;
-  for (; !rs.IsEOF(); rs.MoveNext()) {
+  return hosts::ReadSettingsRows("SELECT [ListenIP], [ListenPort] FROM [Depot]", [settings](db::Recordset& rs) {
     settings->listenIp = rs.Text("ListenIP");
     settings->listenPort = rs.Int("ListenPort");
-  }
-  return SettingsRead::Ok;
+  });
 }
 
 bool WriteDepotSettings(const DepotSettings& settings) {

@@ -7,21 +7,18 @@
 #include <vector>
 
 #include "HostAddresses.h"
+#include "HostSettings.h"
 
 namespace vimra::depot {
 
 using hosts::ListenAddressFor;
+using hosts::SettingsRead;
 
 struct DepotSettings {
   std::string listenIp;
   int listenPort = 0;
 };
 
-enum class SettingsRead {
-  Ok,
-  Unreadable,  // the table cannot be opened
-  Empty,       // it holds no row
-};
 SettingsRead ReadDepotSettings(DepotSettings* settings);
 // Updates every row. False when the database refuses.
 bool WriteDepotSettings(const DepotSettings& settings);

@@ -1,13 +1,8 @@
 #include "CRelayDlg.h"
 
-#include <QCheckBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QPainter>
-#include <QPushButton>
 #include <QTableView>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "CServerConfig.h"
 #include "LangPack.h"
@@ -19,14 +14,8 @@ namespace vimra::relay {
 
 namespace {
 
-constexpr int kColumnWidths[SourceListModel::kColumns] = {250, 100, 100};
-
-QPushButton* Button(const char* text, int id, QWidget* parent) {
-  auto* b = new QPushButton(QString::fromLatin1(text), parent);
-  b->setAutoDefault(false);  // Enter presses nothing
-  lang::SetCtrlId(b, id);
-  return b;
-}
+constexpr hosts::HostWindowIds kWindowIds{IDD_RELAY,   IDC_START,     IDC_STOP,     IDC_SETTINGS,
+                                          IDC_TOPMOST, IDR_TRAY_MENU, ID_TRAY_EXIT, IDS_EXIT_QUESTION};
 
 }  // namespace
 
@@ -48,12 +37,8 @@ QIcon RelayIcon() {
 }
 
 CRelayDlg::CRelayDlg(QWidget* parent)
-    : ServiceHostDialog(QStringLiteral("Relay"), RelayIcon(), parent),
+    : ServiceHostDialog(QStringLiteral("Relay"), RelayIcon(), "Settings", kWindowIds, parent),
       binding_(new WindowBinding(this)),
-      list_(new QTableView(this)),
-      start_(Button("Start service", IDC_START, this)),
-      stop_(Button("Stop service", IDC_STOP, this)),
-      settings_(Button("Settings", IDC_SETTINGS, this)),
       timer_(new QTimer(this)) {
   runSettings = [](CServerConfig& dialog) { return dialog.exec() == QDialog::Accepted; };
   RelayController::Ui ui;
@@ -68,31 +53,11 @@ CRelayDlg::CRelayDlg(QWidget* parent)
   binding_->OnMessage(castline::WM_TRANSMIT_STOP_CLIENT,
                       [this](uintptr_t w, intptr_t l) { controller_->OnStopClient(w, l); });
 
-  lang::SetCtrlId(TopMostBox(), IDC_TOPMOST);
-  lang::SetCtrlId(list_, IDC_SOURCES);
-  list_->setModel(&controller_->Sources());
-  list_->setShowGrid(true);
-  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  list_->setSelectionMode(QAbstractItemView::SingleSelection);
-  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  list_->verticalHeader()->hide();
-  for (int c = 0; c < SourceListModel::kColumns; ++c) list_->setColumnWidth(c, kColumnWidths[c]);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(start_);
-  buttons->addWidget(stop_);
-  buttons->addWidget(settings_);
-  buttons->addStretch();
-  buttons->addWidget(TopMostBox());
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(list_);
-  layout->addLayout(buttons);
+  lang::SetCtrlId(SourceView(), IDC_SOURCES);
+  SourceView()->setSelectionMode(QAbstractItemView::SingleSelection);
+  ShowModel(&controller_->Sources(), {250, 100, 100});
   resize(500, 320);
 
-  stop_->setEnabled(false);
-  connect(start_, &QPushButton::clicked, this, [this] { OnStart(); });
-  connect(stop_, &QPushButton::clicked, this, [this] { OnStop(); });
-  connect(settings_, &QPushButton::clicked, this, [this] { OnSettings(); });
   timer_->setInterval(kCountsTimerMs);
   connect(timer_, &QTimer::timeout, this, [this] { controller_->RefreshCounts(); });
 }
@@ -104,33 +69,15 @@ CRelayDlg::~CRelayDlg() {
 
 WindowHandle CRelayDlg::Handle() const { return binding_->Handle(); }
 
-void CRelayDlg::InitDialog() {
-  lang::TranslateDialog(this, IDD_RELAY);
-  if (!controller_->SetUp()) {
-    // Without settings the window stays, inert.
-    start_->setEnabled(false);
-    stop_->setEnabled(false);
-    settings_->setEnabled(false);
-    return;
-  }
-  AddTrayIcon(IDR_TRAY_MENU, ID_TRAY_EXIT);
+bool CRelayDlg::SetUpService() { return controller_->SetUp(); }
+
+bool CRelayDlg::StartService() { return controller_->Start(); }
+
+void CRelayDlg::StopService() { controller_->Stop(); }
+
+void CRelayDlg::ServiceReady() {
   controller_->Sources().Retranslate();
   timer_->start();
-  OnStart();
-}
-
-void CRelayDlg::OnStart() {
-  if (controller_->Start()) SetRunning(true);
-}
-
-void CRelayDlg::OnStop() {
-  controller_->Stop();
-  SetRunning(false);
-}
-
-void CRelayDlg::SetRunning(bool running) {
-  start_->setEnabled(!running);
-  stop_->setEnabled(running);
 }
 
 void CRelayDlg::OnSettings() {
@@ -138,9 +85,5 @@ void CRelayDlg::OnSettings() {
   CServerConfig dialog(s.listenIp, s.rtspPort, s.transPerChannel, this);
   if (runSettings(dialog)) controller_->ApplySettings(dialog.Address(), dialog.Port(), dialog.PerSource());
 }
-
-QString CRelayDlg::ExitQuestion() const { return QString::fromStdString(lang::GetLangString(IDS_EXIT_QUESTION)); }
-
-void CRelayDlg::StopForExit() { OnStop(); }
 
 }  // namespace vimra::relay

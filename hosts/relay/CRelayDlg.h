@@ -1,8 +1,9 @@
 // The window of the relay host: the list of the sources being relayed with
-// their client counts, start and stop of the server, the settings, "top
-// most", and the notification-area icon (ServiceHostDialog: closing the
-// window hides it behind the icon; where the desktop has no notification
-// area the window never hides, and closing it asks to exit).
+// their client counts on the service hosts' shared window
+// (ServiceHostDialog: start, stop, settings, "top most", the
+// notification-area icon that closing hides the window behind; where the
+// desktop has no notification area the window never hides, and closing it
+// asks to exit).
 //
 // User-interface thread only. The engine's messages arrive through the
 // window's handle (platform/window) as posted events and are handled by
@@ -16,7 +17,6 @@
 #include "RelayController.h"
 #include "ServiceHostDialog.h"
 
-class QPushButton;
 class QTableView;
 class QTimer;
 
@@ -33,36 +33,25 @@ class CRelayDlg : public hosts::ServiceHostDialog {
   explicit CRelayDlg(QWidget* parent = nullptr);
   ~CRelayDlg() override;
 
-  // The dialog's set-up: settings, icon, list, timer, start of the server.
-  void InitDialog();
-
-  // Button actions.
-  void OnStart();
-  void OnStop();
-  void OnSettings();
+  void OnSettings() override;
 
   RelayController& Controller() { return *controller_; }
   WindowHandle Handle() const;
-  QTableView* SourceView() const { return list_; }
-  QPushButton* StartButton() const { return start_; }
-  QPushButton* StopButton() const { return stop_; }
+  QTableView* SourceView() const { return ListView(); }
   QTimer* CountsTimer() const { return timer_; }
 
   // The settings dialog, replaceable for tests.
   std::function<bool(CServerConfig& dialog)> runSettings;
 
  protected:
-  QString ExitQuestion() const override;
-  void StopForExit() override;
+  // Settings; the list's titles and the counts timer once they are there.
+  bool SetUpService() override;
+  bool StartService() override;
+  void StopService() override;
+  void ServiceReady() override;
 
  private:
-  void SetRunning(bool running);
-
   WindowBinding* binding_;
-  QTableView* list_;
-  QPushButton* start_;
-  QPushButton* stop_;
-  QPushButton* settings_;
   QTimer* timer_;
   std::unique_ptr<RelayController> controller_;
 };

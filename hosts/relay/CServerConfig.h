@@ -3,15 +3,15 @@
 // 50).
 #pragma once
 
-#include <QDialog>
 #include <string>
 
-class QComboBox;
+#include "HostSettingsDialog.h"
+
 class QSpinBox;
 
 namespace vimra::relay {
 
-class CServerConfig : public QDialog {
+class CServerConfig : public hosts::HostSettingsDialog {
  public:
   static constexpr int kFewestPerSource = 5;
   static constexpr int kMostPerSource = 50;
@@ -20,17 +20,10 @@ class CServerConfig : public QDialog {
   // selected when listed, else the first entry.
   CServerConfig(const std::string& address, int port, int perSource, QWidget* parent = nullptr);
 
-  std::string Address() const;
-  int Port() const;
   int PerSource() const;
-
-  QComboBox* AddressList() const { return addresses_; }
-  QSpinBox* PortBox() const { return port_; }
   QSpinBox* PerSourceBox() const { return perSource_; }
 
  private:
-  QComboBox* addresses_;
-  QSpinBox* port_;
   QSpinBox* perSource_;
 };
 

@@ -36,16 +36,12 @@ bool OpenRelayDatabase() {
 
 SettingsRead ReadRelaySettings(RelaySettings* settings) {
   std::lock_guard<std::mutex> lock(DatabaseLock());
-  db::Recordset rs;
-  if (!db::OpenRecordset(rs, db::SystemDb(), "SELECT [ListenIP], [RTSPPort], [TransPerChannel] FROM [Castline]"))
-    return SettingsRead::Unreadable;
-  if (rs.IsEOF()) return SettingsRead::Empty;
-  for (; !rs.IsEOF(); rs.MoveNext()) {
-    settings->listenIp = rs.Text("ListenIP");
-    settings->rtspPort = rs.Int("RTSPPort");
-    settings->transPerChannel = rs.Int("TransPerChannel");
-  }
-  return SettingsRead::Ok;
+  return hosts::ReadSettingsRows("SELECT [ListenIP], [RTSPPort], [TransPerChannel] FROM [Castline]",
+                                 [settings](db::Recordset& rs) {
+                                   settings->listenIp = rs.Text("ListenIP");
+                                   settings->rtspPort = rs.Int("RTSPPort");
+                                   settings->transPerChannel = rs.Int("TransPerChannel");
+                                 });
 }
 
 bool WriteRelaySettings(const RelaySettings& settings) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Castline.h"
+#include "HostSettings.h"
 
 namespace vimra::relay {
 
@@ -25,11 +26,7 @@ struct RelaySettings {
   int rtspPort = 554;
   int transPerChannel = 10;
 };
-enum class SettingsRead {
-  Ok,
-  Unreadable,  // the table cannot be opened
-  Empty,       // it holds no row
-};
+using hosts::SettingsRead;
 SettingsRead ReadRelaySettings(RelaySettings* settings);
 // Updates every row. False when the database refuses.
 bool WriteRelaySettings(const RelaySettings& settings);

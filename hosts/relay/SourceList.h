@@ -5,15 +5,15 @@
 // User-interface thread only.
 #pragma once
 
-#include <QAbstractTableModel>
 #include <QString>
-#include <array>
 #include <cstdint>
 #include <vector>
 
+#include "HostTableModel.h"
+
 namespace vimra::relay {
 
-class SourceListModel : public QAbstractTableModel {
+class SourceListModel : public hosts::HostTableModel {
  public:
   static constexpr int kColumns = 3;
 
@@ -25,23 +25,9 @@ class SourceListModel : public QAbstractTableModel {
   void SetCount(int row, int32_t count);
   void Clear();
   int32_t SourceAt(int row) const;
-  // Column titles from the language texts (again after a language change).
-  void Retranslate();
-
-  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-  QVariant data(const QModelIndex& index, int role) const override;
-  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-  QString Cell(int row, int column) const;
 
  private:
-  struct Row {
-    std::array<QString, kColumns> cells;
-    int32_t sourceId = 0;
-  };
-  std::vector<Row> rows_;
-  std::array<QString, kColumns> titles_;
+  std::vector<int32_t> sourceIds_;  // one per row
 };
 
 }  // namespace vimra::relay

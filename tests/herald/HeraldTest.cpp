@@ -25,7 +25,7 @@
 #include "HeraldApp.h"
 #include "HeraldController.h"
 #include "HeraldFiles.h"
-#include "HeraldListModel.h"
+#include "HeraldPictures.h"
 #include "HeraldStrings.h"
 #include "Ipc.h"
 #include "LangPack.h"

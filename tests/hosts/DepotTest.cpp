@@ -1,12 +1,7 @@
 // The record file server host: its client log, its set-up from the
 // database, start and stop, settings and exit, driven offscreen.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QPushButton>
@@ -20,13 +15,11 @@
 #include "ClientLog.h"
 #include "Database.h"
 #include "DepotStrings.h"
-#include "LangPack.h"
+#include "HostFixture.h"
 #include "OVSocket.h"
-#include "QtApp.h"
 #include "RecordDownload.h"
 #include "RecordText.h"
 #include "Schema.h"
-#include "TestSupport.h"
 
 namespace {
 
@@ -44,33 +37,15 @@ DepotNotice Request(uint32_t kind, const std::string& address, uint16_t port, co
   return n;
 }
 
-class DepotHost : public test::WithQtApp<QApplication> {
+class DepotHost : public test::HostFixture<CDepotDlg> {
  protected:
-  void SetUp() override {
-    lang::SetBuiltinStrings(kDepotStrings, kDepotStringCount);
-    lang::SetToolIni("Depot.ini");
-  }
-  void TearDown() override {
-    db::CloseSystemDb();
-    lang::ResetLanguageForTest();
-  }
+  DepotHost() : HostFixture(kDepotStrings, kDepotStringCount, "Depot.ini") {}
 
   // A new installation whose [Depot] row holds these settings.
-  void Install(const std::string& listenIp, int port) {
+  void Install(const std::string& listenIp, int port) override {
     ASSERT_EQ(db::CreateMissingDatabases(), 1);
     ASSERT_EQ(db::OpenSystemDb(), 1);
     ASSERT_EQ(db::ExecSql(db::SystemDb(), "UPDATE [Depot] SET [ListenIP] = ?, [ListenPort] = ?", {listenIp, port}), 1);
-  }
-
-  // A dialog whose message boxes only record their texts.
-  std::unique_ptr<CDepotDlg> Dialog() {
-    auto dialog = std::make_unique<CDepotDlg>();
-    dialog->showMessage = [this](const QString& text) { messages_.push_back(text.toStdString()); };
-    dialog->askOk = [this](const QString& text) {
-      questions_.push_back(text.toStdString());
-      return answer_;
-    };
-    return dialog;
   }
 
   std::string StoredListenIp() {
@@ -78,11 +53,6 @@ class DepotHost : public test::WithQtApp<QApplication> {
     EXPECT_EQ(db::OpenRecordset(rs, db::SystemDb(), "SELECT [ListenIP] FROM [Depot]"), 1);
     return rs.Text("ListenIP");
   }
-
-  test::TempHome home_;
-  std::vector<std::string> messages_;
-  std::vector<std::string> questions_;
-  bool answer_ = true;
 };
 
 TEST_F(DepotHost, LogRowsOfRequestsAndLogouts) {
@@ -161,22 +131,7 @@ TEST_F(DepotHost, AnAddressThatIsNotThisHostsMeansEveryAddress) {
 }
 
 TEST_F(DepotHost, APortInUseLeavesTheServiceStopped) {
-  const int busy = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof at;
-  ASSERT_EQ(bind(busy, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-  ASSERT_EQ(listen(busy, 1), 0);
-  getsockname(busy, reinterpret_cast<sockaddr*>(&at), &len);
-  Install("127.0.0.1", ntohs(at.sin_port));
-  auto dialog = Dialog();
-  dialog->InitDialog();
-  close(busy);
-  EXPECT_FALSE(dialog->Controller().IsRunning());
-  EXPECT_EQ(messages_, std::vector<std::string>{"Starting the service failed, check the address or the port"});
-  EXPECT_TRUE(dialog->StartButton()->isEnabled());
-  EXPECT_FALSE(dialog->StopButton()->isEnabled());
+  StartOnABusyPort("Starting the service failed, check the address or the port");
 }
 
 TEST_F(DepotHost, SettingsWriteTheChosenAddress) {
@@ -205,15 +160,7 @@ TEST_F(DepotHost, ExitAsksThenStopsAndClosingWithoutATrayIsTheWayOut) {
   auto dialog = Dialog();
   dialog->InitDialog();
   dialog->show();
-  answer_ = false;
-  dialog->close();  // no notification area: closing asks to exit
-  EXPECT_EQ(questions_, std::vector<std::string>{"Exit?"});
-  EXPECT_TRUE(dialog->isVisible());
-  EXPECT_TRUE(dialog->Controller().IsRunning());
-  answer_ = true;
-  dialog->OnExit();
-  EXPECT_FALSE(dialog->isVisible());
-  EXPECT_FALSE(dialog->Controller().IsRunning());
+  DeclineThenExit(*dialog);
   EXPECT_EQ(dialog->Controller().Engine().ServicePort(), 0);
 }
 

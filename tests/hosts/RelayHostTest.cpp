@@ -1,13 +1,8 @@
 // The relay host: its look-ups over [Device], its set-up from [Castline],
 // the source list fed by the engine's messages, start and stop, settings
 // and exit, driven offscreen against the device simulator.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QPushButton>
@@ -18,14 +13,11 @@
 #include "CRelayDlg.h"
 #include "CServerConfig.h"
 #include "Castline.h"
-#include "Database.h"
-#include "LangPack.h"
-#include "QtApp.h"
+#include "HostFixture.h"
 #include "RelayDatabase.h"
 #include "RelayFixture.h"
 #include "RelayStrings.h"
 #include "Schema.h"
-#include "TestSupport.h"
 
 namespace {
 
@@ -33,27 +25,28 @@ using namespace vimra;
 using namespace vimra::relay;
 using castline::TransmitQueryInfo;
 
-class RelayHost : public test::WithQtApp<QApplication> {
+class RelayHost : public test::HostFixture<CRelayDlg> {
  protected:
+  RelayHost() : HostFixture(kRelayStrings, kRelayStringCount, "Relay.ini") {}
+
   void SetUp() override {
-    lang::SetBuiltinStrings(kRelayStrings, kRelayStringCount);
-    lang::SetToolIni("Relay.ini");
+    HostFixture::SetUp();
     castline::OVTransmitLibSetup();
   }
   void TearDown() override {
     castline::OVTransmitLibClose();
-    db::CloseSystemDb();
-    lang::ResetLanguageForTest();
+    HostFixture::TearDown();
   }
 
   // A new installation whose [Castline] row holds these settings.
-  void Install(const std::string& listenIp, int port, int perSource = 10) {
+  void Install(const std::string& listenIp, int port, int perSource) {
     ASSERT_EQ(db::CreateMissingDatabases(), 1);
     ASSERT_EQ(OpenRelayDatabase(), true);
     ASSERT_EQ(db::ExecSql(db::SystemDb(), "UPDATE [Castline] SET [ListenIP] = ?, [RTSPPort] = ?, [TransPerChannel] = ?",
                           {listenIp, port, perSource}),
               1);
   }
+  void Install(const std::string& listenIp, int port) override { Install(listenIp, port, 10); }
   void AddDevice(const test::DeviceRow& d, const std::string& name) {
     ASSERT_EQ(db::ExecSql(db::SystemDb(),
                           "INSERT INTO [Device] ([ID], [Type], [Name], [Host], [RtspPort], [ChannelNum], [User], "
@@ -62,22 +55,7 @@ class RelayHost : public test::WithQtApp<QApplication> {
               1);
   }
 
-  // A dialog whose message boxes only record their texts.
-  std::unique_ptr<CRelayDlg> Dialog() {
-    auto dialog = std::make_unique<CRelayDlg>();
-    dialog->showMessage = [this](const QString& text) { messages_.push_back(text.toStdString()); };
-    dialog->askOk = [this](const QString& text) {
-      questions_.push_back(text.toStdString());
-      return answer_;
-    };
-    return dialog;
-  }
   static uint16_t EnginePort() { return castline::OVTransmitEngine()->ListenPort(); }
-
-  test::TempHome home_;
-  std::vector<std::string> messages_;
-  std::vector<std::string> questions_;
-  bool answer_ = true;
 };
 
 TEST_F(RelayHost, LookUpsBetweenSourcesAndDevices) {
@@ -219,24 +197,7 @@ TEST_F(RelayHost, AnAddressThatIsNotThisHostsMeansEveryAddress) {
   }
 }
 
-TEST_F(RelayHost, APortInUseIsToldAndStartStaysEnabled) {
-  const int busy = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof at;
-  ASSERT_EQ(bind(busy, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-  ASSERT_EQ(listen(busy, 1), 0);
-  getsockname(busy, reinterpret_cast<sockaddr*>(&at), &len);
-  Install("127.0.0.1", ntohs(at.sin_port));
-  auto dialog = Dialog();
-  dialog->InitDialog();
-  close(busy);
-  EXPECT_FALSE(dialog->Controller().IsRunning());
-  EXPECT_EQ(messages_, std::vector<std::string>{"The port is in use, choose another port"});
-  EXPECT_TRUE(dialog->StartButton()->isEnabled());
-  EXPECT_FALSE(dialog->StopButton()->isEnabled());
-}
+TEST_F(RelayHost, APortInUseIsToldAndStartStaysEnabled) { StartOnABusyPort("The port is in use, choose another port"); }
 
 TEST_F(RelayHost, SettingsAreStoredAndApplyAtTheNextStart) {
   Install("(0.0.0.0)Any", 0, 10);
@@ -275,15 +236,7 @@ TEST_F(RelayHost, ExitAsksThenStopsAndEmptiesTheList) {
   dialog->InitDialog();
   dialog->show();
   dialog->Controller().Sources().AddSource(230, "Gate  (127.0.0.1)", "Main stream");
-  answer_ = false;
-  dialog->close();  // no notification area: closing asks to exit
-  EXPECT_EQ(questions_, std::vector<std::string>{"Exit?"});
-  EXPECT_TRUE(dialog->isVisible());
-  EXPECT_TRUE(dialog->Controller().IsRunning());
-  answer_ = true;
-  dialog->OnExit();
-  EXPECT_FALSE(dialog->isVisible());
-  EXPECT_FALSE(dialog->Controller().IsRunning());
+  DeclineThenExit(*dialog);
   EXPECT_EQ(EnginePort(), 0);
   EXPECT_EQ(dialog->SourceView()->model()->rowCount(), 0);
 }

@@ -4,14 +4,19 @@
 // build-test/screenshots.
 #include <QApplication>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTest>
 #include <set>
 
 #include "CVideoPane.h"
+#include "CWindowScroller.h"
 #include "ClientFixture.h"
 #include "DevSim.h"
 #include "DeviceDrag.h"
 #include "LiveViewFakes.h"
 #include "MediaStreamer.h"
+#include "QueuedPtzHost.h"
 #include "Vidlink.h"
 
 namespace vimra {
@@ -25,7 +30,7 @@ class GridPlays : public test::ClientDbTest {
   }
   static void TearDownTestSuite() { OVNET_Cleanup(); }
 
-  CIDevice* AddCamera(uint32_t id, const std::string& name, uint16_t port) {
+  CIDevice* AddCamera(uint32_t id, const std::string& name, uint16_t port, int channel = 1) {
     DeviceInfo info;
     info.Type = 3;
     info.ID = id;
@@ -34,7 +39,7 @@ class GridPlays : public test::ClientDbTest {
     info.RtspPort = port;
     info.User = "admin";
     info.Password = "12345";
-    info.ChannelNum = 1;
+    info.ChannelNum = channel;
     info.Protocol = 1;  // RTP interleaved in the RTSP connection
     auto device = std::make_unique<CIPCamera>(info);
     CIDevice* raw = device.get();
@@ -121,6 +126,70 @@ TEST_F(GridPlays, TwoSimulatorCamerasInFourThenNinePanes) {
   pane.StopLiveView(gate);
   pane.StopLiveView(hall);
   EXPECT_FALSE(gate->IsViewOpen());
+}
+
+// PTZ by mouse drag from a player: a middle press opens the drag window at
+// the player's centre, a click runs the camera, a turn stops and turns it,
+// and another device dropped on the player ends the window with a stop to
+// the camera that moved, before its live view goes.
+TEST_F(GridPlays, AMiddlePressSteersThePlayersCameraUntilItShowsAnother) {
+  devsim::DevSim sim;
+  ASSERT_TRUE(sim.Start());
+  AddCamera(10, "Gate", sim.Port(), 1);
+  AddCamera(20, "Hall", sim.Port(), 2);
+  DeviceRequestQueue queue(
+      [](std::function<void()> fn) { QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection); });
+  SetClientStopQueue(&queue);
+  QueuedDeviceCalls calls(queue, [this](uint32_t id) { return host_.GetDevice(id); });
+  QueuedPtzHost ptz(calls, [] { return nullptr; });
+  host_.ptz = &ptz;
+
+  CVideoPane pane(&host_);
+  host_.panes.push_back(&pane);
+  pane.resize(403, 203);
+  pane.show();
+  pane.SetLayout(1);
+  CVideoPlayer* player = pane.PlayerInCell(0);
+  ASSERT_TRUE(Drop(player, 10));
+  QTest::mousePress(player, Qt::MiddleButton, {}, QPoint(5, 5));
+  CWindowScroller* w = CWindowScroller::Active();
+  ASSERT_NE(w, nullptr);
+  const QPoint centre = player->mapToGlobal(QPoint(player->width() / 2, player->height() / 2));
+  EXPECT_EQ(w->Origin(), centre);
+  // As the window that holds the mouse gets them.
+  auto mouse = [&](QEvent::Type type, int dx, int dy, Qt::MouseButton button) {
+    const QPoint global = centre + QPoint(dx, dy);
+    QMouseEvent e(type, QPointF(w->mapFromGlobal(global)), QPointF(global), button, button, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+  };
+  mouse(QEvent::MouseMove, 60, 0, Qt::NoButton);
+  mouse(QEvent::MouseButtonPress, 60, 0, Qt::LeftButton);
+  ASSERT_TRUE(sim.WaitForPtz(1, 10000));
+  mouse(QEvent::MouseMove, 0, -40, Qt::NoButton);
+  ASSERT_TRUE(sim.WaitForPtz(3, 10000));
+  QImage shot = pane.grab().toImage();
+  {
+    QPainter p(&shot);
+    p.drawPixmap(pane.mapFromGlobal(w->geometry().topLeft()), w->grab());
+  }
+  shot.save(QString(VIMRA_SCREENSHOT_DIR) + "/ptz_drag_on_player.png");
+
+  ASSERT_TRUE(Drop(player, 20));
+  EXPECT_EQ(CWindowScroller::Active(), nullptr);
+  ASSERT_TRUE(sim.WaitForPtz(4, 10000));
+  EXPECT_TRUE(queue.WaitIdle(std::chrono::seconds(5)));
+  const auto log = sim.PtzLog();
+  ASSERT_EQ(log.size(), 4u);
+  const long long expected[][2] = {{1, 4}, {1, 0}, {1, 1}, {1, 0}};  // channel, command
+  for (size_t i = 0; i < log.size(); ++i) {
+    EXPECT_EQ(log[i].channel, expected[i][0]) << i;
+    EXPECT_EQ(log[i].command, expected[i][1]) << i;
+    EXPECT_EQ(log[i].speed, 31) << i;
+  }
+  EXPECT_GE(log[2].time - log[1].time, kTurnPause);
+  host_.ptz = nullptr;
+  pane.StopLiveView(host_.GetDevice(20));
+  SetClientStopQueue(nullptr);
 }
 
 }  // namespace

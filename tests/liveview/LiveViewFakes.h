@@ -142,6 +142,8 @@ class FakeHost : public ILiveViewHost {
   int CurrentGroupMemberCount(CVideoPane*) override { return groupMembers; }
   void SaveGroupOrder(CVideoPane*) override { calls.push_back("SaveGroupOrder"); }
   void RefreshImageSliders(CIDevice*) override { calls.push_back("RefreshImageSliders"); }
+  IPtzHost* PtzDragHost() override { return ptz; }
+  int32_t PtzDragSpeed() override { return 31; }
   bool NoUsableRecordDrive() override { return noRecordDrive; }
   std::string NewRecordFileName(CIDevice* device) override {
     return device ? recordFolder + "/" + device->GetName() + ".h264" : std::string();
@@ -177,6 +179,7 @@ class FakeHost : public ILiveViewHost {
   int groupMembers = 0;
   CGuiTabWnd* tabs = nullptr;
   CPopWndPane* pop = nullptr;
+  IPtzHost* ptz = nullptr;
   bool noRecordDrive = false;
   std::string recordFolder = "/records";
   std::string snapshotDay = "2026-12-15";  // empty: no snapshot folder

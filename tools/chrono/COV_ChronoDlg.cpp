@@ -18,9 +18,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "ChronoListModel.h"
+#include "ChronoIcons.h"
 #include "LangPack.h"
 #include "LangTranslate.h"
+#include "ToolListModel.h"
 #include "VideoWidget.h"
 
 namespace vimra::chrono {
@@ -28,6 +29,8 @@ namespace vimra::chrono {
 namespace {
 
 constexpr uint32_t kAboutText = 101;
+constexpr uint32_t kDeviceNameText = 103;
+constexpr uint32_t kResultText = 105;
 constexpr int kTimer1Ms = 1000;
 
 template <typename W>
@@ -36,17 +39,30 @@ W* WithId(W* widget, int id) {
   return widget;
 }
 
-QTableView* MakeList(ChronoListModel* model, std::initializer_list<int> widths, QWidget* parent) {
-  auto* view = new QTableView(parent);
-  view->setModel(model);
-  view->setSelectionBehavior(QAbstractItemView::SelectRows);
-  view->setSelectionMode(QAbstractItemView::SingleSelection);
-  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  view->setShowGrid(true);
-  view->setIconSize(QSize(20, 20));
-  view->verticalHeader()->hide();
-  view->verticalHeader()->setDefaultSectionSize(22);
-  view->horizontalHeader()->setHighlightSections(false);
+// The device list (one column, "Device name") or the chosen list ("Device
+// name", "Result") over the controller's rows; rows share one icon.
+tools::ToolListModel* ListModel(const ChronoController& controller, bool chosen, QObject* parent) {
+  tools::ToolListModel::Source source;
+  source.columns = chosen ? 2 : 1;
+  if (chosen) {
+    source.rows = [&controller] { return controller.Chosen().size(); };
+    source.text = [&controller](size_t row, int column) {
+      const ChosenRow& c = controller.Chosen()[row];
+      return QString::fromStdString(column == 0 ? c.record->name : c.result);
+    };
+  } else {
+    source.rows = [&controller] { return controller.Devices().size(); };
+    source.text = [&controller](size_t row, int) { return QString::fromStdString(controller.Devices()[row]->name); };
+  }
+  source.picture = [icon = DeviceRowIcon()](size_t) { return QVariant(icon); };
+  source.title = [](int column) {
+    return QString::fromStdString(lang::GetLangString(column == 0 ? kDeviceNameText : kResultText));
+  };
+  return new tools::ToolListModel(std::move(source), parent);
+}
+
+QTableView* MakeList(tools::ToolListModel* model, std::initializer_list<int> widths, QWidget* parent) {
+  QTableView* view = tools::MakeListView(model, 20, parent);
   int column = 0;
   int total = 0;
   for (int w : widths) {
@@ -71,7 +87,7 @@ COV_ChronoDlg::COV_ChronoDlg(web::Timeouts timeouts, QWidget* parent)
   BuildTray();
   binding_->OnMessage(WM_SYNC_RESULT, [this](uintptr_t row, intptr_t ok) {
     controller_.SyncResult(row, ok != 0);
-    chosenModel_->Refresh();
+    chosenModel_->Reset();
   });
   binding_->OnMessage(WM_SYNC_DONE, [this](uintptr_t, intptr_t) {
     controller_.SyncDone();
@@ -83,8 +99,8 @@ COV_ChronoDlg::COV_ChronoDlg(web::Timeouts timeouts, QWidget* parent)
 COV_ChronoDlg::~COV_ChronoDlg() = default;
 
 void COV_ChronoDlg::BuildControls() {
-  deviceModel_ = new ChronoListModel(controller_, ChronoListModel::Kind::kDevices, this);
-  chosenModel_ = new ChronoListModel(controller_, ChronoListModel::Kind::kChosen, this);
+  deviceModel_ = ListModel(controller_, false, this);
+  chosenModel_ = ListModel(controller_, true, this);
   deviceList_ = WithId(MakeList(deviceModel_, {293}, this), kDeviceList);
   chosenList_ = WithId(MakeList(chosenModel_, {212, 80}, this), kChosenList);
   chooseAll_ = WithId(new QPushButton("=>", this), kChooseAll);
@@ -226,8 +242,8 @@ void COV_ChronoDlg::InitDialog() {
 }
 
 void COV_ChronoDlg::Refresh() {
-  deviceModel_->Refresh();
-  chosenModel_->Refresh();
+  deviceModel_->Reset();
+  chosenModel_->Reset();
   const bool buttons = controller_.ButtonsEnabled();
   synchronize_->setEnabled(buttons);
   chooseAll_->setEnabled(buttons);

@@ -27,9 +27,11 @@ namespace vimra {
 class WindowBinding;
 }
 
-namespace vimra::chrono {
+namespace vimra::tools {
+class ToolListModel;
+}
 
-class ChronoListModel;
+namespace vimra::chrono {
 
 class COV_ChronoDlg : public QDialog {
   Q_OBJECT
@@ -97,8 +99,8 @@ class COV_ChronoDlg : public QDialog {
 
   QTableView* deviceList_ = nullptr;
   QTableView* chosenList_ = nullptr;
-  ChronoListModel* deviceModel_ = nullptr;
-  ChronoListModel* chosenModel_ = nullptr;
+  tools::ToolListModel* deviceModel_ = nullptr;
+  tools::ToolListModel* chosenModel_ = nullptr;
   QPushButton* chooseAll_ = nullptr;
   QPushButton* clearChosen_ = nullptr;
   QPushButton* synchronize_ = nullptr;

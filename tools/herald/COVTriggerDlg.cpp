@@ -17,10 +17,11 @@
 
 #include "Database.h"
 #include "HeraldFiles.h"
-#include "HeraldListModel.h"
+#include "HeraldPictures.h"
 #include "HeraldStrings.h"
 #include "LangPack.h"
 #include "LangTranslate.h"
+#include "ToolListModel.h"
 #include "VideoWidget.h"
 
 namespace vimra::herald {
@@ -38,17 +39,26 @@ W* WithId(W* widget, int id) {
 
 QString Text(uint32_t id) { return QString::fromStdString(lang::GetLangString(id)); }
 
-QTableView* MakeList(HeraldListModel* model, int width, QWidget* parent) {
-  auto* view = new QTableView(parent);
-  view->setModel(model);
-  view->setSelectionBehavior(QAbstractItemView::SelectRows);
-  view->setSelectionMode(QAbstractItemView::SingleSelection);
-  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  view->setShowGrid(true);
-  view->setIconSize(QSize(25, 25));
-  view->verticalHeader()->hide();
-  view->verticalHeader()->setDefaultSectionSize(27);
-  view->horizontalHeader()->setHighlightSections(false);
+// One of the two lists over the controller's rows: the device's name with
+// the row's picture, a device with an alarm mark on red in the device list,
+// and the list's title with its row count in the header.
+tools::ToolListModel* ListModel(const HeraldController& controller, bool broadcast, QObject* parent) {
+  auto rows = [&controller, broadcast]() -> const std::vector<ListRow>& {
+    return broadcast ? controller.BroadcastRows() : controller.DeviceRows();
+  };
+  tools::ToolListModel::Source source;
+  source.rows = [rows] { return rows().size(); };
+  source.text = [rows](size_t row, int) { return QString::fromStdString(rows()[row].device->name); };
+  source.picture = [rows](size_t row) { return QVariant(HeraldPicture(rows()[row].image)); };
+  if (!broadcast) source.marked = [rows](size_t row) { return rows()[row].device->alarmMarks != 0; };
+  source.title = [&controller, broadcast](int) {
+    return QString::fromStdString(broadcast ? controller.BroadcastTitle() : controller.DeviceTitle());
+  };
+  return new tools::ToolListModel(std::move(source), parent);
+}
+
+QTableView* MakeList(tools::ToolListModel* model, int width, QWidget* parent) {
+  QTableView* view = tools::MakeListView(model, 25, parent);
   view->horizontalHeader()->setStretchLastSection(true);
   view->setColumnWidth(0, width);
   view->setMinimumWidth(width + 4);
@@ -119,8 +129,8 @@ COVTriggerDlg::COVTriggerDlg(std::unique_ptr<BroadcastAudio> audio, MixerOpener 
 COVTriggerDlg::~COVTriggerDlg() { CloseDialog(); }
 
 void COVTriggerDlg::BuildControls() {
-  deviceModel_ = new HeraldListModel(controller_, HeraldListModel::Kind::kDevices, this);
-  broadcastModel_ = new HeraldListModel(controller_, HeraldListModel::Kind::kBroadcast, this);
+  deviceModel_ = ListModel(controller_, false, this);
+  broadcastModel_ = ListModel(controller_, true, this);
   deviceList_ = WithId(MakeList(deviceModel_, 220, this), kDeviceList);
   broadcastList_ = WithId(MakeList(broadcastModel_, 160, this), kBroadcastList);
   auto* addAll = WithId(new QPushButton("==>>", this), kAddAll);

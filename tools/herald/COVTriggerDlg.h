@@ -32,9 +32,11 @@ namespace vimra {
 class WindowBinding;
 }
 
-namespace vimra::herald {
+namespace vimra::tools {
+class ToolListModel;
+}
 
-class HeraldListModel;
+namespace vimra::herald {
 
 inline constexpr uint32_t WM_DOOR_POLL = 3034;
 inline constexpr uint32_t WM_AUDIO_STATUS = 3044;
@@ -121,8 +123,8 @@ class COVTriggerDlg : public QDialog {
 
   QTableView* deviceList_ = nullptr;
   QTableView* broadcastList_ = nullptr;
-  HeraldListModel* deviceModel_ = nullptr;
-  HeraldListModel* broadcastModel_ = nullptr;
+  tools::ToolListModel* deviceModel_ = nullptr;
+  tools::ToolListModel* broadcastModel_ = nullptr;
   QPushButton* startStop_ = nullptr;
   QLabel* selectedName_ = nullptr;
   QLabel* door_ = nullptr;

@@ -80,14 +80,8 @@ void CDevicePage::BuildIpCamera() {
   protocol_ = MakeList(this, 1118, form_.Protocols());
   user_ = MakeEdit(this, 1087, static_cast<int>(kUserChars));
   password_ = MakePasswordEdit(this, 1120, static_cast<int>(kPasswordChars));
-  motion_ = MakeList(this, 1113, form_.Triggers());
-  input_ = MakeList(this, 1115, form_.Triggers());
-  schedule_ = MakeList(this, 1114, form_.Schedules());
-  playStream_ = MakeList(this, 1164, form_.Streams());
-  recStream_ = MakeList(this, 1165, form_.Streams());
-  describe_ = MakeDescribeEdit(this, 1124);
-  save_ = new QPushButton(QStringLiteral("Save"), this);
-  lang::SetCtrlId(save_, 1);
+  MakeLinkageLists(1113, 1115, 1114);
+  MakeDescribeAndSave(1124);
 
   auto* device = new QGridLayout;
   int row = 0;
@@ -101,12 +95,7 @@ void CDevicePage::BuildIpCamera() {
   hostControls_->AddRelayRows(relay, 0);
   relay->setRowStretch(relay->rowCount(), 1);
 
-  QGroupBox* linkage = Group(this, 1160, "Alarm Linkage");
-  auto* linkageGrid = new QGridLayout(linkage);
-  row = 0;
-  AddRow(linkageGrid, row, linkage, "Motion Detection", motion_);
-  AddRow(linkageGrid, row, linkage, "Alarm Input", input_);
-  AddRow(linkageGrid, row, linkage, "Automatic Recording", schedule_);
+  QGroupBox* linkage = LinkageGroup();
   QGroupBox* streams = Group(this, 1159, "Stream Settings");
   auto* streamGrid = new QGridLayout(streams);
   row = 0;
@@ -118,8 +107,6 @@ void CDevicePage::BuildIpCamera() {
   recLabel->hide();
   recStream_->hide();
   streamGrid->setRowStretch(row + 1, 1);
-  QGroupBox* description = Group(this, 1197, "Device Description");
-  (new QVBoxLayout(description))->addWidget(describe_);
 
   auto* top = new QHBoxLayout;
   top->addLayout(device, 1);
@@ -132,9 +119,7 @@ void CDevicePage::BuildIpCamera() {
   page->addWidget(title_);
   page->addLayout(top);
   page->addLayout(middle);
-  page->addWidget(description);
-  page->addStretch(1);
-  page->addWidget(save_, 0, Qt::AlignRight);
+  EndPage(page, 1197);
 }
 
 void CDevicePage::BuildDvs() {
@@ -151,9 +136,7 @@ void CDevicePage::BuildDvs() {
   channelCount_ = MakeList(this, 1076, {{"1", 1}, {"2", 2}, {"3", 3}, {"4", 4}});
   channelCount_->setEnabled(false);
   channelCount_->hide();
-  describe_ = MakeDescribeEdit(this, 1124);
-  save_ = new QPushButton(QStringLiteral("Save"), this);
-  lang::SetCtrlId(save_, 1);
+  MakeDescribeAndSave(1124);
 
   auto* grid = new QGridLayout;
   int row = 0;
@@ -164,15 +147,11 @@ void CDevicePage::BuildDvs() {
   AddRow(grid, row, this, "Password", password_);
   row = hostControls_->AddRelayRows(grid, row);
   grid->setColumnStretch(1, 1);
-  QGroupBox* description = Group(this, 1167, "Device Description");
-  (new QVBoxLayout(description))->addWidget(describe_);
 
   auto* page = new QVBoxLayout(this);
   page->addWidget(title_);
   page->addLayout(grid);
-  page->addWidget(description);
-  page->addStretch(1);
-  page->addWidget(save_, 0, Qt::AlignRight);
+  EndPage(page, 1167);
 }
 
 void CDevicePage::BuildChannel() {
@@ -181,14 +160,8 @@ void CDevicePage::BuildChannel() {
   name_ = MakeEdit(this, 1121, form_.NameLimit());
   protocol_ = MakeList(this, 1175, form_.Protocols());
   channelNum_ = MakeDigitsEdit(this, 1127);
-  motion_ = MakeList(this, 1018, form_.Triggers());
-  input_ = MakeList(this, 1122, form_.Triggers());
-  schedule_ = MakeList(this, 1019, form_.Schedules());
-  playStream_ = MakeList(this, 1164, form_.Streams());
-  recStream_ = MakeList(this, 1165, form_.Streams());
-  describe_ = MakeDescribeEdit(this, 1123);
-  save_ = new QPushButton(QStringLiteral("Save"), this);
-  lang::SetCtrlId(save_, 1);
+  MakeLinkageLists(1018, 1122, 1019);
+  MakeDescribeAndSave(1123);
 
   auto* grid = new QGridLayout;
   int row = 0;
@@ -196,26 +169,49 @@ void CDevicePage::BuildChannel() {
   AddRow(grid, row, this, "Transport Protocol", protocol_);
   AddRow(grid, row, this, "Channel Number", channelNum_);
   grid->setColumnStretch(1, 1);
-  QGroupBox* linkage = Group(this, 1160, "Alarm Linkage");
-  auto* linkageGrid = new QGridLayout(linkage);
-  row = 0;
-  AddRow(linkageGrid, row, linkage, "Motion Detection", motion_);
-  AddRow(linkageGrid, row, linkage, "Alarm Input", input_);
-  AddRow(linkageGrid, row, linkage, "Automatic Recording", schedule_);
+  QGroupBox* linkage = LinkageGroup();
   // The stream lists are kept (and written back) but not shown.
   QGroupBox* streams = Group(this, 1159, "Stream Type");
   auto* streamGrid = new QGridLayout(streams);
   streamGrid->addWidget(playStream_, 0, 0);
   streamGrid->addWidget(recStream_, 0, 1);
   streams->hide();
-  QGroupBox* description = Group(this, 1167, "Device Description");
-  (new QVBoxLayout(description))->addWidget(describe_);
 
   auto* page = new QVBoxLayout(this);
   page->addWidget(title_);
   page->addLayout(grid);
   page->addWidget(linkage);
   page->addWidget(streams);
+  EndPage(page, 1167);
+}
+
+void CDevicePage::MakeLinkageLists(int motionId, int inputId, int scheduleId) {
+  motion_ = MakeList(this, motionId, form_.Triggers());
+  input_ = MakeList(this, inputId, form_.Triggers());
+  schedule_ = MakeList(this, scheduleId, form_.Schedules());
+  playStream_ = MakeList(this, 1164, form_.Streams());
+  recStream_ = MakeList(this, 1165, form_.Streams());
+}
+
+void CDevicePage::MakeDescribeAndSave(int describeId) {
+  describe_ = MakeDescribeEdit(this, describeId);
+  save_ = new QPushButton(QStringLiteral("Save"), this);
+  lang::SetCtrlId(save_, 1);
+}
+
+QGroupBox* CDevicePage::LinkageGroup() {
+  QGroupBox* linkage = Group(this, 1160, "Alarm Linkage");
+  auto* grid = new QGridLayout(linkage);
+  int row = 0;
+  AddRow(grid, row, linkage, "Motion Detection", motion_);
+  AddRow(grid, row, linkage, "Alarm Input", input_);
+  AddRow(grid, row, linkage, "Automatic Recording", schedule_);
+  return linkage;
+}
+
+void CDevicePage::EndPage(QVBoxLayout* page, int descriptionId) {
+  QGroupBox* description = Group(this, descriptionId, "Device Description");
+  (new QVBoxLayout(description))->addWidget(describe_);
   page->addWidget(description);
   page->addStretch(1);
   page->addWidget(save_, 0, Qt::AlignRight);
@@ -231,24 +227,17 @@ void CDevicePage::ConnectChanges() {
   HostControls::Handlers h;
   // The radios and the check box change which fields take input, and the
   // change counts as an edit.
-  h.hostRadio = [this](int kind) {
-    ReadFields();
-    ClickHostRadio(form_.fields.host, form_.enabling, kind);
-    ShowFields();
-    OnFieldChanged();
+  auto click = [this](auto action) {
+    return [this, action](auto value) {
+      ReadFields();
+      action(form_.fields.host, form_.enabling, value);
+      ShowFields();
+      OnFieldChanged();
+    };
   };
-  h.relayRadio = [this](int kind) {
-    ReadFields();
-    ClickRelayRadio(form_.fields.host, form_.enabling, kind);
-    ShowFields();
-    OnFieldChanged();
-  };
-  h.relayCheck = [this](bool on) {
-    ReadFields();
-    ClickRelayCheck(form_.fields.host, form_.enabling, on);
-    ShowFields();
-    OnFieldChanged();
-  };
+  h.hostRadio = click(ClickHostRadio);
+  h.relayRadio = click(ClickRelayRadio);
+  h.relayCheck = click(ClickRelayCheck);
   h.edited = [this] { OnFieldChanged(); };
   hostControls_->Connect(h);
 }

@@ -13,10 +13,12 @@
 #include "ScheduleStore.h"
 
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace vimra {
 
@@ -51,6 +53,14 @@ class CDevicePage : public QWidget {
   void BuildIpCamera();
   void BuildDvs();
   void BuildChannel();
+  // What the kinds build alike, in the order they create their controls:
+  // the linkage and stream lists (an IP camera and a channel), the
+  // description and Save, the linkage group, and the page's end
+  // (description group, Save at the bottom right).
+  void MakeLinkageLists(int motionId, int inputId, int scheduleId);
+  void MakeDescribeAndSave(int describeId);
+  QGroupBox* LinkageGroup();
+  void EndPage(QVBoxLayout* page, int descriptionId);
   void ConnectChanges();
   void ShowFields();
   void ReadFields();

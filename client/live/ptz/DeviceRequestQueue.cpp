@@ -55,11 +55,18 @@ void DeviceRequestQueue::Submit(uint32_t deviceId, Request request) {
 void DeviceRequestQueue::ForgetClient(const void* client) {
   if (!client) return;
   std::unique_lock<std::mutex> lock(mutex_);
+  // A stop still goes: once the client is gone, nothing could stop the
+  // movement any more.
   for (auto& [id, lane] : lanes_)
-    lane->removed += std::erase_if(lane->waiting, [client](const Request& r) { return r.client == client; });
+    lane->removed += std::erase_if(lane->waiting,
+                                   [client](const Request& r) { return r.client == client && r.kind != Kind::kStop; });
   changed_.notify_all();
   changed_.wait(lock, [&] {
-    return std::none_of(lanes_.begin(), lanes_.end(), [client](const auto& l) { return l.second->inFlight == client; });
+    return stopping_ || std::none_of(lanes_.begin(), lanes_.end(), [client](const auto& l) {
+             return l.second->inFlight == client ||
+                    std::any_of(l.second->waiting.begin(), l.second->waiting.end(),
+                                [client](const Request& r) { return r.client == client; });
+           });
   });
 }
 

@@ -52,8 +52,9 @@ class DeviceRequestQueue {
   DeviceRequestQueue& operator=(const DeviceRequestQueue&) = delete;
 
   void Submit(uint32_t deviceId, Request request);
-  // Before a library client stops: its waiting requests are dropped, and a
-  // running one is waited for, so no request outlives its client.
+  // Before a library client stops: its waiting requests are dropped except
+  // stops, which are waited for with a running one, so no request outlives
+  // its client and a moving camera still gets its stop.
   void ForgetClient(const void* client);
   // Requests of the device that wait or run (tests).
   size_t Outstanding(uint32_t deviceId) const;

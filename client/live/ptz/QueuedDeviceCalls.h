@@ -34,6 +34,9 @@ class QueuedDeviceCalls {
   // answered.
   void GetShowParam(CIDevice& device, std::function<void(uint8_t, uint8_t, uint8_t)> onValues);
 
+  // The device of that ID, or null when it is gone.
+  CIDevice* Find(uint32_t id) const { return find_(id); }
+
   // The queue's kind of a PTZ command code.
   static DeviceRequestQueue::Kind KindOf(int32_t command);
 

@@ -220,6 +220,7 @@ void CVideoPane::StopView(CIDevice* device) {
   PaneSoundOff(device);
   PaneTalkOff(device);
   const bool keepsRecording = device->GetPlayStreamMode() == device->GetRecStreamMode() && device->IsRecording();
+  if (CVideoPlayer* p = FindPlayerOfDevice(device)) p->EndPtzDrag();
   device->StopView();
   if (!keepsRecording) WriteLog("断开实时预览连接\n");
   if (CVideoPlayer* p = FindPlayerOfDevice(device)) {

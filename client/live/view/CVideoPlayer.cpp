@@ -12,6 +12,7 @@
 #include "CIDevice.h"
 #include "CPopWndPane.h"
 #include "CVideoPane.h"
+#include "CWindowScroller.h"
 #include "DeviceDrag.h"
 #include "ILiveViewHost.h"
 #include "LangPack.h"
@@ -308,7 +309,7 @@ void CVideoPlayer::SetSelected(bool selected) {
 }
 
 void CVideoPlayer::SetPlayerDevice(CIDevice* device) {
-  if (device != device_ && ptzDragWindow_) releaseMouse();
+  if (device != device_) EndPtzDrag();
   device_ = device;
   if (!device) {
     bar_->Button(kRecordButton).SetState(false);
@@ -371,8 +372,18 @@ void CVideoPlayer::mousePressEvent(QMouseEvent* event) {
   } else if (event->button() == Qt::RightButton) {
     SetSelected(true);
     SendToPane(WM_PLAYER_RCLICK, static_cast<uintptr_t>(index_), at);
+  } else if (event->button() == Qt::MiddleButton) {
+    if (IPtzHost* ptz = host_->PtzDragHost()) {
+      ILiveViewHost* const host = host_;
+      ptzDragWindow_ = CWindowScroller::Open(
+          this, QPoint(width() / 2, height() / 2), *ptz, [this] { return device_; },
+          [host] { return host->PtzDragSpeed(); });
+    }
   }
-  // The middle button's PTZ drag window comes with the PTZ part.
+}
+
+void CVideoPlayer::EndPtzDrag() {
+  if (ptzDragWindow_) ptzDragWindow_->End();
 }
 
 void CVideoPlayer::mouseDoubleClickEvent(QMouseEvent* event) {

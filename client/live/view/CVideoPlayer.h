@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <algorithm>
@@ -26,6 +27,7 @@ class CIDevice;
 class CPlayerBar;
 class CVideoPane;
 class CVideoPlayer;
+class CWindowScroller;
 class ILiveViewHost;
 
 inline constexpr QRgb kSelectedFrameColour = qRgb(255, 0, 0);
@@ -127,7 +129,14 @@ class CVideoPlayer : public QWidget {
   void SetBarShown(bool shown);
   void SetKeepAspect(bool keep);
   // The pane sets the device to null before ClearPlayer.
-  void ForgetDevice() { device_ = nullptr; }
+  void ForgetDevice() {
+    EndPtzDrag();
+    device_ = nullptr;
+  }
+  // Ends the PTZ drag window of the last middle press, if it is open: a
+  // running motion gets its stop, so this comes before the device's live
+  // view stops (the stop needs its link).
+  void EndPtzDrag();
 
   // The drop target's rules. A drag is taken only when it started in this
   // process (DeviceDrag.h) and names a channel or camera of the device map;
@@ -161,7 +170,7 @@ class CVideoPlayer : public QWidget {
   CPlayerBar* bar_;
   bool selected_ = false;
   bool acceptDrag_ = false;
-  void* ptzDragWindow_ = nullptr;  // the PTZ drag window comes with the PTZ part
+  QPointer<CWindowScroller> ptzDragWindow_;  // it deletes itself when it ends
   CIDevice* device_ = nullptr;
   bool keepAspect_ = false;
 };

@@ -17,6 +17,7 @@ class CIDevice;
 class CPopWndPane;
 class CVideoPane;
 class CVideoPlayer;
+class IPtzHost;
 
 class ILiveViewHost {
  public:
@@ -51,6 +52,10 @@ class ILiveViewHost {
   virtual void SaveGroupOrder(CVideoPane* pane) = 0;
   // The PTZ panel reads the device's image settings into its sliders.
   virtual void RefreshImageSliders(CIDevice* device) = 0;
+  // PTZ by mouse drag from a player: the host the drag window steers
+  // through (null: a middle press opens nothing) and the PTZ bar's speed.
+  virtual IPtzHost* PtzDragHost() { return nullptr; }
+  virtual int32_t PtzDragSpeed() { return 1; }
 
   // Pane commands: whether no record drive is usable, the paths of a new
   // normal record file and of a new snapshot of the device (empty: none to

@@ -17,8 +17,8 @@
 #include "DeviceRequestQueue.h"
 #include "FakeWindow.h"
 #include "QtApp.h"
-#include "IPtzHost.h"
 #include "QueuedDeviceCalls.h"
+#include "QueuedPtzHost.h"
 #include "ScrollerRules.h"
 #include "TestSupport.h"
 #include "Util.h"
@@ -156,26 +156,28 @@ TEST(PtzQueue, PauseCountsFromTheRequestBeforeAndAStopCancelsIt) {
   }
 }
 
-TEST(PtzQueue, ForgetClientDropsItsWaitingRequestsAndWaitsForTheRunningOne) {
+TEST(PtzQueue, ForgetClientDropsItsWaitingRequestsButStopsAndWaitsForThem) {
   Recorder rec;
   int a = 0, b = 0;  // two clients
   DeviceRequestQueue queue(RunAtOnce());
   queue.Submit(5, R(Kind::kOther, rec.Work("a running", true), &a));
   rec.WaitEntered();
   queue.Submit(5, R(Kind::kOther, rec.Work("a waiting"), &a));
+  queue.Submit(5, R(Kind::kStop, rec.Work("a stop"), &a));
   queue.Submit(5, R(Kind::kOther, rec.Work("b waiting"), &b));
   std::thread opener([&] {
     // Lets the running request end only once ForgetClient waits for it.
-    while (queue.Outstanding(5) != 2) std::this_thread::yield();
+    while (queue.Outstanding(5) != 3) std::this_thread::yield();
     rec.Open();
   });
   queue.ForgetClient(&a);
   const auto ranAtForget = rec.Ran();
   opener.join();
-  ASSERT_FALSE(ranAtForget.empty());
+  ASSERT_GE(ranAtForget.size(), 2u);
   EXPECT_EQ(ranAtForget[0], "a running");
+  EXPECT_EQ(ranAtForget[1], "a stop");
   ASSERT_TRUE(queue.WaitIdle(5s));
-  EXPECT_EQ(rec.Ran(), (std::vector<std::string>{"a running", "b waiting"}));
+  EXPECT_EQ(rec.Ran(), (std::vector<std::string>{"a running", "a stop", "b waiting"}));
 }
 
 // ---- the queued device calls against the simulator
@@ -249,30 +251,9 @@ TEST_F(QueuedCallsTest, CommandsReachTheDeviceInOrderAndTheCentreToggleFollows) 
   EXPECT_EQ(got[2], 30);
 }
 
-// The frame's host in small: the queued calls and the one device.
-class QueuedHost : public IPtzHost {
- public:
-  QueuedHost(QueuedDeviceCalls& calls, CIDevice& device) : calls_(calls), device_(device) {}
-  CIDevice* SelectedDevice() override { return &device_; }
-  CIDevice* FindDevice(uint32_t id) override { return id == device_.GetID() ? &device_ : nullptr; }
-  void PTZCommand(CIDevice& d, int32_t command, int32_t speed, std::chrono::milliseconds pause) override {
-    calls_.PTZCommand(d, command, speed, pause);
-  }
-  void SetShowParam(CIDevice& d, int32_t b, int32_t c, int32_t s, int32_t kind) override {
-    calls_.SetShowParam(d, b, c, s, kind);
-  }
-  void GetShowParam(CIDevice& d, std::function<void(uint8_t, uint8_t, uint8_t)> onValues) override {
-    calls_.GetShowParam(d, std::move(onValues));
-  }
-
- private:
-  QueuedDeviceCalls& calls_;
-  CIDevice& device_;
-};
-
 TEST_F(QueuedCallsTest, ADragThatTurnsStopsThenPausesBeforeTheNewDirection) {
   ASSERT_EQ(device_->StartView(window_->Handle(), 9), 1);
-  QueuedHost host(calls_, *device_);
+  QueuedPtzHost host(calls_, [this] { return device_.get(); });
   ScrollerRules rules(
       host, [this] { return device_.get(); }, [] { return 31; });
   rules.UpdateDirection(60, -25, 200, 100);  // right on a 2:1 player

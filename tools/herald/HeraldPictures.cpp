@@ -1,10 +1,11 @@
-#include "HeraldListModel.h"
+#include "HeraldPictures.h"
 
-#include <QBrush>
 #include <QColor>
 #include <QPainter>
 #include <QPainterPath>
 #include <array>
+
+#include "HeraldController.h"
 
 namespace vimra::herald {
 
@@ -93,48 +94,5 @@ const QPixmap& HeraldPicture(int image) {
 }
 
 QPixmap HeraldIcon() { return HeraldPicture(kImageSounding).scaled(32, 32); }
-
-HeraldListModel::HeraldListModel(const HeraldController& controller, Kind kind, QObject* parent)
-    : QAbstractTableModel(parent), controller_(controller), kind_(kind) {}
-
-const std::vector<ListRow>& HeraldListModel::Rows() const {
-  return kind_ == Kind::kDevices ? controller_.DeviceRows() : controller_.BroadcastRows();
-}
-
-void HeraldListModel::Refresh() {
-  const int rows = static_cast<int>(Rows().size());
-  if (rows != shownRows_) {
-    beginResetModel();
-    shownRows_ = rows;
-    endResetModel();
-  } else if (rows > 0) {
-    emit dataChanged(index(0, 0), index(rows - 1, 0));
-  }
-  emit headerDataChanged(Qt::Horizontal, 0, 0);
-}
-
-int HeraldListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shownRows_; }
-
-int HeraldListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 1; }
-
-QVariant HeraldListModel::data(const QModelIndex& index, int role) const {
-  const std::vector<ListRow>& rows = Rows();
-  if (!index.isValid() || static_cast<size_t>(index.row()) >= rows.size()) return QVariant();
-  const size_t row = static_cast<size_t>(index.row());
-  const ListRow& r = rows[row];
-  switch (role) {
-    case Qt::DisplayRole: return QString::fromStdString(r.device->name);
-    case Qt::DecorationRole: return HeraldPicture(r.image);
-    case Qt::BackgroundRole:
-      if (kind_ == Kind::kDevices && r.device->alarmMarks != 0) return QBrush(QColor(255, 0, 0));
-      return QBrush(row % 2 == 0 ? QColor(237, 243, 249) : QColor(224, 234, 243));
-    default: return QVariant();
-  }
-}
-
-QVariant HeraldListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section != 0) return QVariant();
-  return QString::fromStdString(kind_ == Kind::kDevices ? controller_.DeviceTitle() : controller_.BroadcastTitle());
-}
 
 }  // namespace vimra::herald

@@ -1,0 +1,110 @@
+// What the host programs' tests share: an offscreen application, a
+// temporary home, the host's own texts, windows whose message boxes only
+// record their texts, and the checks that read the same for every host.
+#pragma once
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Database.h"
+#include "LangPack.h"
+#include "QtApp.h"
+#include "TestSupport.h"
+
+namespace vimra::test {
+
+// A loopback port another socket listens on; the caller closes `fd`.
+inline void OccupyLoopbackPort(int* fd, uint16_t* port) {
+  const int busy = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  *fd = busy;
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof at;
+  ASSERT_EQ(bind(busy, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(listen(busy, 1), 0);
+  getsockname(busy, reinterpret_cast<sockaddr*>(&at), &len);
+  *port = ntohs(at.sin_port);
+}
+
+template <class Window>
+class HostFixture : public WithQtApp<QApplication> {
+ protected:
+  HostFixture(const lang::BuiltinString* strings, size_t count, const char* ini)
+      : strings_(strings), count_(count), ini_(ini) {}
+
+  void SetUp() override {
+    lang::SetBuiltinStrings(strings_, count_);
+    lang::SetToolIni(ini_);
+  }
+  void TearDown() override {
+    db::CloseSystemDb();
+    lang::ResetLanguageForTest();
+  }
+
+  // A new installation whose settings row holds this address and port.
+  virtual void Install(const std::string& listenIp, int port) = 0;
+
+  // A dialog whose message boxes only record their texts.
+  std::unique_ptr<Window> Dialog() {
+    auto dialog = std::make_unique<Window>();
+    dialog->showMessage = [this](const QString& text) { messages_.push_back(text.toStdString()); };
+    dialog->askOk = [this](const QString& text) {
+      questions_.push_back(text.toStdString());
+      return answer_;
+    };
+    return dialog;
+  }
+
+  // The service's port is taken: the start fails with `message` and only
+  // start stays enabled.
+  void StartOnABusyPort(const std::string& message) {
+    int busy = -1;
+    uint16_t port = 0;
+    ASSERT_NO_FATAL_FAILURE(OccupyLoopbackPort(&busy, &port));
+    Install("127.0.0.1", port);
+    auto dialog = Dialog();
+    dialog->InitDialog();
+    close(busy);
+    EXPECT_FALSE(dialog->Controller().IsRunning());
+    EXPECT_EQ(messages_, std::vector<std::string>{message});
+    EXPECT_TRUE(dialog->StartButton()->isEnabled());
+    EXPECT_FALSE(dialog->StopButton()->isEnabled());
+  }
+
+  // A shown, running window: declining the exit that closing asks for
+  // keeps it; exit then stops the service and ends the window.
+  void DeclineThenExit(Window& dialog) {
+    answer_ = false;
+    dialog.close();  // no notification area: closing asks to exit
+    EXPECT_EQ(questions_, std::vector<std::string>{"Exit?"});
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialog.Controller().IsRunning());
+    answer_ = true;
+    dialog.OnExit();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_FALSE(dialog.Controller().IsRunning());
+  }
+
+  TempHome home_;
+  std::vector<std::string> messages_;
+  std::vector<std::string> questions_;
+  bool answer_ = true;
+
+ private:
+  const lang::BuiltinString* strings_;
+  size_t count_;
+  const char* ini_;
+};
+
+}  // namespace vimra::test
