@@ -5,8 +5,6 @@
 // the threads in a fixed order when it closes.
 //
 // The class is split by feature, one file each, as the sections below say.
-// Parts of the client that are built later replace the placeholder panes
-// and fill the functions marked as waiting for them in their own files.
 //
 // Threads: the user-interface thread, except what the worker threads reach
 // through WorkerThreads.h. Library threads only post WM_DEVICE_STATUS.
@@ -415,7 +413,7 @@ class CMainFrame : public QMainWindow, public IMainFrame, public IFrameCalls, pu
   CDockPageBar* listBar_ = nullptr;
   COV_SentinelView* view_ = nullptr;
 
-  // ---- docked panes and views (placeholders until their windows exist)
+  // ---- docked panes and views
   QWidget* deviceTree_ = nullptr;                    // 20002
   QWidget* groupTree_ = nullptr;                     // 20003
   QWidget* mapTree_ = nullptr;                       // 20004

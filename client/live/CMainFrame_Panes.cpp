@@ -2,9 +2,6 @@
 // two list panes' columns, the pane layout of config.ini [LAYOUT], the View
 // menu's pane toggles, the toolbar's pane counts, and the configuration and
 // management commands that open other parts' dialogs.
-//
-// Panes whose windows come with later parts of the client are empty
-// placeholders here; each of those parts puts its window in its place.
 #include <QHeaderView>
 #include <QTimer>
 #include <QToolBar>

@@ -1,6 +1,6 @@
 // Screens and monitors, the saved display, the frame's calls into the
 // screens and their panes, and what the grids ask of the frame. Patrol's
-// steps are in CMainFrame_Patrol.cpp; the PTZ panel's hooks in its part.
+// steps are in CMainFrame_Patrol.cpp, the PTZ panel's in CMainFrame_Ptz.cpp.
 #include <QWindowStateChangeEvent>
 
 #include "CGroupTree.h"

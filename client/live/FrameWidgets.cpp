@@ -64,12 +64,4 @@ void COV_SentinelView::SelectPaneTab(QWidget* pane) {
   if (tabs_->HasTab(pane)) tabs_->ActivateTab(pane);
 }
 
-PlaceholderPane::PlaceholderPane(const char* objectName, QWidget* parent) : QWidget(parent) {
-  setObjectName(objectName);
-  setAutoFillBackground(true);
-  QPalette p = palette();
-  p.setColor(QPalette::Window, QColor(0xf4, 0xf6, 0xf8));
-  setPalette(p);
-}
-
 }  // namespace vimra

@@ -47,10 +47,4 @@ class COV_SentinelView : public QWidget {
   CGuiTabWnd* tabs_;
 };
 
-// An empty pane that stands where a window of a later part will be.
-class PlaceholderPane : public QWidget {
- public:
-  PlaceholderPane(const char* objectName, QWidget* parent);
-};
-
 }  // namespace vimra
