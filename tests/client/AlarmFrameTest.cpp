@@ -72,15 +72,7 @@ TEST_F(AlarmFrameTest, MotionEverySecondForTwentySecondsGivesFourAlarms) {
       std::lock_guard<std::mutex> lock(theApp.TriggerLock);
       frame.Schedules().Triggers()[5] = std::move(t);
     }
-    DeviceInfo info;
-    info.Type = kTypeIpCamera;
-    info.ID = frame.Devices().TakeDeviceId();
-    info.Name = "Gate";
-    info.Host = "127.0.0.1";
-    info.RtspPort = sim.Port();
-    info.User = "admin";
-    info.Password = "12345";
-    info.ChannelNum = 1;
+    DeviceInfo info = test::SimulatorCamera(frame.Devices().TakeDeviceId(), "Gate", sim.Port());
     info.PlayStreamMode = 1;  // the live view shows the second stream
     info.TriggerID[kAlarmKindMotion] = 5;
     auto* camera = new CIPCamera(info);

@@ -156,16 +156,7 @@ TEST(RecordCleanup, AFileBeingRecordedSurvivesItsDeletion) {
   test::FakeMainFrame frame;
   CIDevice::InitShared(window->Handle(), &frame);
   {
-    DeviceInfo info;
-    info.Type = kTypeIpCamera;
-    info.ID = 10;
-    info.Name = "Gate";
-    info.Host = "127.0.0.1";
-    info.RtspPort = sim.Port();
-    info.User = "admin";
-    info.Password = "12345";
-    info.ChannelNum = 1;
-    CIPCamera camera(info);
+    CIPCamera camera(test::SimulatorCamera(10, "Gate", sim.Port()));
     const std::string path = BuildRecordFileName(&camera, false, 'D');
     const std::string day = path.substr(0, path.rfind('/'));
     ASSERT_EQ(camera.StartRecord(path, 1800), 1);

@@ -15,6 +15,21 @@
 
 namespace vimra::test {
 
+// An IP camera on the device simulator at 127.0.0.1 with the simulator's
+// default account.
+inline DeviceInfo SimulatorCamera(uint32_t id, const std::string& name, uint16_t port, int channel = 1) {
+  DeviceInfo info;
+  info.Type = kTypeIpCamera;
+  info.ID = id;
+  info.Name = name;
+  info.Host = "127.0.0.1";
+  info.RtspPort = port;
+  info.User = "admin";
+  info.Password = "12345";
+  info.ChannelNum = channel;
+  return info;
+}
+
 class FakeMainFrame : public IMainFrame {
  public:
   // "Name id [args]" of every call but the view states and messages.

@@ -15,6 +15,7 @@
 #include "FrameFixture.h"
 #include "ControlHandler.h"
 #include "DevSim.h"
+#include "DeviceFakes.h"
 #include "MapStore.h"
 #include "Profile.h"
 #include "Util.h"
@@ -56,15 +57,7 @@ TEST_F(MapFrameTest, AnAlarmFromTheSimulatorMakesItsDevicesIconBlink) {
       std::lock_guard<std::mutex> lock(theApp.TriggerLock);
       frame.Schedules().Triggers()[5] = std::move(t);
     }
-    DeviceInfo info;
-    info.Type = kTypeIpCamera;
-    info.ID = frame.Devices().TakeDeviceId();
-    info.Name = "Gate";
-    info.Host = "127.0.0.1";
-    info.RtspPort = sim.Port();
-    info.User = "admin";
-    info.Password = "12345";
-    info.ChannelNum = 1;
+    DeviceInfo info = test::SimulatorCamera(frame.Devices().TakeDeviceId(), "Gate", sim.Port());
     info.TriggerID[kAlarmKindMotion] = 5;
     auto* camera = new CIPCamera(info);
     ASSERT_EQ(frame.Devices().InsertDevice(camera), 1);

@@ -14,6 +14,7 @@
 #include "ClientFixture.h"
 #include "DevSim.h"
 #include "DeviceDrag.h"
+#include "DeviceFakes.h"
 #include "LiveViewFakes.h"
 #include "MediaStreamer.h"
 #include "QueuedPtzHost.h"
@@ -31,15 +32,7 @@ class GridPlays : public test::ClientDbTest {
   static void TearDownTestSuite() { OVNET_Cleanup(); }
 
   CIDevice* AddCamera(uint32_t id, const std::string& name, uint16_t port, int channel = 1) {
-    DeviceInfo info;
-    info.Type = 3;
-    info.ID = id;
-    info.Name = name;
-    info.Host = "127.0.0.1";
-    info.RtspPort = port;
-    info.User = "admin";
-    info.Password = "12345";
-    info.ChannelNum = channel;
+    DeviceInfo info = test::SimulatorCamera(id, name, port, channel);
     info.Protocol = 1;  // RTP interleaved in the RTSP connection
     auto device = std::make_unique<CIPCamera>(info);
     CIDevice* raw = device.get();

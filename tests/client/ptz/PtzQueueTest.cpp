@@ -14,6 +14,7 @@
 
 #include "CIDevice.h"
 #include "DevSim.h"
+#include "DeviceFakes.h"
 #include "DeviceRequestQueue.h"
 #include "FakeWindow.h"
 #include "QtApp.h"
@@ -189,16 +190,7 @@ class QueuedCallsTest : public test::WithQtApp<QApplication> {
     CIDevice::InitShared(window_->Handle(), nullptr);
     OVNET_Startup(0, 0, &DeviceStatusCallback, 0);
     ASSERT_TRUE(sim_.Start());
-    DeviceInfo info;
-    info.Type = kTypeIpCamera;
-    info.ID = 40;
-    info.Name = "Gate";
-    info.Host = "127.0.0.1";
-    info.RtspPort = sim_.Port();
-    info.User = "admin";
-    info.Password = "12345";
-    info.ChannelNum = 2;
-    device_ = std::make_unique<CIPCamera>(info);
+    device_ = std::make_unique<CIPCamera>(test::SimulatorCamera(40, "Gate", sim_.Port(), 2));
     SetClientStopQueue(&queue_);
   }
   void TearDown() override {
