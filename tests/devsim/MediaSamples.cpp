@@ -125,6 +125,14 @@ std::string AnnexB(const AccessUnit& unit) {
   return out;
 }
 
+bool ReadH264Pictures(const std::string& path, std::vector<std::string>* pictures) {
+  std::vector<AccessUnit> units;
+  if (!ReadH264AccessUnits(path, &units)) return false;
+  pictures->clear();
+  for (const AccessUnit& u : units) pictures->push_back(AnnexB(u));
+  return true;
+}
+
 bool ReadMpeg4Frames(const std::string& path, std::vector<std::string>* frames) {
   std::string data;
   if (!ReadAll(path, &data)) return false;

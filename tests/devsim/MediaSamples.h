@@ -19,6 +19,8 @@ using AccessUnit = std::vector<std::string>;
 bool ReadH264AccessUnits(const std::string& path, std::vector<AccessUnit>* units);
 // The access unit as a client assembles it: each NAL unit after 00 00 00 01.
 std::string AnnexB(const AccessUnit& unit);
+// Every access unit of the file as a client assembles it.
+bool ReadH264Pictures(const std::string& path, std::vector<std::string>* pictures);
 
 // One baseline JPEG frame as RTP/JPEG sends it.
 struct JpegFrame {

@@ -34,10 +34,8 @@ using vimra::devsim::Streamer;
 namespace {
 
 std::vector<std::string> SampleAccessUnits() {
-  std::vector<vimra::devsim::AccessUnit> units;
-  EXPECT_TRUE(vimra::devsim::ReadH264AccessUnits(DataFile("h264_704x576.h264"), &units));
   std::vector<std::string> out;
-  for (const auto& u : units) out.push_back(vimra::devsim::AnnexB(u));
+  EXPECT_TRUE(vimra::devsim::ReadH264Pictures(DataFile("h264_704x576.h264"), &out));
   return out;
 }
 

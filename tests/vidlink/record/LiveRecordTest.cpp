@@ -253,10 +253,8 @@ TEST(LiveRecord, KilledRecorderLeavesAPlayableRecord) {
   child.Signal(SIGKILL);
   EXPECT_EQ(child.Wait(), 128 + SIGKILL);
 
-  std::vector<vimra::devsim::AccessUnit> units;
-  ASSERT_TRUE(vimra::devsim::ReadH264AccessUnits(DataFile("h264_704x576.h264"), &units));
   std::vector<std::string> sample;
-  for (const auto& u : units) sample.push_back(vimra::devsim::AnnexB(u));
+  ASSERT_TRUE(vimra::devsim::ReadH264Pictures(DataFile("h264_704x576.h264"), &sample));
   ReplayHarness replay(path);
   replay.ctx.noSoundDevice = 1;
   replay.ctx.replaySpeed = 4;
