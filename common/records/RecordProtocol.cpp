@@ -1,5 +1,6 @@
 #include "RecordProtocol.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -57,8 +58,9 @@ RecQueryRequest DecodeRecQueryRequest(const uint8_t* b) {
 std::vector<uint8_t> BuildQueryMessage(const RecQueryRequest& request) {
   const auto header = EncodeRecMsgHeader({kRecQueryRequestSize, REC_CMD_QUERY});
   const auto body = EncodeRecQueryRequest(request);
-  std::vector<uint8_t> out(header.begin(), header.end());
-  out.insert(out.end(), body.begin(), body.end());
+  std::vector<uint8_t> out(header.size() + body.size());
+  std::copy(header.begin(), header.end(), out.begin());
+  std::copy(body.begin(), body.end(), out.begin() + static_cast<std::ptrdiff_t>(header.size()));
   return out;
 }
 

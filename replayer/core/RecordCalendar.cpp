@@ -52,10 +52,11 @@ void RecordCalendar::Add(const records::RecFileEntry& entry) {
   if (entry.end != 0 && std::tie(end.year, end.month, end.day) != std::tie(start.year, start.month, start.day))
     to = 1439;
   MarkMinutes(from, to);
-  for (const auto& [seconds, parts] : {std::pair{entry.start, start}, std::pair{entry.end, end}}) {
+  for (const auto& mark : {std::pair{entry.start, start}, std::pair{entry.end, end}}) {
+    const LocalParts& parts = mark.second;
     const bool known = std::any_of(days_.begin(), days_.end(), [&](const Day& d) { return SameDay(parts, d); });
     if (!known && static_cast<int>(days_.size()) < kMaxDays)
-      days_.push_back({seconds, parts.year, parts.month, parts.day});
+      days_.push_back({mark.first, parts.year, parts.month, parts.day});
   }
 }
 
