@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -181,6 +182,11 @@ int main(int argc, char** argv) {
   test::MapRecordRoots(home, {{'D', big}, {'E', tree}});
 
   COVDepot depot;
+  // Every client comes from this one address.
+  serving::ConnectionLimits limits = COVDepot::DefaultConnectionLimits();
+  limits.overall = std::max<size_t>(limits.overall, static_cast<size_t>(clients) + 8);
+  limits.perAddress = std::max<size_t>(limits.perAddress, static_cast<size_t>(clients) + 8);
+  depot.SetConnectionLimits(limits);
   if (!depot.StartService(0, "127.0.0.1")) {
     std::fprintf(stderr, "the server did not start\n");
     return 1;

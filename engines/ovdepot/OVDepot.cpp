@@ -2,17 +2,20 @@
 // serialises the two); the accept thread takes connections; one Session
 // thread per connection reads its requests, searches and sends files.
 //
-// Engine::mu guards the listening descriptor, the stopping flag and the
-// session table, and each session's `known` flag. It is never held while a
-// thread is joined or a callback runs, so a callback may call GetClientAddr.
+// Engine::mu guards the listening descriptor, the stopping flag, the
+// connection limits and the session table, and each session's `known`
+// flag. It is never held while a thread is joined or a callback runs, so a
+// callback may call GetClientAddr.
 // Descriptors are shut down under mu to wake blocked calls and closed only
 // after their thread has been joined. Lock order: serviceMu, then mu.
 //
 // A session ends when its peer closes, on a read or send failure, on a
-// length the protocol never uses, or when the service stops. It then calls
-// the logout callback (still known, so the host can name it), stops being
-// known, and waits to be joined: by the accept thread when the next client
-// comes, or by StopService.
+// length the protocol never uses, when it sends no request within the idle
+// limit or leaves one unfinished beyond the request limit, or when the
+// service stops. It then calls the logout callback (still known, so the
+// host can name it), stops being known, and waits to be joined: by the
+// accept thread when the next client comes or accept has no descriptor to
+// give, or by StopService. Until it is joined it keeps its descriptor.
 #include "OVDepot.h"
 
 #include <arpa/inet.h>
@@ -49,12 +52,16 @@ namespace {
 
 using namespace records;
 
-bool ReadExact(int fd, void* buffer, size_t length) {
+using serving::Deadline;
+
+// False when the bytes do not all come before the deadline.
+bool ReadExact(int fd, void* buffer, size_t length, Deadline deadline) {
   auto* p = static_cast<uint8_t*>(buffer);
   size_t got = 0;
   while (got < length) {
-    const ssize_t n = recv(fd, p + got, length - got, 0);
-    if (n < 0 && errno == EINTR) continue;
+    if (!serving::WaitReadable(fd, deadline)) return false;
+    const ssize_t n = recv(fd, p + got, length - got, MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     if (n <= 0) return false;
     got += static_cast<size_t>(n);
   }
@@ -73,11 +80,11 @@ bool SendAll(int fd, const void* buffer, size_t length) {
   return true;
 }
 
-bool SkipBytes(int fd, uint32_t length) {
+bool SkipBytes(int fd, uint32_t length, Deadline deadline) {
   uint8_t scrap[4096];
   while (length > 0) {
     const size_t step = std::min<size_t>(length, sizeof scrap);
-    if (!ReadExact(fd, scrap, step)) return false;
+    if (!ReadExact(fd, scrap, step, deadline)) return false;
     length -= static_cast<uint32_t>(step);
   }
   return true;
@@ -158,26 +165,30 @@ struct depot::Engine {
 
   void AcceptLoop();
   void Reap();
+  // Under mu: sessions not ended, in all and from `address`.
+  void CountHeld(const std::string& address, size_t* held, size_t* fromAddress) const;
 
   std::mutex serviceMu;
   std::unique_ptr<AcceptThread> acceptor;  // guarded by serviceMu
 
   std::atomic<IRecClientLoginCallback*> callback{nullptr};
+  serving::Admission admission{"depot"};
 
   std::mutex mu;
-  std::condition_variable stopped;                 // wakes the accept thread's back-off
-  int listenFd = -1;                               // guarded by mu
-  uint16_t port = 0;                               // guarded by mu
-  bool stopping = false;                           // guarded by mu
-  std::vector<std::shared_ptr<Session>> sessions;  // guarded by mu
+  serving::ConnectionLimits limits = COVDepot::DefaultConnectionLimits();  // guarded by mu
+  std::condition_variable stopped;                                         // wakes the accept thread's back-off
+  int listenFd = -1;                                                       // guarded by mu
+  uint16_t port = 0;                                                       // guarded by mu
+  bool stopping = false;                                                   // guarded by mu
+  std::vector<std::shared_ptr<Session>> sessions;                          // guarded by mu
 };
 
 namespace {
 
 class Session : public JThread {
  public:
-  Session(depot::Engine* owner, int fd, std::string address, uint16_t port)
-      : address(std::move(address)), port(port), fd(fd), owner_(owner) {}
+  Session(depot::Engine* owner, int fd, std::string address, uint16_t port, const serving::ConnectionLimits& limits)
+      : address(std::move(address)), port(port), fd(fd), owner_(owner), limits_(limits) {}
   ~Session() override {
     Join();
     close(fd);
@@ -206,34 +217,58 @@ class Session : public JThread {
   }
 
  private:
+  // A request that began arriving: its header, and when the rest of it is due.
+  struct Begun {
+    RecMsgHeader header;
+    Deadline due;
+  };
+
   void Serve() {
     for (;;) {
-      RecMsgHeader header;
+      Begun request;
       if (pending_) {
-        header = *pending_;
+        request = *pending_;
         pending_.reset();
-      } else {
-        uint8_t bytes[kRecMsgHeaderSize];
-        if (!ReadExact(fd, bytes, sizeof bytes)) return;
-        header = DecodeRecMsgHeader(bytes);
+      } else if (!WaitForRequest() || !ReadHeader(&request)) {
+        return;
       }
+      const RecMsgHeader& header = request.header;
       if (header.length > kRecMaxPayload) return;  // out of step
       if (header.command == REC_CMD_QUERY && header.length == kRecQueryRequestSize) {
         uint8_t bytes[kRecQueryRequestSize];
-        if (!ReadExact(fd, bytes, sizeof bytes)) return;
+        if (!ReadExact(fd, bytes, sizeof bytes, request.due)) return;
         const RecQueryRequest query = DecodeRecQueryRequest(bytes);
         Notify(kRecRequestSearch, query.text);
         if (!Search(query)) return;
       } else if (header.command == REC_CMD_DOWNLOAD && header.length == kRecDownloadRequestSize) {
         uint8_t bytes[kRecDownloadRequestSize];
-        if (!ReadExact(fd, bytes, sizeof bytes)) return;
+        if (!ReadExact(fd, bytes, sizeof bytes, request.due)) return;
         const RecDownloadRequest request = DecodeRecDownloadRequest(bytes);
         Notify(kRecRequestDownload, request.path);
         if (!Download(request.path)) return;
-      } else if (!SkipBytes(fd, header.length)) {
+      } else if (!SkipBytes(fd, header.length, request.due)) {
         return;
       }
     }
+  }
+
+  // False when the client sent nothing within the idle limit, or went.
+  bool WaitForRequest() {
+    if (serving::WaitReadable(fd, serving::DeadlineIn(limits_.idleMs))) return true;
+    VTRACE_INFO("depot", "client %s:%u sent no request for %d ms: connection ended", address.c_str(),
+                static_cast<unsigned>(port), limits_.idleMs);
+    return false;
+  }
+
+  // A request has begun: its header, and from now the whole request is due
+  // within the request limit. False when the header stays unfinished or
+  // the client went.
+  bool ReadHeader(Begun* request) {
+    request->due = serving::DeadlineIn(limits_.requestMs);
+    uint8_t bytes[kRecMsgHeaderSize];
+    if (!ReadExact(fd, bytes, sizeof bytes, request->due)) return false;
+    request->header = DecodeRecMsgHeader(bytes);
+    return true;
   }
 
   void Notify(uint32_t kind, const std::string& text) {
@@ -281,17 +316,16 @@ class Session : public JThread {
     if (pending_) return false;
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, 0) <= 0) return false;
-    uint8_t bytes[kRecMsgHeaderSize];
-    if (!ReadExact(fd, bytes, sizeof bytes)) {
+    Begun request;
+    if (!ReadHeader(&request)) {
       *gone = true;
       return true;
     }
-    const RecMsgHeader header = DecodeRecMsgHeader(bytes);
-    if (header.command != REC_CMD_CANCEL) {
-      pending_ = header;
+    if (request.header.command != REC_CMD_CANCEL) {
+      pending_ = request;
       return false;
     }
-    if (header.length > kRecMaxPayload || !SkipBytes(fd, header.length)) *gone = true;
+    if (request.header.length > kRecMaxPayload || !SkipBytes(fd, request.header.length, request.due)) *gone = true;
     return true;
   }
 
@@ -316,7 +350,8 @@ class Session : public JThread {
   }
 
   depot::Engine* const owner_;
-  std::optional<RecMsgHeader> pending_;
+  const serving::ConnectionLimits limits_;
+  std::optional<Begun> pending_;
 };
 
 }  // namespace
@@ -332,23 +367,40 @@ void depot::Engine::AcceptLoop() {
     }
     const int fd = accept4(listening, reinterpret_cast<sockaddr*>(&from), &fromLength, SOCK_CLOEXEC);
     if (fd < 0) {
-      if (errno == EINTR || errno == ECONNABORTED) continue;
-      std::unique_lock<std::mutex> lock(mu);
-      if (stopping) return;
-      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-        // Out of descriptors or memory for now: try again shortly.
+      const int error = errno;
+      if (error == EINTR || error == ECONNABORTED) continue;
+      {
+        std::lock_guard<std::mutex> lock(mu);
+        if (stopping) return;
+      }
+      if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
+        // Out of descriptors or memory for now: ended sessions give theirs
+        // back, then the waiting connection is tried again shortly.
+        Reap();
+        std::unique_lock<std::mutex> lock(mu);
         stopped.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping; });
         continue;
       }
-      VTRACE_ERROR("depot", "accept failed: %s", std::strerror(errno));
+      VTRACE_ERROR("depot", "accept failed: %s", std::strerror(error));
       return;
     }
     Reap();
-    const int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     char address[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &from.sin_addr, address, sizeof address);
-    auto session = std::make_shared<Session>(this, fd, address, ntohs(from.sin_port));
+    size_t held = 0, fromAddress = 0;
+    serving::ConnectionLimits sessionLimits;
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      CountHeld(address, &held, &fromAddress);
+      sessionLimits = limits;
+    }
+    if (!admission.Admit(sessionLimits, held, fromAddress, address)) {
+      close(fd);
+      continue;
+    }
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    auto session = std::make_shared<Session>(this, fd, address, ntohs(from.sin_port), sessionLimits);
     {
       std::lock_guard<std::mutex> lock(mu);
       if (stopping) return;  // the session closes its descriptor
@@ -373,11 +425,31 @@ void depot::Engine::Reap() {
   // Destroying them joins their threads, outside the lock.
 }
 
+void depot::Engine::CountHeld(const std::string& address, size_t* held, size_t* fromAddress) const {
+  for (const auto& s : sessions) {
+    if (s->finished) continue;
+    ++*held;
+    if (s->address == address) ++*fromAddress;
+  }
+}
+
 COVDepot::COVDepot() : d_(std::make_unique<depot::Engine>()) {}
 
 COVDepot::~COVDepot() { StopService(); }
 
 void COVDepot::SetClientLoginCB(IRecClientLoginCallback* callback) { d_->callback = callback; }
+
+void COVDepot::SetConnectionLimits(const serving::ConnectionLimits& limits) {
+  std::lock_guard<std::mutex> lock(d_->mu);
+  d_->limits = limits;
+}
+
+serving::ConnectionLimits COVDepot::DefaultConnectionLimits() {
+  serving::ConnectionLimits limits;
+  limits.overall = serving::OverallConnectionLimit();
+  limits.perAddress = 32;
+  return limits;
+}
 
 int COVDepot::StartService(uint16_t port, const char* listenAddress) {
   std::lock_guard<std::mutex> service(d_->serviceMu);

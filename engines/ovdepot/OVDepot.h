@@ -16,6 +16,13 @@
 // The protocol has no login: whoever reaches the port may search and
 // download, so the host binds the address it is configured to.
 //
+// No client, and no crowd of clients, can take the server from the others:
+// it holds at most DefaultConnectionLimits() connections at a time (in all,
+// and from one address; one beyond is closed at once and the refusal
+// logged), ends a connection that sends no request for 60 s or leaves one
+// half sent for 10 s, and frees ended connections even while it has no
+// descriptor left for a new one.
+//
 // Threads: one accept thread and one thread per connected client. The
 // callbacks run on the client threads; they must return quickly (the host
 // posts to its window). GetClientAddr may be called from a callback.
@@ -26,6 +33,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+
+#include "ServerLimits.h"
 
 namespace vimra {
 
@@ -66,6 +75,12 @@ class COVDepot {
 
   // Before StartService; the callback must outlive the service.
   void SetClientLoginCB(IRecClientLoginCallback* callback);
+  // Before StartService (tests, or a host with other needs); the defaults
+  // otherwise.
+  void SetConnectionLimits(const serving::ConnectionLimits& limits);
+  // Overall from the descriptor limit; 32 from one address (a record
+  // player holds one connection for its queries and one per download).
+  static serving::ConnectionLimits DefaultConnectionLimits();
 
   // Listens on the IPv4 address (empty or null: every address) and port
   // (0: one the system picks, see ServicePort). Non-zero when running; 0

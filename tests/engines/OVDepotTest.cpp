@@ -6,14 +6,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "ConnectionFlood.h"
 #include "OVDepot.h"
 #include "OVSocket.h"
 #include "RecordDownload.h"
@@ -307,6 +311,107 @@ TEST_F(DepotServer, UnknownCommandsAreSkippedAndAnOversizedLengthEndsTheConnecti
   EXPECT_TRUE(c.Read(1).empty());  // closed by the server
   ASSERT_TRUE(WaitNotices(2));
   EXPECT_TRUE(Notices()[1].logout);
+}
+
+// Waits for the server to close the connection: true at its close, false
+// when the socket's time-out passes first.
+bool ClosedByServer(int fd) {
+  char byte;
+  for (;;) {
+    const ssize_t n = recv(fd, &byte, 1, 0);
+    if (n == 0) return true;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+  }
+}
+
+TEST_F(DepotServer, AConnectionIdleOrWithHalfARequestIsEnded) {
+  serving::ConnectionLimits limits = COVDepot::DefaultConnectionLimits();
+  limits.idleMs = 300;
+  limits.requestMs = 300;
+  depot_.SetConnectionLimits(limits);
+  std::vector<uint8_t> halfQuery = Header(kRecQueryRequestSize, REC_CMD_QUERY);
+  halfQuery.resize(halfQuery.size() + kRecQueryRequestSize / 2);
+  const struct {
+    const char* what;
+    std::vector<uint8_t> sent;
+  } cases[] = {
+      {"nothing", {}},
+      {"half a header", {1, 2, 3, 4}},
+      {"a query's header and half of it", halfQuery},
+  };
+  for (const auto& c : cases) {
+    const int fd = test::ConnectFrom(port_, "127.0.0.1");
+    ASSERT_GE(fd, 0);
+    send(fd, c.sent.data(), c.sent.size(), MSG_NOSIGNAL);
+    EXPECT_TRUE(ClosedByServer(fd)) << c.what;
+    close(fd);
+  }
+  // Each was logged out.
+  ASSERT_TRUE(WaitNotices(3));
+  for (const Notice& n : Notices()) EXPECT_TRUE(n.logout);
+}
+
+// Sends a query from `from` until one is answered (its end arrives) or the
+// deadline passes; a connection the server refuses is tried again.
+bool QueryAnswered(uint16_t port, const char* from, serving::Deadline deadline) {
+  RecQueryRequest q;
+  q.text = "nobody";
+  const std::vector<uint8_t> query = BuildQueryMessage(q);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const int fd = test::ConnectFrom(port, from);
+    if (fd < 0) {
+      // This process may be out of descriptors a moment longer.
+      std::this_thread::yield();
+      continue;
+    }
+    send(fd, query.data(), query.size(), MSG_NOSIGNAL);
+    uint8_t bytes[kRecMsgHeaderSize];
+    size_t got = 0;
+    while (got < sizeof bytes && serving::WaitReadable(fd, deadline)) {
+      const ssize_t n = recv(fd, bytes + got, sizeof bytes - got, 0);
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    close(fd);
+    if (got == sizeof bytes) return DecodeRecMsgHeader(bytes).command == REC_CMD_END;
+  }
+  return false;
+}
+
+TEST(DepotCrowd, AfterAFloodOfIdleConnectionsClosesTheServerAnswersAtOnce) {
+  test::TempHome home;
+  test::OpenDescriptors();  // opens its own descriptor while there are some
+  const struct {
+    const char* what;
+    rlim_t descriptors;
+    size_t connections;
+    bool limited;
+  } cases[] = {
+      // The limits keep descriptors free, for other addresses too.
+      {"limited", 1024, 1100, true},
+      // Without them the server runs out, and still recovers.
+      {"unlimited", 192, 240, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const test::ScopedDescriptorLimit lower(c.descriptors);
+    COVDepot depot;
+    if (!c.limited) depot.SetConnectionLimits({100000, 100000, 60000, 10000});
+    ASSERT_NE(depot.StartService(0, "127.0.0.1"), 0);
+    test::ConnectionFlood flood(depot.ServicePort(), c.connections);
+    ASSERT_EQ(flood.Connected(), c.connections);
+    if (c.limited) {
+      EXPECT_TRUE(QueryAnswered(depot.ServicePort(), "127.0.0.2", serving::DeadlineIn(20000)));
+    } else {
+      ASSERT_TRUE(test::WaitUntil([&] { return test::OpenDescriptors() + 4 >= c.descriptors; }));
+    }
+    flood.Close();
+    const auto closed = std::chrono::steady_clock::now();
+    EXPECT_TRUE(QueryAnswered(depot.ServicePort(), "127.0.0.1", serving::DeadlineIn(20000)));
+    EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(2));
+    depot.StopService();
+  }
 }
 
 TEST(Depot, ListenAddressesAndRestarts) {

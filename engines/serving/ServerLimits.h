@@ -1,0 +1,63 @@
+// What keeps a server of the engines open to every client, whatever one
+// client or a crowd of them does: how many connections it holds (overall,
+// and per client address), how long a connection may wait between requests
+// or hold half a request, and a log line for each refusal that a flood of
+// refusals cannot turn into a flood of lines.
+//
+// Threads: Admission may be asked from any thread; the rest is pure.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <mutex>
+#include <string>
+
+namespace vimra::serving {
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+struct ConnectionLimits {
+  // Connections held at a time, in all and from one address; a new one
+  // beyond either is closed at once.
+  size_t overall = 0;
+  size_t perAddress = 0;
+  // Between requests, and from the first byte of a request to its last.
+  int idleMs = 60 * 1000;
+  int requestMs = 10 * 1000;
+};
+
+// The connections the process's descriptor limit leaves room for: each may
+// take two descriptors (its socket and the file or device connection it
+// serves) and some stay free for the server itself. At least 16, at most
+// 500 (beyond that the threads cost more than the descriptors).
+size_t OverallConnectionLimit();
+
+// Decides on each accepted connection.
+class Admission {
+ public:
+  explicit Admission(const char* module) : module_(module) {}
+
+  // True when a connection from `address` may be taken while the server
+  // holds `held` connections, `heldFromAddress` of them from that address.
+  // A refusal is logged: the first at once, then one line every 10 s at
+  // most, with the number refused since the last line.
+  bool Admit(const ConnectionLimits& limits, size_t held, size_t heldFromAddress, const std::string& address);
+
+ private:
+  const char* const module_;
+  std::mutex mu_;
+  std::chrono::steady_clock::time_point lastLine_;  // guarded by mu_
+  bool logged_ = false;                             // guarded by mu_
+  size_t unlogged_ = 0;                             // guarded by mu_
+};
+
+inline Deadline DeadlineIn(int ms) { return std::chrono::steady_clock::now() + std::chrono::milliseconds(ms); }
+
+// Waits until `fd` can be read (data, its peer's close, a shutdown) or the
+// deadline passes; false in the second case and on an error.
+bool WaitReadable(int fd, Deadline deadline);
+
+// The milliseconds left until the deadline, for poll(): 0 once it passed.
+int MillisecondsLeft(Deadline deadline);
+
+}  // namespace vimra::serving

@@ -1,0 +1,59 @@
+// Crowds of idle or slow clients for the servers' tests, and a lower
+// descriptor limit for the server under test.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace vimra::test {
+
+// Lowers the process's soft descriptor limit while it lives.
+class ScopedDescriptorLimit {
+ public:
+  explicit ScopedDescriptorLimit(rlim_t most);
+  ~ScopedDescriptorLimit();
+  ScopedDescriptorLimit(const ScopedDescriptorLimit&) = delete;
+  ScopedDescriptorLimit& operator=(const ScopedDescriptorLimit&) = delete;
+
+ private:
+  rlimit previous_{};
+};
+
+// The descriptors this process holds now. It keeps one of its own open (a
+// process out of descriptors could not open one to count them).
+size_t OpenDescriptors();
+
+// `count` TCP connections to 127.0.0.1:`port` from the loopback address
+// `from`, held by a child process (so they take none of the server's
+// descriptors) until the flood ends. Each sends `opening` once connected,
+// then one more byte every `trickleMs` (0: nothing more), as a client that
+// sends a request a byte at a time.
+class ConnectionFlood {
+ public:
+  ConnectionFlood(uint16_t port, size_t count, const char* from = "127.0.0.1", const std::string& opening = "",
+                  int trickleMs = 0);
+  ~ConnectionFlood();  // Close
+  ConnectionFlood(const ConnectionFlood&) = delete;
+  ConnectionFlood& operator=(const ConnectionFlood&) = delete;
+
+  // The connections made (the server accepted or queued them), once all
+  // have been tried; 0 when the child failed.
+  size_t Connected() const { return connected_; }
+  // Closes every connection; returns when they are all closed.
+  void Close();
+
+ private:
+  pid_t child_ = -1;
+  int control_ = -1;  // closing it ends the flood
+  size_t connected_ = 0;
+};
+
+// One connection from the loopback address `from` to 127.0.0.1:`port`
+// (blocking, receive time-out 10 s); -1 on failure.
+int ConnectFrom(uint16_t port, const char* from);
+
+}  // namespace vimra::test
