@@ -451,6 +451,11 @@ Figures RunRelay(int clients, double seconds, uint16_t devicePort, const std::st
     return 1;
   });
   relay.SetSourceLimitedConn(kSource, clients + 1);
+  // Every reader comes from this one address.
+  serving::ConnectionLimits limits = castline::Castline::DefaultConnectionLimits();
+  limits.overall = std::max<size_t>(limits.overall, static_cast<size_t>(clients) + 8);
+  limits.perAddress = std::max<size_t>(limits.perAddress, static_cast<size_t>(clients) + 8);
+  relay.SetConnectionLimits(limits);
   castline::TransmitRunConfig config;
   std::snprintf(config.listenAddress, sizeof config.listenAddress, "127.0.0.1");
   if (relay.ServerRun(config) != 0) return f;

@@ -30,6 +30,15 @@ int32_t Castline::GetSourceClientCount(int32_t sourceId, int32_t* count) {
 
 void Castline::SetClientQueueLimit(size_t bytes) { engine_->SetQueueLimit(bytes); }
 
+void Castline::SetConnectionLimits(const serving::ConnectionLimits& limits) { engine_->SetConnectionLimits(limits); }
+
+serving::ConnectionLimits Castline::DefaultConnectionLimits() {
+  serving::ConnectionLimits limits;
+  limits.overall = serving::OverallConnectionLimit();
+  limits.perAddress = 128;
+  return limits;
+}
+
 namespace {
 // The process's engine; its calls come from the host's one thread.
 std::unique_ptr<Castline>& ProcessEngine() {

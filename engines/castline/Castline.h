@@ -15,11 +15,26 @@
 //    with the device's own user and password by Digest. DESCRIBE answers
 //    the device's stream description ("trackID=" controls) and its
 //    "Server:" line. At most the source's limit of clients at a time
-//    (453 beyond it); a transport other than interleaved gets 461.
+//    (453 beyond it); a transport other than interleaved gets 461; a
+//    request without CSeq gets 400. While the source's device cannot be
+//    reached DESCRIBE and PLAY get 503 (they wait for an attempt under
+//    way), so a client never plays a source that sends nothing.
 //  - "CMD:" requests (control, event channel, talk) of a client allowed to
-//    play the source its channel names: passed to the device with the
-//    device's channel (and, for the event channel, the device's session id)
-//    in place of the relay's, then relayed both ways byte for byte.
+//    play the source its channel names, each message of the connection
+//    checked on its own: passed to the device with the device's channel
+//    (and, for the event channel, the device's session id) in place of the
+//    relay's. Only the commands the suite's clients send pass (PTZ, VCTRL,
+//    MD, ALARM, ALIVE, TALK), and all for the source of the connection's
+//    first message; anything else ends the connection. The device's
+//    answers and events go to the client unchanged; once the device has
+//    accepted a talk request, the talk audio goes both ways byte for byte.
+//
+// No client, and no crowd of clients, can take the relay from the others:
+// it holds at most DefaultConnectionLimits() connections at a time (in
+// all, and from one address; one beyond is closed at once and the refusal
+// logged). A connection's first request must come whole within 10 s of
+// its connect, every later one within 10 s of its first byte; a client
+// that is not playing must send its next request within 60 s.
 //
 // Per source, one upstream: the device looked up through the callback
 // (mode 0) and played with libvidlink's RTSP session (Digest), RTP
@@ -47,6 +62,7 @@
 #include <functional>
 #include <memory>
 
+#include "ServerLimits.h"
 #include "Window.h"
 
 namespace vimra::castline {
@@ -60,6 +76,9 @@ inline constexpr uint32_t WM_TRANSMIT_STOP_CLIENT = WM_USER + 512;
 // ServerRun results besides 0 (running).
 inline constexpr int32_t kRunFailed = -1;
 inline constexpr int32_t kRunPortInUse = -5;
+// A port below the system's first unprivileged port, without the right to
+// listen there (a failure like any other, with its own reason).
+inline constexpr int32_t kRunPortNeedsPrivilege = -13;
 
 // The listen address (dotted IPv4, empty for every address), the port
 // (0: one the system picks, see ListenPort) and the window that receives
@@ -109,8 +128,9 @@ class Castline {
 
   // Before ServerRun.
   void SetQueryCallback(QueryFunction callback);
-  // 0 running; kRunPortInUse when the port is taken; kRunFailed when the
-  // address cannot be used or the server already runs.
+  // 0 running; kRunPortInUse when the port is taken;
+  // kRunPortNeedsPrivilege when this process may not listen on it;
+  // kRunFailed when the address cannot be used or the server already runs.
   int32_t ServerRun(const TransmitRunConfig& config);
   void ServerStop();
   // The port listened on; 0 while stopped.
@@ -131,6 +151,13 @@ class Castline {
   // The bytes a client's queue may hold beyond its socket's buffer
   // (Subscriber::kQueueLimit unless set); for clients that join later.
   void SetClientQueueLimit(size_t bytes);
+  // How many connections the server holds and how long they may wait
+  // (DefaultConnectionLimits unless set); for connections accepted later.
+  void SetConnectionLimits(const serving::ConnectionLimits& limits);
+  // Overall from the descriptor limit; 128 from one address, as a client
+  // PC may show 36 relayed pictures on each of its monitors, each with an
+  // RTSP and an event connection, besides its control requests and talk.
+  static serving::ConnectionLimits DefaultConnectionLimits();
 
  private:
   std::unique_ptr<Engine> engine_;

@@ -1,20 +1,29 @@
 // The relay query and the "CMD:" connections of relayed clients, each on
-// its connection's thread. A control connection is passed to the device
-// once its first message has the device's channel; from then on the bytes
-// go both ways unchanged (replies, events, keep-alives, talk audio) until
+// its connection's thread.
+//
+// A control connection belongs to the source its first message names, and
+// to the device of that source. Every message the client sends on it is
+// checked on its own (a command the suite's clients send, for that source,
+// from an address that may control it) and passed with the device's
+// channel; anything else ends the connection. What the device sends goes
+// to the client unchanged. Only after the device has accepted a talk
+// request do the bytes go both ways unchecked (the talk audio), until
 // either side closes or the engine stops.
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "Engine.h"
 #include "NetUtil.h"
 #include "RelayText.h"
 #include "SocketReader.h"
+#include "TalkProtocol.h"
 #include "Trace.h"
 
 namespace vimra::castline {
@@ -26,6 +35,10 @@ constexpr size_t kLongestQuery = 1024;
 constexpr size_t kLongestMessage = 8192;
 constexpr int kDeviceConnectMs = 3000;
 constexpr size_t kRelayChunk = 16384;
+// The device's answer to a talk request is two short lines.
+constexpr size_t kLongestTalkReply = 1024;
+// What a client may send after its talk request before the device answers.
+constexpr size_t kLongestEarlyTalk = 64 * 1024;
 
 bool SendText(int fd, const std::string& text) { return vidlink::SendAll(fd, text.data(), text.size()); }
 
@@ -60,6 +73,151 @@ void RelayBothWays(int client, int device) {
   }
 }
 
+// Checks one message of the peer and puts the device's values in place of
+// the relay's. Returns the source it is for, 0 for a keep-alive of the
+// event channel (which names none), or -1 when it may not pass.
+int32_t AdmitMessage(Engine& engine, const sockaddr_storage& peer, ControlMessage* message) {
+  const int field = ChannelField(message->name);
+  if (field < 0) return -1;
+  if (message->name == "ALIVE") {
+    if (message->lines.empty()) return 0;
+    // The registration names the client's session with the relay: the
+    // device knows the relay's session with it.
+    ControlMessage::Line& line = message->lines[0];
+    int32_t source = 0;
+    std::string upstream;
+    if (message->lines.size() != 1 || line.fields.empty() ||
+        !engine.SessionSource(line.fields[0], peer, &source, &upstream))
+      return -1;
+    line.fields[0] = upstream;
+    return source;
+  }
+  // Every line names the channel, and all the same one.
+  const int64_t channel = MessageChannel(*message);
+  if (channel <= 0 || channel > INT32_MAX) return -1;
+  for (const ControlMessage::Line& line : message->lines) {
+    if (line.fields.size() <= static_cast<size_t>(field) ||
+        line.fields[static_cast<size_t>(field)] != message->lines[0].fields[static_cast<size_t>(field)])
+      return -1;
+  }
+  const int32_t source = static_cast<int32_t>(channel);
+  return engine.MayControl(peer, source) ? source : -1;
+}
+
+// The device's answer to a talk request, among the bytes the device sends:
+// its first two lines.
+class TalkReplyWatch {
+ public:
+  void Await() {
+    waiting_ = true;
+    seen_.clear();
+  }
+  bool Waiting() const { return waiting_; }
+
+  // True when the bytes complete an answer that accepts the talk. An
+  // answer that refuses it, or bytes that are none, end the wait.
+  bool Accepted(const char* data, size_t length) {
+    if (!waiting_) return false;
+    seen_.append(data, std::min(length, kLongestTalkReply + 1 - seen_.size()));
+    const size_t first = seen_.find('\n');
+    const size_t second = first == std::string::npos ? first : seen_.find('\n', first + 1);
+    if (second == std::string::npos) {
+      if (seen_.size() > kLongestTalkReply) waiting_ = false;
+      return false;
+    }
+    waiting_ = false;
+    bool sendsAudio = false;
+    return vidlink::ParseTalkReply(seen_.substr(0, second + 1).c_str(), &sendsAudio);
+  }
+
+ private:
+  bool waiting_ = false;
+  std::string seen_;
+};
+
+// A control connection after its first message went to the device.
+class ControlRelay {
+ public:
+  ControlRelay(Engine& engine, Connection& connection, int32_t source, int32_t deviceChannel, int device)
+      : engine_(engine), connection_(connection), source_(source), deviceChannel_(deviceChannel), device_(device) {}
+
+  // `first` has been sent; `rest` is what the client sent after it.
+  void Run(const ControlMessage& first, std::string rest) {
+    fromClient_ = std::move(rest);
+    if (first.name == "TALK") talk_.Await();
+    char buffer[kRelayChunk];
+    pollfd fds[2] = {{connection_.Fd(), POLLIN, 0}, {device_, POLLIN, 0}};
+    for (;;) {
+      if (!talk_.Waiting() && !PassMessages()) return;
+      // A message once begun comes whole in time.
+      const bool partial = !talk_.Waiting() && !fromClient_.empty();
+      if (partial && !messageDue_) messageDue_ = serving::DeadlineIn(connection_.Limits().requestMs);
+      if (!partial) messageDue_.reset();
+      const int n = poll(fds, 2, messageDue_ ? serving::MillisecondsLeft(*messageDue_) : -1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return;
+      if (n == 0) {
+        VTRACE_WARN(kModule, "CMD: connection for source %d left a message unfinished", source_);
+        return;
+      }
+      if (fds[0].revents != 0) {
+        const ssize_t got = recv(connection_.Fd(), buffer, sizeof buffer, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return;
+        fromClient_.append(buffer, static_cast<size_t>(got));
+        if (talk_.Waiting() && fromClient_.size() > kLongestEarlyTalk) return;
+      }
+      if (fds[1].revents != 0) {
+        const ssize_t got = recv(device_, buffer, sizeof buffer, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0 || !vidlink::SendAll(connection_.Fd(), buffer, static_cast<size_t>(got))) return;
+        if (talk_.Accepted(buffer, static_cast<size_t>(got))) {
+          // The talk audio: frames, not messages, from here on.
+          if (!SendText(device_, fromClient_)) return;
+          fromClient_.clear();
+          RelayBothWays(connection_.Fd(), device_);
+          return;
+        }
+      }
+    }
+  }
+
+ private:
+  // Passes every whole message the client has sent; false when one may
+  // not pass (the connection ends) or the device cannot take it.
+  bool PassMessages() {
+    for (;;) {
+      const size_t end = fromClient_.find("\nEND\n");
+      if (end == std::string::npos) return fromClient_.size() < kLongestMessage;
+      const std::string text = fromClient_.substr(0, end + 5);
+      fromClient_.erase(0, end + 5);
+      messageDue_.reset();
+      ControlMessage message;
+      const int32_t source =
+          ParseControlMessage(text, &message) ? AdmitMessage(engine_, connection_.Peer(), &message) : -1;
+      if (source != 0 && source != source_) {
+        VTRACE_WARN(kModule, "CMD:%s on a connection for source %d refused", message.name.c_str(), source_);
+        return false;
+      }
+      SetMessageChannel(&message, deviceChannel_);
+      if (!SendText(device_, FormatControlMessage(message))) return false;
+      if (message.name == "TALK") {
+        talk_.Await();
+        return true;
+      }
+    }
+  }
+
+  Engine& engine_;
+  Connection& connection_;
+  const int32_t source_;
+  const int32_t deviceChannel_;
+  const int device_;
+  std::string fromClient_;
+  std::optional<serving::Deadline> messageDue_;
+  TalkReplyWatch talk_;
+};
+
 }  // namespace
 
 void ServeRelayQuery(Engine& engine, Connection& connection, SocketReader& reader) {
@@ -85,25 +243,11 @@ void ServeRelayQuery(Engine& engine, Connection& connection, SocketReader& reade
 void ServeControl(Engine& engine, Connection& connection, SocketReader& reader) {
   std::string text;
   ControlMessage message;
-  if (!reader.ReadUntil("END\n", &text, kLongestMessage) || !ParseControlMessage(text, &message)) return;
-  if (ChannelField(message.name) < 0) return;
-  int32_t source = 0;
-  if (message.name == "ALIVE") {
-    // The event channel names the client's session with the relay: the
-    // device knows the relay's session with it.
-    std::string upstream;
-    if (message.lines.empty() || message.lines[0].fields.empty() ||
-        !engine.SessionSource(message.lines[0].fields[0], connection.Peer(), &source, &upstream))
-      return;
-    message.lines[0].fields[0] = upstream;
-  } else {
-    const int64_t channel = MessageChannel(message);
-    if (channel <= 0 || channel > INT32_MAX) return;
-    source = static_cast<int32_t>(channel);
-    if (!engine.MayControl(connection.Peer(), source)) {
-      VTRACE_WARN(kModule, "CMD:%s for source %d refused", message.name.c_str(), source);
-      return;
-    }
+  if (!reader.ReadUntil("\nEND\n", &text, kLongestMessage) || !ParseControlMessage(text, &message)) return;
+  const int32_t source = AdmitMessage(engine, connection.Peer(), &message);
+  if (source <= 0) {
+    VTRACE_WARN(kModule, "CMD:%s refused", message.name.c_str());
+    return;
   }
   TransmitQueryInfo device;
   if (!engine.Lookup(source, &device)) return;
@@ -112,10 +256,10 @@ void ServeControl(Engine& engine, Connection& connection, SocketReader& reader) 
   const int fd = ConnectDevice(device);
   if (fd < 0) return;
   if (connection.AddDeviceSocket(fd)) {
-    // Talk audio may follow the request at once.
-    if (SendText(fd, FormatControlMessage(message) + reader.TakeBuffered())) {
-      vidlink::SetReceiveTimeout(connection.Fd(), 0);
-      RelayBothWays(connection.Fd(), fd);
+    reader.ClearDeadline();
+    if (SendText(fd, FormatControlMessage(message))) {
+      ControlRelay relay(engine, connection, source, device.channel, fd);
+      relay.Run(message, reader.TakeBuffered());
     }
     connection.RemoveDeviceSocket(fd);
   }

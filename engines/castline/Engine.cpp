@@ -3,7 +3,8 @@
 // clients) and the closing ones (until their thread has ended). A
 // connection's services hold shared references to their source and
 // subscriber. Freeing happens on the accept thread after each accepted
-// connection, in StopClient and StopSource, and in Stop.
+// connection and whenever accept has no descriptor to give, in StopClient
+// and StopSource, and in Stop.
 #include "Engine.h"
 
 #include <arpa/inet.h>
@@ -28,8 +29,6 @@ namespace vimra::castline {
 namespace {
 constexpr char kModule[] = "castline";
 constexpr uint32_t kGrantMs = 60 * 1000;
-// The first line of a connection must come within this time.
-constexpr int kFirstLineMs = 10000;
 constexpr size_t kLongestFirstLine = 4096;
 
 std::string TrimLineEnd(std::string line) {
@@ -40,13 +39,24 @@ std::string TrimLineEnd(std::string line) {
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
+
+// The dotted (or IPv6) text of an address, for the log.
+std::string HostText(const sockaddr_storage& peer) {
+  char text[INET6_ADDRSTRLEN] = {};
+  if (peer.ss_family == AF_INET)
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(peer).sin_addr, text, sizeof text);
+  else if (peer.ss_family == AF_INET6)
+    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(peer).sin6_addr, text, sizeof text);
+  return text;
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // Connection
 
-Connection::Connection(Engine& engine, uint64_t id, int fd, const sockaddr_storage& peer)
-    : engine_(engine), id_(id), fd_(fd), peer_(peer) {}
+Connection::Connection(Engine& engine, uint64_t id, int fd, const sockaddr_storage& peer,
+                       const serving::ConnectionLimits& limits)
+    : engine_(engine), id_(id), fd_(fd), peer_(peer), limits_(limits) {}
 
 Connection::~Connection() {
   Shutdown();
@@ -74,8 +84,9 @@ void Connection::RemoveDeviceSocket(int fd) {
 }
 
 void* Connection::Thread() {
-  vidlink::SetReceiveTimeout(fd_, kFirstLineMs);
   SocketReader reader(fd_);
+  // One deadline for the whole first request, however slowly it trickles.
+  reader.SetDeadline(serving::DeadlineIn(limits_.requestMs));
   std::string line;
   if (reader.PeekLine(&line, kLongestFirstLine)) {
     line = TrimLineEnd(line);
@@ -126,7 +137,10 @@ int32_t Engine::Run(const TransmitRunConfig& config) {
   if (bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0 || listen(fd, SOMAXCONN) != 0) {
     const int error = errno;
     close(fd);
-    return error == EADDRINUSE ? kRunPortInUse : kRunFailed;
+    VTRACE_WARN(kModule, "listening on %s:%u failed: %s", address[0] ? address : "*",
+                static_cast<unsigned>(config.port), std::strerror(error));
+    if (error == EADDRINUSE) return kRunPortInUse;
+    return error == EACCES ? kRunPortNeedsPrivilege : kRunFailed;
   }
   socklen_t len = sizeof at;
   getsockname(fd, reinterpret_cast<sockaddr*>(&at), &len);
@@ -229,11 +243,26 @@ void Engine::AcceptLoop() {
       stopped_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping_; });
       continue;
     }
+    Reap();
+    size_t held = 0, fromAddress = 0;
+    serving::ConnectionLimits limits;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      for (const auto& c : connections_) {
+        if (c->Finished()) continue;
+        ++held;
+        if (vidlink::SameHost(c->Peer(), peer)) ++fromAddress;
+      }
+      limits = connectionLimits_;
+    }
+    if (!admission_.Admit(limits, held, fromAddress, HostText(peer))) {
+      close(fd);
+      continue;
+    }
     const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    Reap();
     std::lock_guard<std::mutex> lock(mu_);
-    auto connection = std::make_shared<Connection>(*this, nextConnectionId_++, fd, peer);
+    auto connection = std::make_shared<Connection>(*this, nextConnectionId_++, fd, peer, limits);
     if (connection->Start("castline-conn") != 0) continue;  // freed (closed) here
     connections_.push_back(std::move(connection));
   }
@@ -258,6 +287,11 @@ void Engine::Reap() {
 
 void Engine::Post(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
   if (window_ != 0) PostWindowMessage(window_, msg, wParam, lParam);
+}
+
+void Engine::SetConnectionLimits(const serving::ConnectionLimits& limits) {
+  std::lock_guard<std::mutex> lock(mu_);
+  connectionLimits_ = limits;
 }
 
 int32_t Engine::SetLimit(int32_t sourceId, int32_t most) {

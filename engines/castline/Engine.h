@@ -75,6 +75,7 @@ class Engine {
                      std::string* upstreamSession);
 
   SendPump& Pump() { return pump_; }
+  void SetConnectionLimits(const serving::ConnectionLimits& limits);
   void SetQueueLimit(size_t bytes) { queueLimit_ = bytes; }
   size_t QueueLimit() const { return queueLimit_.load(); }
   uint64_t NewSubscriberId() { return nextSubscriberId_.fetch_add(1); }
@@ -114,6 +115,7 @@ class Engine {
   std::mutex runMu_;  // serialises Run and Stop
   std::unique_ptr<Acceptor> acceptor_;
   SendPump pump_;
+  serving::Admission admission_{"castline"};
 
   mutable std::mutex mu_;
   std::condition_variable stopped_;  // wakes the accept thread's back-off
@@ -121,6 +123,7 @@ class Engine {
   uint16_t port_ = 0;                // guarded by mu_
   WindowHandle window_ = 0;          // guarded by mu_
   bool stopping_ = false;            // guarded by mu_
+  serving::ConnectionLimits connectionLimits_ = Castline::DefaultConnectionLimits();  // guarded by mu_
   uint64_t nextConnectionId_ = 1;
   std::vector<std::shared_ptr<Connection>> connections_;      // guarded by mu_
   std::map<int32_t, std::shared_ptr<StreamSource>> sources_;  // guarded by mu_
@@ -135,12 +138,15 @@ class Engine {
 // One accepted connection and its thread.
 class Connection : public JThread {
  public:
-  Connection(Engine& engine, uint64_t id, int fd, const sockaddr_storage& peer);
+  Connection(Engine& engine, uint64_t id, int fd, const sockaddr_storage& peer,
+             const serving::ConnectionLimits& limits);
   ~Connection() override;  // joins, then closes
 
   uint64_t Id() const { return id_; }
   int Fd() const { return fd_; }
   const sockaddr_storage& Peer() const { return peer_; }
+  // The limits in force when the connection came.
+  const serving::ConnectionLimits& Limits() const { return limits_; }
   bool Finished() const { return finished_.load(); }
 
   // Wakes every blocked call of the connection (its own socket and the
@@ -158,6 +164,7 @@ class Connection : public JThread {
   const uint64_t id_;
   const int fd_;
   const sockaddr_storage peer_;
+  const serving::ConnectionLimits limits_;
   std::atomic<bool> finished_{false};
   std::mutex mu_;
   bool shut_ = false;           // guarded by mu_
@@ -165,7 +172,8 @@ class Connection : public JThread {
 };
 
 // The services, run on a connection's thread with what the first line
-// began (still unread in `reader`).
+// began (still unread in `reader`, whose deadline for the whole first
+// request runs).
 class SocketReader;
 void ServeRelayQuery(Engine& engine, Connection& connection, SocketReader& reader);
 void ServeRtsp(Engine& engine, Connection& connection, SocketReader& reader);

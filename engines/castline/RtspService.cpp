@@ -20,10 +20,9 @@ namespace {
 constexpr char kModule[] = "castline";
 constexpr char kRealm[] = "Relay";
 constexpr size_t kLongestRequest = 8192;
-// How long DESCRIBE waits for a source's first connection to its device.
+// How long DESCRIBE and PLAY wait for a connection to the device that is
+// under way.
 constexpr int kDescribeWaitMs = 15000;
-// A client that is not playing must send its next request within this.
-constexpr int kIdleRequestMs = 60000;
 // The socket's own buffer (the system doubles it), fixed so that what a
 // slow client has not taken is bounded by its queue, not by a buffer that
 // would grow to megabytes and seconds.
@@ -62,16 +61,21 @@ class RtspService {
   }
 
   void Run() {
-    vidlink::SetReceiveTimeout(connection_.Fd(), kIdleRequestMs);
+    // A client that is not playing must send its next request within this.
+    vidlink::SetReceiveTimeout(connection_.Fd(), connection_.Limits().idleMs);
     for (;;) {
       const int first = reader_.PeekByte();
       if (first < 0) return;
+      // Once begun, a request comes whole in time (the first one within
+      // the deadline that began at the connect).
+      if (!reader_.HasDeadline()) reader_.SetDeadline(serving::DeadlineIn(connection_.Limits().requestMs));
       std::string bytes;
       if (first == '$') {
         // The client's own RTCP reports: not for the device.
         if (!reader_.ReadExact(4, &bytes)) return;
         const size_t length = (static_cast<uint8_t>(bytes[2]) << 8) | static_cast<uint8_t>(bytes[3]);
         if (!reader_.ReadExact(length, &bytes)) return;
+        reader_.ClearDeadline();
         continue;
       }
       if (!reader_.ReadUntil("\r\n\r\n", &bytes, kLongestRequest)) return;
@@ -80,12 +84,16 @@ class RtspService {
       const long body = std::strtol(r.Header("content-length").c_str(), nullptr, 10);
       if (body < 0 || body > static_cast<long>(kLongestRequest)) return;
       if (body > 0 && !reader_.ReadExact(static_cast<size_t>(body), &bytes)) return;
+      reader_.ClearDeadline();
       if (!Handle(r)) return;
     }
   }
 
  private:
   bool Handle(const RtspRequest& r) {
+    // Every request carries its CSeq (RFC 2326, 12.17); without it there is
+    // nothing a reply could be matched to.
+    if (r.Header("cseq").empty()) return Reply(r, "400 Bad Request");
     if (r.method == "OPTIONS")
       return Reply(r, "200 OK", "Public: OPTIONS, DESCRIBE, SETUP, TEARDOWN, PLAY, GET_PARAMETER, SET_PARAMETER\r\n");
     if (r.method == "DESCRIBE") return Describe(r);
@@ -148,6 +156,11 @@ class RtspService {
   bool Play(const RtspRequest& r) {
     if (!source_ || session_.empty()) return Reply(r, "455 Method Not Valid in This State");
     if (!SessionMatches(r)) return Reply(r, "454 Session Not Found");
+    SourceDescription now;
+    if (!source_->WaitDescription(&now, kDescribeWaitMs)) {
+      VTRACE_WARN(kModule, "source %d: no stream to play for a client", source_->Id());
+      return Reply(r, "503 Service Unavailable", SessionLine());
+    }
     if (!Reply(r, "200 OK", SessionLine() + "Range: npt=0.000-\r\n")) return false;
     subscriber_->Play();
     // A player may send nothing more while it watches.
@@ -158,7 +171,7 @@ class RtspService {
   bool Teardown(const RtspRequest& r) {
     const std::string line = SessionLine();
     LeaveSource();
-    vidlink::SetReceiveTimeout(connection_.Fd(), kIdleRequestMs);
+    vidlink::SetReceiveTimeout(connection_.Fd(), connection_.Limits().idleMs);
     return Reply(r, "200 OK", line);
   }
 

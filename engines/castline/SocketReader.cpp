@@ -21,6 +21,7 @@ constexpr size_t kLongestReply = 8192;
 bool SocketReader::Fill() {
   char chunk[kReceiveStep];
   for (;;) {
+    if (deadline_ && !serving::WaitReadable(fd_, *deadline_)) return false;
     const ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;

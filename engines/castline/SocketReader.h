@@ -2,8 +2,8 @@
 // clients, and the "$" units of an upstream RTSP connection.
 //
 // Threads: one reader belongs to the thread that reads with it. A read
-// blocks until data, the peer's close, the socket's receive time-out, or a
-// shutdown() from another thread.
+// blocks until data, the peer's close, the socket's receive time-out, the
+// reader's deadline, or a shutdown() from another thread.
 #pragma once
 
 #include <sys/types.h>
@@ -11,15 +11,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "ServerLimits.h"
 
 namespace vimra::castline {
 
 class SocketReader {
  public:
   explicit SocketReader(int fd) : fd_(fd) {}
+
+  // Every read fails once the deadline has passed, however the bytes
+  // trickle in until then; the socket's own time-out restarts at each.
+  void SetDeadline(serving::Deadline deadline) { deadline_ = deadline; }
+  void ClearDeadline() { deadline_.reset(); }
+  bool HasDeadline() const { return deadline_.has_value(); }
 
   // The first line (through its '\n') without consuming it.
   bool PeekLine(std::string* line, size_t limit);
@@ -37,6 +46,7 @@ class SocketReader {
 
   int fd_;
   std::string buffer_;
+  std::optional<serving::Deadline> deadline_;
 };
 
 // The units of an RTSP connection that carries interleaved RTP: "$",

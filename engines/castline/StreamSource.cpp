@@ -65,8 +65,8 @@ size_t StreamSource::Count() const {
 bool StreamSource::WaitDescription(SourceDescription* out, int timeoutMs) {
   std::unique_lock<std::mutex> lock(mu_);
   changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                    [this] { return described_ || attemptFailed_ || stop_.load(); });
-  if (!described_) return false;
+                    [this] { return playing_ || attemptFailed_ || stop_.load(); });
+  if (!playing_ || stop_) return false;
   *out = description_;
   return true;
 }
@@ -122,7 +122,7 @@ bool StreamSource::PlayOnce() {
   {
     std::lock_guard<std::mutex> lock(mu_);
     description_ = description;
-    described_ = true;
+    playing_ = true;
     attemptFailed_ = false;
     upstreamSession_ = session_->SessionId();
     // A new stream: everyone starts at its first key picture.
@@ -168,6 +168,8 @@ bool StreamSource::PlayOnce() {
     }
   }
   if (!stop_) VTRACE_WARN(kModule, "source %d: stream lost", id_);
+  std::lock_guard<std::mutex> lock(mu_);
+  playing_ = false;
   return true;
 }
 

@@ -54,9 +54,10 @@ class StreamSource : public JThread {
   size_t Remove(const Subscriber* subscriber);
   size_t Count() const;
 
-  // The stream's description: at once when the upstream has played once;
-  // otherwise false when the first attempt fails, the source stops, or
-  // timeoutMs pass.
+  // The stream's description: at once while the upstream plays. Otherwise
+  // it waits for the connection attempt under way: false when that fails
+  // (or one has failed since the upstream last played), the source stops,
+  // or timeoutMs pass. So a client never joins a stream that is not there.
   bool WaitDescription(SourceDescription* out, int timeoutMs);
   // The device's id of the upstream session (the event channel names it).
   std::string UpstreamSession() const;
@@ -84,8 +85,8 @@ class StreamSource : public JThread {
   std::condition_variable changed_;
   std::vector<std::shared_ptr<Subscriber>> subscribers_;  // guarded by mu_
   SourceDescription description_;                         // guarded by mu_
-  bool described_ = false;                                // guarded by mu_
-  bool attemptFailed_ = false;                            // guarded by mu_
+  bool playing_ = false;                                  // guarded by mu_: from PLAY to a loss
+  bool attemptFailed_ = false;                            // guarded by mu_: since playing_ was last true
   std::string upstreamSession_;                           // guarded by mu_
 
   // Source thread: the video picture being received, from its first packet.

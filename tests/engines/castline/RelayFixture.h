@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -62,14 +63,19 @@ inline castline::QueryFunction LookupOver(const std::vector<DeviceRow>* rows) {
 // A blocking TCP client of the relay.
 class RawClient {
  public:
-  // `receiveBuffer` > 0 makes the client's socket buffer that small.
-  explicit RawClient(uint16_t port, int receiveBuffer = 0) {
+  // `receiveBuffer` > 0 makes the client's socket buffer that small;
+  // `from` is the loopback address it comes from (127.0.0.1 when null).
+  explicit RawClient(uint16_t port, int receiveBuffer = 0, const char* from = nullptr) {
     fd_ = socket(AF_INET, SOCK_STREAM, 0);
     if (receiveBuffer > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     timeval tv{10, 0};
     setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     sockaddr_in at{};
     at.sin_family = AF_INET;
+    if (from) {
+      inet_pton(AF_INET, from, &at.sin_addr);
+      bind(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at);
+    }
     at.sin_port = htons(port);
     at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
@@ -88,6 +94,23 @@ class RawClient {
     ssize_t n;
     while ((n = recv(fd_, buf, sizeof buf, 0)) > 0) out.append(buf, static_cast<size_t>(n));
     return out;
+  }
+  // True when the relay closes the connection before sending anything;
+  // false when something comes or the time-out passes.
+  bool ClosedByRelay() {
+    char byte;
+    ssize_t n;
+    while ((n = recv(fd_, &byte, 1, 0)) < 0 && errno == EINTR) {}
+    return n == 0 && buffer_.empty();
+  }
+  // The bytes through the next `end`; empty when it does not come.
+  std::string Until(const std::string& end) {
+    while (buffer_.find(end) == std::string::npos)
+      if (!Fill()) return std::string();
+    const size_t length = buffer_.find(end) + end.size();
+    std::string text = buffer_.substr(0, length);
+    buffer_.erase(0, length);
+    return text;
   }
   // One RTSP reply: the head and the body its Content-Length announces.
   std::string Reply() {

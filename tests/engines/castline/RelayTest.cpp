@@ -1,15 +1,18 @@
 // The relay engine end to end: libvidlink's own client, ffprobe, VLC and
 // plain RTSP clients through the relay to the device simulator.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ClientContext.h"
 #include "ClientFixture.h"
+#include "ConnectionFlood.h"
 #include "ControlHandler.h"
 #include "MediaSamples.h"
 #include "RelayFixture.h"
@@ -281,4 +284,157 @@ TEST(Relay, APortInUseIsReportedAsSuch) {
   config.port = 0;
   EXPECT_EQ(relay.ServerRun(config), vimra::castline::kRunFailed);
   close(fd);
+}
+
+namespace {
+
+// The connections the simulator has ended so far.
+int EndedConnections(const vimra::devsim::DevSim& sim) {
+  int n = 0;
+  while (sim.WaitForEndedConnections(n + 1, 0)) ++n;
+  return n;
+}
+
+bool IsOk(const std::string& reply) { return reply.rfind("RTSP/1.0 200 OK\r\n", 0) == 0; }
+
+}  // namespace
+
+TEST(Relay, EveryMessageOfAControlConnectionIsCheckedForTheConnectionsSource) {
+  RelayRig rig;
+  ASSERT_TRUE(rig.started);
+  // The address may control two sources: 230 and, on the same device, 240.
+  rig.rows.push_back(DeviceRow{240, 3, "127.0.0.1", rig.sim.Port(), 2, "admin", "12345"});
+  ASSERT_EQ(rig.Query(), "SYSTEM OK\nchannel:230\n");
+  {
+    RawClient query(rig.Port());
+    query.Send(RelayQueryText("127.0.0.1", rig.sim.Port(), 2, "admin", "12345"));
+    ASSERT_EQ(query.ReadAll(), "SYSTEM OK\nchannel:240\n");
+  }
+  RawClient player(rig.Port());
+  const std::string played = Play(player, rig.Url());
+  ASSERT_TRUE(IsOk(played)) << played;
+  const std::string session = Header(played, "Session");
+
+  // The event channel of the player's session, and a keep-alive on it:
+  // both reach the device with its own values and are answered.
+  RawClient events(rig.Port());
+  events.Send("CMD:ALIVE MCTP/1.0 CS\n@" + session + "@230\nEND\n");
+  EXPECT_EQ(events.Until("END\n"), "CMD:ALIVE MCTP/1.0 CS\n@1@1@1\nEND\n");
+  events.Send("CMD:ALIVE MCTP/1.0 CS\nEND\n");
+  EXPECT_EQ(events.Until("END\n"), "CMD:ALIVE MCTP/1.0 CS\n@1@1@1\nEND\n");
+
+  // Then a PTZ for the other source's channel, the siren and the power
+  // output: none of them reaches the device.
+  const int ended = EndedConnections(rig.sim);
+  events.Send("CMD:PTZ MCTP/1.0\n@240@21@5\nEND\nCMD:RING MCTP/1.0 CS\n@1@0@\nEND\n");
+  events.Send("CMD:POWER MCTP/1.0 CS\n@1@0@\nEND\n");
+  shutdown(events.Fd(), SHUT_WR);
+  EXPECT_EQ(events.ReadAll(), "");
+  ASSERT_TRUE(rig.sim.WaitForEndedConnections(ended + 1, 20000));  // the device's end of it
+  std::vector<std::string> control;
+  for (const std::string& r : rig.sim.Requests())
+    if (r.rfind("CMD:", 0) == 0) control.push_back(r);
+  ASSERT_EQ(control.size(), 2u);
+  EXPECT_EQ(control[0].rfind("CMD:ALIVE MCTP/1.0 CS\n@", 0), 0u);
+  EXPECT_EQ(control[0].find(session), std::string::npos) << "the device's own session id";
+  EXPECT_NE(control[0].find("@1\nEND\n"), std::string::npos) << control[0];
+  EXPECT_EQ(control[1], "CMD:ALIVE MCTP/1.0 CS\nEND\n");
+}
+
+TEST(Relay, ARequestWithoutCSeqGets400) {
+  RelayRig rig;
+  ASSERT_TRUE(rig.started);
+  RawClient c(rig.Port());
+  c.Send("OPTIONS " + rig.Url() + " RTSP/1.0\r\n\r\n");
+  const std::string reply = c.Reply();
+  EXPECT_EQ(reply.rfind("RTSP/1.0 400 Bad Request\r\n", 0), 0u) << reply;
+  EXPECT_EQ(Header(reply, "CSeq"), "");
+  // The connection goes on.
+  EXPECT_TRUE(IsOk(c.Request("OPTIONS", rig.Url())));
+}
+
+TEST(Relay, AClientJoiningWhileTheDeviceIsDownGets503AndItsVideoOnceItIsBack) {
+  RelayRig rig;
+  ASSERT_TRUE(rig.started);
+  ASSERT_EQ(rig.Query(), "SYSTEM OK\nchannel:230\n");
+  RawClient first(rig.Port());
+  ASSERT_TRUE(IsOk(Play(first, rig.Url())));
+  uint8_t channel = 0;
+  std::string packet;
+  ASSERT_TRUE(first.Unit(&channel, &packet));
+
+  // The device goes, and answers the relay's attempts to reach it again
+  // with 503; the first client stays on the source.
+  int describes = 0;
+  for (const std::string& r : rig.sim.Requests()) describes += r.rfind("DESCRIBE ", 0) == 0;
+  rig.sim.UpdateOptions([](vimra::devsim::DevSimOptions& o) { o.describeStatus = "503 Service Unavailable"; });
+  rig.sim.DropConnections();
+  ASSERT_TRUE(rig.sim.WaitForRequest("DESCRIBE ", describes + 1, 20000));  // the relay is trying again
+  RawClient late(rig.Port());
+  const std::string refused = late.Request("DESCRIBE", rig.Url());
+  EXPECT_EQ(refused.rfind("RTSP/1.0 503 ", 0), 0u) << refused;
+
+  // Back: the late client plays.
+  rig.sim.UpdateOptions([](vimra::devsim::DevSimOptions& o) { o.describeStatus.clear(); });
+  ASSERT_TRUE(WaitUntil([&] { return IsOk(late.Request("DESCRIBE", rig.Url())); }));
+  const std::string setup =
+      late.Request("SETUP", rig.Url() + "/trackID=1", "Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n");
+  ASSERT_TRUE(IsOk(setup)) << setup;
+  const std::string session = Header(setup, "Session").substr(0, Header(setup, "Session").find(';'));
+  ASSERT_TRUE(IsOk(late.Request("PLAY", rig.Url(), "Session: " + session + "\r\n")));
+  EXPECT_TRUE(late.Unit(&channel, &packet));
+}
+
+TEST(Relay, AFirstRequestTricklingInEndsAtItsDeadline) {
+  RelayRig rig;
+  ASSERT_TRUE(rig.started);
+  vimra::serving::ConnectionLimits limits = vimra::castline::Castline::DefaultConnectionLimits();
+  limits.requestMs = 500;
+  rig.relay.SetConnectionLimits(limits);
+  // A byte every 100 ms, never a whole line: each byte would have started
+  // a receive time-out anew.
+  RawClient c(rig.Port());
+  bool closed = false;
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!closed && std::chrono::steady_clock::now() < bound) {
+    pollfd p{c.Fd(), POLLIN, 0};
+    if (poll(&p, 1, 100) > 0) {
+      closed = c.ClosedByRelay();
+      break;
+    }
+    c.Send("O");
+  }
+  EXPECT_TRUE(closed);
+}
+
+TEST(Relay, ConnectionsAreLimitedPerAddressAndInAll) {
+  RelayRig rig;
+  ASSERT_TRUE(rig.started);
+  vimra::serving::ConnectionLimits limits = vimra::castline::Castline::DefaultConnectionLimits();
+  limits.overall = 6;
+  limits.perAddress = 4;
+  rig.relay.SetConnectionLimits(limits);
+  std::vector<std::unique_ptr<RawClient>> held;
+  for (const char* from : {"127.0.0.1", "127.0.0.1", "127.0.0.1", "127.0.0.1", "127.0.0.2", "127.0.0.2"}) {
+    held.push_back(std::make_unique<RawClient>(rig.Port(), 0, from));
+    EXPECT_TRUE(IsOk(held.back()->Request("OPTIONS", rig.Url()))) << held.size();
+    // The fifth of one address, and the seventh in all, are closed at once.
+    if (held.size() == 4) { EXPECT_TRUE(RawClient(rig.Port(), 0, "127.0.0.1").ClosedByRelay()); }
+  }
+  EXPECT_TRUE(RawClient(rig.Port(), 0, "127.0.0.3").ClosedByRelay());
+  // One leaves: there is room again.
+  held.erase(held.begin());
+  EXPECT_TRUE(WaitUntil([&] { return IsOk(RawClient(rig.Port(), 0, "127.0.0.3").Request("OPTIONS", rig.Url())); }));
+}
+
+TEST(RelayCrowd, AThousandSlowClientsOfOneAddressLeaveTheRelayToOthers) {
+  // The relay's limits follow from the descriptors it may hold.
+  const vimra::test::ScopedDescriptorLimit lower(1024);
+  RelayRig rig;
+  ASSERT_TRUE(rig.started);
+  // Each sends a byte a second, never a whole line.
+  vimra::test::ConnectionFlood flood(rig.Port(), 1100, "127.0.0.1", "O", 1000);
+  ASSERT_EQ(flood.Connected(), 1100u);
+  RawClient other(rig.Port(), 0, "127.0.0.2");
+  EXPECT_TRUE(IsOk(other.Request("OPTIONS", rig.Url())));
 }
