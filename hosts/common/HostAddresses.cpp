@@ -28,6 +28,11 @@ std::string ListenAddressFor(const std::string& listenIp) {
   return std::find(own.begin(), own.end(), listenIp) != own.end() ? listenIp : std::string();
 }
 
+bool SameListenAddress(const std::string& a, const std::string& b) {
+  auto every = [](const std::string& s) { return s.empty() || s == kAnyAddress; };
+  return a == b || (every(a) && every(b));
+}
+
 void FillAddressList(QComboBox* list, const std::string& current) {
   list->addItem(QString::fromLatin1(kAnyAddress));
   for (const std::string& a : LocalIpv4Addresses()) list->addItem(QString::fromStdString(a));

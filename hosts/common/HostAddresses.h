@@ -19,6 +19,10 @@ std::vector<std::string> LocalIpv4Addresses();
 // The address the engine listens on for a ListenIP text: the text when it
 // is one of this host's addresses, else empty (every address).
 std::string ListenAddressFor(const std::string& listenIp);
+// True when two ListenIP texts choose the same: "(0.0.0.0)Any" and an
+// empty text (what ListenAddressFor keeps of any address not this host's)
+// both mean every address.
+bool SameListenAddress(const std::string& a, const std::string& b);
 // "(0.0.0.0)Any" and this host's addresses, `current` chosen when listed,
 // else the first entry.
 void FillAddressList(QComboBox* list, const std::string& current);

@@ -12,10 +12,23 @@ namespace {
 
 QString Lang(uint32_t id) { return QString::fromStdString(lang::GetLangString(id)); }
 
-// "(0.0.0.0)Any" and an emptied ListenIP both mean every address.
-bool SameAddress(const std::string& a, const std::string& b) {
-  auto every = [](const std::string& s) { return s.empty() || s == hosts::kAnyAddress; };
-  return a == b || (every(a) && every(b));
+// The message of a failed start: the program's own text, then why, naming
+// the port, so that the user knows what to change.
+QString StartFailure(int32_t result, int port) {
+  if (result == castline::kRunPortInUse)
+    return Lang(IDS_PORT_IN_USE) + QStringLiteral("\n\nPort %1 is in use by another program.").arg(port);
+  QString reason;
+  if (result == castline::kRunPortNeedsPrivilege) {
+    reason = QStringLiteral(
+                 "Port %1 is a privileged port: only the administrator, or a program given the right to "
+                 "bind such ports (cap_net_bind_service), may listen on it. Choose a port of 1024 or above.")
+                 .arg(port);
+  } else if (port < 0 || port > 65535) {
+    reason = QStringLiteral("%1 is not a port: choose one from 1 to 65535.").arg(port);
+  } else {
+    reason = QStringLiteral("Listening on port %1 failed.").arg(port);
+  }
+  return Lang(IDS_START_FAILED) + QStringLiteral("\n\n") + reason;
 }
 
 }  // namespace
@@ -49,7 +62,7 @@ bool RelayController::Start() {
   const bool portOk = settings_.rtspPort >= 0 && settings_.rtspPort <= 65535;
   const int32_t result = portOk ? castline::OVTransmitServerRun(&lastRun_) : castline::kRunFailed;
   if (result != 0) {
-    ui_.message(Lang(result == castline::kRunPortInUse ? IDS_PORT_IN_USE : IDS_START_FAILED));
+    ui_.message(StartFailure(result, settings_.rtspPort));
     return false;
   }
   running_ = true;
@@ -63,7 +76,7 @@ void RelayController::Stop() {
 }
 
 bool RelayController::ApplySettings(const std::string& listenIp, int rtspPort, int transPerChannel) {
-  if (SameAddress(listenIp, settings_.listenIp) && rtspPort == settings_.rtspPort &&
+  if (hosts::SameListenAddress(listenIp, settings_.listenIp) && rtspPort == settings_.rtspPort &&
       transPerChannel == settings_.transPerChannel)
     return false;
   settings_ = RelaySettings{listenIp, rtspPort, transPerChannel};

@@ -37,7 +37,7 @@ class RelayController {
   bool SetUp();
 
   // The start and stop buttons. Start shows the failure message itself
-  // (port in use, or any other failure).
+  // (port in use, or any other failure), with the reason and the port.
   bool Start();
   void Stop();
   bool IsRunning() const { return running_; }

@@ -131,7 +131,23 @@ TEST_F(DepotHost, AnAddressThatIsNotThisHostsMeansEveryAddress) {
 }
 
 TEST_F(DepotHost, APortInUseLeavesTheServiceStopped) {
-  StartOnABusyPort("Starting the service failed, check the address or the port");
+  StartOnABusyPort([](uint16_t) { return "Starting the service failed, check the address or the port"; });
+}
+
+TEST_F(DepotHost, OkWithoutAChangeOnEveryAddressWritesNothing) {
+  // Both mean every address; the settings dialog shows either as its first entry.
+  for (const char* ip : {"(0.0.0.0)Any", "10.254.254.254"}) {
+    Install(ip, 0);
+    auto dialog = Dialog();
+    dialog->InitDialog();
+    dialog->runSettings = [](CConfigDlg& settings) {
+      EXPECT_EQ(settings.AddressList()->currentIndex(), 0);
+      return true;
+    };
+    dialog->OnSettings();
+    EXPECT_TRUE(messages_.empty()) << ip;
+    EXPECT_EQ(StoredListenIp(), ip);
+  }
 }
 
 TEST_F(DepotHost, SettingsWriteTheChosenAddress) {

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,9 +67,9 @@ class HostFixture : public WithQtApp<QApplication> {
     return dialog;
   }
 
-  // The service's port is taken: the start fails with `message` and only
-  // start stays enabled.
-  void StartOnABusyPort(const std::string& message) {
+  // The service's port is taken: the start fails with the message for
+  // that port and only start stays enabled.
+  void StartOnABusyPort(const std::function<std::string(uint16_t port)>& message) {
     int busy = -1;
     uint16_t port = 0;
     ASSERT_NO_FATAL_FAILURE(OccupyLoopbackPort(&busy, &port));
@@ -77,7 +78,7 @@ class HostFixture : public WithQtApp<QApplication> {
     dialog->InitDialog();
     close(busy);
     EXPECT_FALSE(dialog->Controller().IsRunning());
-    EXPECT_EQ(messages_, std::vector<std::string>{message});
+    EXPECT_EQ(messages_, std::vector<std::string>{message(port)});
     EXPECT_TRUE(dialog->StartButton()->isEnabled());
     EXPECT_FALSE(dialog->StopButton()->isEnabled());
   }

@@ -2,6 +2,9 @@
 // the source list fed by the engine's messages, start and stop, settings
 // and exit, driven offscreen against the device simulator.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <QComboBox>
 #include <QDir>
@@ -197,7 +200,47 @@ TEST_F(RelayHost, AnAddressThatIsNotThisHostsMeansEveryAddress) {
   }
 }
 
-TEST_F(RelayHost, APortInUseIsToldAndStartStaysEnabled) { StartOnABusyPort("The port is in use, choose another port"); }
+TEST_F(RelayHost, APortInUseIsToldAndStartStaysEnabled) {
+  StartOnABusyPort([](uint16_t port) {
+    return "The port is in use, choose another port\n\nPort " + std::to_string(port) + " is in use by another program.";
+  });
+}
+
+// This thread without the right to listen on privileged ports while it
+// lives, as when an ordinary user runs the host (capabilities are per
+// thread; the permitted set keeps the right, so it comes back).
+class WithoutBindPrivilege {
+ public:
+  WithoutBindPrivilege() {
+    syscall(SYS_capget, &header_, saved_);
+    __user_cap_data_struct lowered[2];
+    std::memcpy(lowered, saved_, sizeof lowered);
+    lowered[CAP_TO_INDEX(CAP_NET_BIND_SERVICE)].effective &= ~CAP_TO_MASK(CAP_NET_BIND_SERVICE);
+    syscall(SYS_capset, &header_, lowered);
+  }
+  ~WithoutBindPrivilege() { syscall(SYS_capset, &header_, saved_); }
+  WithoutBindPrivilege(const WithoutBindPrivilege&) = delete;
+  WithoutBindPrivilege& operator=(const WithoutBindPrivilege&) = delete;
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2] = {};
+};
+
+TEST_F(RelayHost, APrivilegedPortIsToldAsSuch) {
+  const std::string firstFree = test::ReadFile("/proc/sys/net/ipv4/ip_unprivileged_port_start");
+  if (std::atoi(firstFree.c_str()) <= 554) GTEST_SKIP() << "every user may listen on port 554 here";
+  Install("127.0.0.1", 554);
+  const WithoutBindPrivilege ordinaryUser;
+  auto dialog = Dialog();
+  dialog->InitDialog();
+  EXPECT_FALSE(dialog->Controller().IsRunning());
+  EXPECT_EQ(messages_, std::vector<std::string>{
+                           "Starting the server failed\n\nPort 554 is a privileged port: only the administrator, or a "
+                           "program given the right to bind such ports (cap_net_bind_service), may listen on it. "
+                           "Choose a port of 1024 or above."});
+  EXPECT_TRUE(dialog->StartButton()->isEnabled());
+}
 
 TEST_F(RelayHost, SettingsAreStoredAndApplyAtTheNextStart) {
   Install("(0.0.0.0)Any", 0, 10);
