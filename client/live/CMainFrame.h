@@ -287,7 +287,6 @@ class CMainFrame : public QMainWindow, public IMainFrame, public IFrameCalls, pu
   bool HasMainView() override { return view_ != nullptr; }
   void ShowWaitCursor(bool on) override;
   void RemoveScreenTabs() override;
-  void SetScreenTabCaption(int index, const std::string& caption) override;
   void AddScreenTab(int screen, const std::string& caption) override;
   void OnDeviceConfig(CIDevice* device) override;  // 32823 with null
   void ShowDevicePage(const std::string& url) override;

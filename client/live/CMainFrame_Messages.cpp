@@ -159,18 +159,35 @@ void CMainFrame::RemoveScreenTabs() {
   CGuiTabWnd* tabs = view_->TabWnd();
   for (QWidget* page : tabPages_) {
     const int index = page ? tabs->indexOf(page) : -1;
-    if (index >= 0) tabs->removeTab(index);
+    if (index < 0) continue;
+    tabs->removeTab(index);
+    // The tab window leaves a removed window as it was: the current page
+    // would stay over the grid that becomes current, taking its clicks
+    // and drops.
+    page->hide();
   }
   if (screens_.count > 0 && screens_.panes[0] && tabs->HasTab(screens_.panes[0])) tabs->ActivateTab(screens_.panes[0]);
 }
 
-void CMainFrame::SetScreenTabCaption(int index, const std::string& caption) {
-  view_->SetPaneTabCaption(index, QString::fromStdString(caption));
-}
-
 void CMainFrame::AddScreenTab(int screen, const std::string& caption) {
+  const QString text = QString::fromStdString(caption);
+  if (screen == 0) {
+    QWidget* pane = screens_.count > 0 ? screens_.panes[0] : nullptr;
+    if (!pane) return;
+    const int index = view_->TabWnd()->indexOf(pane);
+    if (index >= 0) {
+      view_->SetPaneTabCaption(index, text);
+    } else if (pane != PopOutHeldWindow()) {
+      // Made now, after the start-up monitor dialog was cancelled: the grid
+      // has no place yet. A grid in the pop-out window gets its tab back
+      // when it returns.
+      view_->AddPaneTab(pane, text, -1, 0);
+      view_->SelectPaneTab(pane);
+    }
+    return;
+  }
   if (screen < 1 || screen > static_cast<int>(tabPages_.size()) || !tabPages_[screen - 1]) return;
-  view_->AddPaneTab(tabPages_[screen - 1], QString::fromStdString(caption), -1, screen);
+  view_->AddPaneTab(tabPages_[screen - 1], text, -1, screen);
 }
 
 void CMainFrame::ShowDevicePage(const std::string& url) {

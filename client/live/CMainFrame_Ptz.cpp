@@ -9,7 +9,6 @@
 #include "CVideoPane.h"
 #include "CVideoPlayer.h"
 #include "DeviceRequestQueue.h"
-#include "FrameCommands.h"
 #include "IPtzHost.h"
 #include "QueuedDeviceCalls.h"
 #include "QueuedPtzHost.h"
@@ -71,11 +70,18 @@ IPtzHost* CMainFrame::PtzDragHost() { return &PtzHost(); }
 int32_t CMainFrame::PtzDragSpeed() { return PtzSpeed(); }
 
 CIDevice* CMainFrame::PtzSelectedDevice() {
-  bool activate = false;
-  const int screen = CommandScreen(CurrentViewTab(), screens_.count, &activate);
-  if (screen < 0 || screen >= static_cast<int>(screens_.panes.size()) || !screens_.panes[screen]) return nullptr;
-  CVideoPlayer* player = screens_.panes[screen]->SelectedPlayer();
-  return player ? player->Device() : nullptr;
+  // The screen is the one whose window the main view's current tab holds:
+  // the e-map, device state and web tabs show none, and a camera the user
+  // does not see is never steered.
+  QWidget* shown = view_ ? view_->TabWnd()->currentWidget() : nullptr;
+  if (!shown) return nullptr;
+  for (int screen = 0; screen < screens_.count; ++screen) {
+    CVideoPane* pane = screens_.panes[screen];
+    if (!pane || (shown != pane && shown != TabPage(screen))) continue;
+    CVideoPlayer* player = pane->SelectedPlayer();
+    return player ? player->Device() : nullptr;
+  }
+  return nullptr;
 }
 
 void CMainFrame::RefreshImageSliders(CIDevice* device) {

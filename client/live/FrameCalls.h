@@ -69,9 +69,11 @@ class IFrameCalls {
   // screen set is made again with the count.
   virtual void DestroyExtraScreens() = 0;
   virtual void CreateScreens(int count) = 0;
-  // Tab 0 takes the caption; a further screen's tab page joins the tab
-  // window at the screen's position with its caption.
-  virtual void SetScreenTabCaption(int index, const std::string& caption) = 0;
+  // A further screen's tab page joins the tab window at the screen's
+  // position with its caption. Screen 0's tab takes the caption; a screen 0
+  // that had none (the start-up monitor dialog was cancelled) gets its tab
+  // at position 0, made current; one held by the pop-out window gets its
+  // tab when it comes back.
   virtual void AddScreenTab(int screen, const std::string& caption) = 0;
 
   // ---- device windows

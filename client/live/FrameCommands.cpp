@@ -51,12 +51,7 @@ void RunMonitorSetup(IFrameCalls& frame) {
   frame.ClearGroupTree();
   frame.DestroyExtraScreens();
   frame.CreateScreens(count);
-  for (int i = 0; i < count; ++i) {
-    if (i == 0)
-      frame.SetScreenTabCaption(0, ScreenTabCaption(0, count));
-    else
-      frame.AddScreenTab(i, ScreenTabCaption(i, count));
-  }
+  for (int i = 0; i < count; ++i) frame.AddScreenTab(i, ScreenTabCaption(i, count));
   frame.FillGroupTree();
   frame.ShowWaitCursor(false);
 }

@@ -1,6 +1,5 @@
 // The window furniture of the main frame: the tabbed docking bar that holds
-// panes as pages, the main view with its tab window, and the empty stand-in
-// of a pane whose window has not been built yet.
+// panes as pages, and the main view with its tab window.
 // User-interface thread only.
 #pragma once
 

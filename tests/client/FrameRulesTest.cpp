@@ -103,9 +103,6 @@ class RecordingFrame : public IFrameCalls {
   void RemoveScreenTabs() override { Add("RemoveScreenTabs"); }
   void DestroyExtraScreens() override { Add("DestroyExtraScreens"); }
   void CreateScreens(int count) override { Add("CreateScreens " + std::to_string(count)); }
-  void SetScreenTabCaption(int index, const std::string& caption) override {
-    Add("SetScreenTabCaption " + std::to_string(index) + " " + caption);
-  }
   void AddScreenTab(int screen, const std::string& caption) override {
     Add("AddScreenTab " + std::to_string(screen) + " " + caption);
   }
@@ -306,14 +303,14 @@ TEST_F(FrameRulesTest, MonitorSetUpBuildsTheScreensWithTheirCaptions) {
   frame_.monitorChoice = 3;
   RunMonitorSetup(frame_);
   EXPECT_EQ(frame_.calls, (Calls{"StopAllViews", "RunMonitorDialog", "RemoveScreenTabs", "ClearGroupTree",
-                                 "DestroyExtraScreens", "CreateScreens 3", "SetScreenTabCaption 0 " + video + "-1",
+                                 "DestroyExtraScreens", "CreateScreens 3", "AddScreenTab 0 " + video + "-1",
                                  "AddScreenTab 1 2", "AddScreenTab 2 3", "FillGroupTree"}));
   frame_.calls.clear();
   frame_.monitorChoice = 1;
   RunMonitorSetup(frame_);
   EXPECT_EQ(frame_.calls,
             (Calls{"StopAllViews", "RunMonitorDialog", "RemoveScreenTabs", "ClearGroupTree", "DestroyExtraScreens",
-                   "CreateScreens 1", "SetScreenTabCaption 0 " + video, "FillGroupTree"}));
+                   "CreateScreens 1", "AddScreenTab 0 " + video, "FillGroupTree"}));
 }
 
 TEST_F(FrameRulesTest, MonitorSetUpEndsWhenAViewCannotGoOrTheUserKeepsPatrol) {

@@ -264,6 +264,37 @@ TEST_F(SupervisionTest, WithNoDriveWithRoomRecordingStopsOrTheOldestDayGoes) {
   EXPECT_EQ(cleanup_.DayList.Locked([](std::vector<RecordDayFolder>& days) { return days.size(); }), 1u);
 }
 
+TEST_F(SupervisionTest, ARecordDriveThatCannotBeReadNeverHasDaysDeleted) {
+  // The current drive vanished and the other has no room: whatever
+  // RecProc_Full says, recording stops and no day of the other goes.
+  RecordDrives drives("DE");
+  test::WallClockAt clock(2010, 2, 10, 12);
+  host_.config.RecDrive = "DE";
+  drives.Day('E', "2010-02-01");
+  drives.SetUnreadable('D');
+  drives.SetFree('E', int64_t(1.9 * kGB));
+  for (const auto& [recProcFull, delPro] : {std::pair{2, 3}, std::pair{2, 4}, std::pair{1, 3}, std::pair{0, 3}}) {
+    SCOPED_TRACE("RecProc_Full " + std::to_string(recProcFull) + ", DelPro " + std::to_string(delPro));
+    host_.config.RecProc_Full = recProcFull;
+    host_.config.DelPro = delPro;
+    host_.Add(10, 0, 1);
+    supervisor_.SetRecordDrive('D');
+    CheckDisks();
+    EXPECT_TRUE(Queued().empty());
+    EXPECT_EQ(cleanup_.DayList.Locked([](std::vector<RecordDayFolder>& days) { return days.size(); }), 0u);
+    EXPECT_EQ(host_.TakeCalls(), std::vector<std::string>{"StopAllRecording"});
+    EXPECT_EQ(supervisor_.NoRecordDrive(), 1);
+    EXPECT_EQ(supervisor_.RecordDrive(), 'D');
+  }
+  EXPECT_EQ(drives.LogLines("get disk space failed").size(), 4u);
+
+  // Back with room: recordings may start again.
+  drives.SetFree('D', 2 * kGB);
+  CheckDisks();
+  EXPECT_EQ(supervisor_.NoRecordDrive(), 0);
+  EXPECT_EQ(host_.TakeCalls(), std::vector<std::string>{});
+}
+
 TEST_F(SupervisionTest, OldDayFoldersExpireOnceAnHourAfterAnHourUp) {
   RecordDrives drives("D");
   drives.SetFree('D', 50 * kGB);

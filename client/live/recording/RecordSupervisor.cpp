@@ -38,7 +38,8 @@ void RunDiskCheck(RecordSupervisor::DiskCheck& c, CleanupShared& cleanup) {
   }
   RootSpace space;
   errno = 0;
-  if (GetRecordRootSpace(c.current, &space)) {
+  const bool currentRead = GetRecordRootSpace(c.current, &space);
+  if (currentRead) {
     if (static_cast<int64_t>(space.freeToUser >> 20) >= static_cast<int64_t>(c.driveReserved) * 1024) {
       c.outcome = RecordSupervisor::DiskCheck::kKeep;
       return;
@@ -57,6 +58,13 @@ void RunDiskCheck(RecordSupervisor::DiskCheck& c, CleanupShared& cleanup) {
       c.moveTo = letter;
       return;
     }
+  }
+  // Deleting makes room only on a drive whose space is known to be short:
+  // a drive that vanished would have the other drives' oldest days
+  // deleted for nothing. Recording stops until a drive has room.
+  if (!currentRead) {
+    c.outcome = RecordSupervisor::DiskCheck::kUnreadable;
+    return;
   }
   c.outcome = RecordSupervisor::DiskCheck::kNoRoom;
   if (c.recProcFull == 2) c.volumeChanged = QueueOldestRecordDay(cleanup, c.recDrive, c.delPro, c.now);
@@ -230,6 +238,10 @@ void RecordSupervisor::ApplyFindings(const DiskCheck& c) {
       RestartAllRecording();
       WriteLog("Change record disk from %c to %c", c.current, c.moveTo);
       noRecordDrive_ = 0;
+      break;
+    case DiskCheck::kUnreadable:
+      host_.StopAllRecording();
+      noRecordDrive_ = 1;
       break;
     case DiskCheck::kNoRoom:
       if (c.recProcFull == 1) {

@@ -89,7 +89,8 @@ class RecordSupervisor {
     int32_t alarmRecSaveOfDay = 0;
     bool expire = false;
     LocalTime now;
-    enum Outcome { kKeep, kMove, kNoRoom } outcome = kKeep;
+    // kUnreadable: the current drive cannot be read and no other has room.
+    enum Outcome { kKeep, kMove, kNoRoom, kUnreadable } outcome = kKeep;
     char moveTo = 0;
     bool volumeChanged = false;  // QueueOldestRecordDay set VolumeSize to 20
     uint32_t scanTick = 0;

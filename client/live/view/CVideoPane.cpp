@@ -195,18 +195,45 @@ int CVideoPane::StartLiveView(CIDevice* device, CVideoPlayer* player) {
   // stop it, nothing changes: two streams never draw into one player.
   if (oldDevice && !CheckUserRight(RightStopVideo, 1)) return 0;
 
+  CVideoPane* const from = elsewhere ? elsewhere->Pane() : nullptr;
   if (elsewhere) {
     // Shown on another screen: that player empties, the picture moves here.
     elsewhere->ForgetDevice();
     elsewhere->ClearPlayer();
   }
   if (oldDevice) StopView(oldDevice);
+  if (from) TakeSoundAndTalk(from, device);
 
   if (!device->StartView(player->DisplayHandle(), maximised_ ? 1 : paneCount_))
     WriteLog("StartLiveView failed! device:%s", device->GetName().c_str());
   device->SetViewTag(screen_);
   player->SetPlayerDevice(device);
+  if (from) player->UpdatePlayerBar();
   return 1;
+}
+
+// The device's sound and talk go on with its picture: this pane takes them
+// from the pane it left, so that its buttons show them and turn them off.
+// A pane has one sound and one talk: its own of another device goes off
+// first, and when that is refused the device's own stops instead.
+void CVideoPane::TakeSoundAndTalk(CVideoPane* from, CIDevice* device) {
+  if (from == this) return;
+  if (from->soundDevice_ == device) {
+    from->soundDevice_ = nullptr;
+    if (soundDevice_) PaneSoundOff(soundDevice_);
+    if (soundDevice_)
+      device->OpenAudio(0);
+    else
+      soundDevice_ = device;
+  }
+  if (from->talkDevice_ == device) {
+    from->talkDevice_ = nullptr;
+    if (talkDevice_) PaneTalkOff(talkDevice_);
+    if (talkDevice_)
+      device->OpenTalk(0);
+    else
+      talkDevice_ = device;
+  }
 }
 
 void CVideoPane::StopLiveView(CIDevice* device) {

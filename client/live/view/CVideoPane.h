@@ -124,6 +124,7 @@ class CVideoPane : public QWidget {
   CVideoPlayer* PlayerAtPoint(QPoint at) const;
   CIDevice* DeviceOfMessage(uintptr_t wParam) const;
   void StopView(CIDevice* device);
+  void TakeSoundAndTalk(CVideoPane* from, CIDevice* device);
   void RecordToggle(CIDevice* device, bool fromMenu);
   void SnapshotDevice(CIDevice* device);
   int PaneSoundOn(CIDevice* device);

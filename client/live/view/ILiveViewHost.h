@@ -1,8 +1,9 @@
 // What the live-view grid and its players ask of the main frame: the play
 // mode, the device map, the players of the other screens, the main view's
-// tabs and the pop-out window for full screen, and the hooks of the parts
-// that come later (patrol and groups, the PTZ panel). The main frame
-// implements it; tests stand in.
+// tabs and the pop-out window for full screen, patrol and its groups, the
+// PTZ panel and the PTZ drag, and what the pane commands need (record
+// drives and file names, the file browser, the devices' request queue).
+// The main frame implements it; tests stand in.
 // User-interface thread only.
 #pragma once
 

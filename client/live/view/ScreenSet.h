@@ -72,8 +72,8 @@ struct ScreenSet {
   // How panes and hosts are made (tests make one fail); null is a failure.
   std::function<CVideoPane*()> makePane;
   std::function<CVideoPaneContainer*()> makeHost;
-  // The record file name of a device's alarm recording; comes with the
-  // record names part (empty until then).
+  // The frame's record file names (alarm set: an alarm record), which
+  // AlarmRecordPath gives; unset, there is no path to give.
   std::function<std::string(CIDevice*, bool alarm)> buildRecordFileName;
 
  private:
