@@ -397,7 +397,7 @@ TEST(ConfigPackage, PackagesAndImportsAreTheUsersOnly) {
     WriteFile(out.file("victim"), "keep");
     ASSERT_EQ(symlink(out.file("victim").c_str(), package.c_str()), 0);
     ASSERT_EQ(ConfigPackageJob().ExportPackage(package, ConfigSelection{}).result, 1);
-    EXPECT_EQ(ReadFile(out.file("victim")), "keep");
+    EXPECT_TRUE(ReadFile(out.file("victim")) == "keep") << "the package went through the link";
     EXPECT_EQ(ModeOf(package), 0600u);
     // An older package of everybody's, written over: the user's only now.
     chmod(package.c_str(), 0644);
