@@ -22,7 +22,6 @@
 #include "Profile.h"
 #include "Schema.h"
 #include "Skin.h"
-#include "Trace.h"
 #include "Util.h"
 #include "Vidlink.h"
 
@@ -72,8 +71,14 @@ int COV_SentinelApp::InitInstance() {
     if (auto first = ipc::FindWindow(std::nullopt, title)) ipc::RaiseWindow(*first, true);
     return 0;
   }
-  if (instance == ipc::SingleInstance::Result::kUnavailable)
-    VTRACE_ERROR("client", "the runtime folder cannot be used: no check for a running client");
+  if (instance == ipc::SingleInstance::Result::kUnavailable) {
+    // The user learns why no check for a running client is made; the start
+    // goes on.
+    std::string problem;
+    ipc::RuntimeDir(&problem);
+    AppMessageBox(problem.empty() ? "The lock of the running client cannot be made: no check for a running client."
+                                  : problem);
+  }
 
   m_strCurrentLogo = ReadIni("LOGOLIST", "CurrentLogo", 256, nullptr);
   InitLogDir();

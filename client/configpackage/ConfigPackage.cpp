@@ -1,6 +1,8 @@
 #include "ConfigPackage.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -9,12 +11,24 @@
 
 namespace vimra {
 
+std::FILE* CreatePrivateFile(const std::string& path) {
+  // The databases travel in these files, keyed with the installation's
+  // database password: nobody else may read them, and a link planted in
+  // their place must not redirect the write.
+  if (unlink(path.c_str()) != 0 && errno != ENOENT) return nullptr;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  std::FILE* file = fdopen(fd, "wb");
+  if (!file) close(fd);
+  return file;
+}
+
 ConfigPackageWriter::~ConfigPackageWriter() {
   if (file_) std::fclose(file_);
 }
 
 bool ConfigPackageWriter::Create(const std::string& path) {
-  file_ = std::fopen(path.c_str(), "wb");
+  file_ = CreatePrivateFile(path);
   if (!file_) return false;
   path_ = path;
   count_ = 0;

@@ -21,6 +21,12 @@ inline constexpr size_t kEntryHeaderSize = 144;
 inline constexpr size_t kEntryNameField = 136;
 inline constexpr size_t kMaxEntryName = 126;  // bytes of a name that other installations can read back
 
+// A new file open for writing ("wb") that only the suite's user can read
+// (0600): made with O_EXCL, never through a link. Whatever stands at `path`
+// (a link included, never followed) is removed first. Null when the file
+// cannot be made.
+std::FILE* CreatePrivateFile(const std::string& path);
+
 class ConfigPackageWriter {
  public:
   ConfigPackageWriter() = default;
@@ -28,7 +34,8 @@ class ConfigPackageWriter {
   ConfigPackageWriter(const ConfigPackageWriter&) = delete;
   ConfigPackageWriter& operator=(const ConfigPackageWriter&) = delete;
 
-  // Creates (or replaces) the package and writes its header with count 0.
+  // Creates (or replaces) the package, for the suite's user only
+  // (CreatePrivateFile), and writes its header with count 0.
   bool Create(const std::string& path);
   enum AddResult { kAdded = 0, kMissing = 1, kUnreadable = -2, kWriteFailed = -3 };
   // Packs one file as the next entry. kMissing (nothing written) when the

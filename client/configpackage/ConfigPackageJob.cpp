@@ -1,7 +1,9 @@
 #include "ConfigPackageJob.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -43,6 +45,25 @@ class SnapshotFolder {
  private:
   std::string path_;
 };
+
+// A folder of temp/ for the suite's user alone: made 0700, or an existing
+// one of ours (never a link) closed to everybody else.
+bool MakePrivateFolder(const std::string& path) {
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool ok = fstat(fd, &st) == 0 && st.st_uid == geteuid() && ((st.st_mode & 077) == 0 || fchmod(fd, 0700) == 0);
+  close(fd);
+  return ok;
+}
+
+// The folders of `place` inside temp/.
+bool MakePrivateFolders(const std::string& temp, const std::string& place) {
+  for (size_t slash = place.find('/'); slash != std::string::npos; slash = place.find('/', slash + 1))
+    if (!MakePrivateFolder(temp + "/" + place.substr(0, slash))) return false;
+  return true;
+}
 
 bool IsFile(const std::string& path) {
   struct stat st {};
@@ -181,7 +202,12 @@ PackageOutcome ConfigPackageJob::ExportPackage(const std::string& packagePath, c
 
 PackageOutcome ConfigPackageJob::ImportPackage(const std::string& packagePath) {
   PackageOutcome outcome;
+  const std::string temp = GetAppDir() + "temp";
+  // Once temp/ is being filled, a failure takes it away whole: a database
+  // half imported is neither applied at the next start nor left lying.
+  bool unpacking = false;
   auto fail = [&](const std::string& message) {
+    if (unpacking) DeleteDirectory(temp);
     outcome.message = message;
     return outcome;
   };
@@ -206,10 +232,9 @@ PackageOutcome ConfigPackageJob::ImportPackage(const std::string& packagePath) {
     if (!reader.SkipEntry(entry)) break;  // cut short: the decoding below says so
   }
 
-  const std::string temp = GetAppDir() + "temp/";
   const std::string ini = ImportIniPath();
-  std::error_code ec;
-  fs::create_directories(temp, ec);
+  if (!MakePrivateFolder(temp)) return fail("create temp folder failed");
+  unpacking = true;
   // A list left by an earlier import goes; the flag says "not complete"
   // until every file is unpacked and checked.
   std::remove(ini.c_str());
@@ -224,9 +249,7 @@ PackageOutcome ConfigPackageJob::ImportPackage(const std::string& packagePath) {
     const std::string& place = places[i];
     if (!WritePrivateProfileString("FILELIST", std::to_string(i + 1).c_str(), place.c_str(), ini.c_str()))
       return fail("write import.ini failed");
-    const std::string target = temp + place;
-    fs::create_directories(fs::path(target).parent_path(), ec);
-    std::FILE* out = std::fopen(target.c_str(), "wb");
+    std::FILE* out = MakePrivateFolders(temp, place) ? CreatePrivateFile(temp + "/" + place) : nullptr;
     if (!out) return fail("open file failed");
     FileSink sink(out);
     LzssCoder::DecodeResult decoded = reader.DecodeEntry(entry, sink);
@@ -240,8 +263,12 @@ PackageOutcome ConfigPackageJob::ImportPackage(const std::string& packagePath) {
   // Databases that this installation cannot open would stop the next start.
   for (const std::string& place : places) {
     if (place != kAlarmDbFile.localPath && place != kSystemDbFile.localPath) continue;
-    db::Connection c;
-    if (!db::OpenConnection(c, temp + place, db::DatabasePassword()))
+    bool opens = false;
+    {
+      db::Connection c;
+      opens = db::OpenConnection(c, temp + "/" + place, db::DatabasePassword()) != 0;
+    }
+    if (!opens)
       return fail("The imported database cannot be opened with this installation's database password: " + place);
   }
   SetProgress(100);

@@ -1,6 +1,7 @@
 // Export of the configuration into a package file, and import of a package
 // into the program folder's temp/ folder, listed in temp/import.ini for the
-// next start to move into place. The dialog runs these on the
+// next start to move into place (a failed import removes temp/). Packages
+// and unpacked files are the suite's user's only. The dialog runs these on the
 // user-interface thread (the system database connection is used from there).
 #pragma once
 

@@ -182,9 +182,10 @@ std::unique_ptr<MapIcon> CElectroMapView::CreateIconFromRecord(const EMapElement
   w->SetLabelColor(r.TextRGB);
   icon->label = r.IocnName;
   w->SetLabelText(r.IocnName);
-  icon->x = r.CX;
-  icon->y = r.CY;
-  w->MoveIcon(r.CX, r.CY);  // hidden until its map is shown
+  const MapPoint at = StoredIconPoint(r.CX, r.CY);
+  icon->x = at.x;
+  icon->y = at.y;
+  w->MoveIcon(at.x, at.y);  // hidden until its map is shown
   return icon;
 }
 

@@ -101,6 +101,11 @@ MapPoint KeepInside(MapPoint p, int pictureWidth, int pictureHeight) {
   return {std::min(p.x, pictureWidth - 40), std::min(p.y, pictureHeight - 40)};
 }
 
+MapPoint StoredIconPoint(int32_t cx, int32_t cy) {
+  return {std::clamp(cx, -kIconPositionLimit, kIconPositionLimit),
+          std::clamp(cy, -kIconPositionLimit, kIconPositionLimit)};
+}
+
 namespace {
 
 int CentredPosition(bool bar, int at, int client, int picture) {

@@ -81,6 +81,11 @@ MapPoint ZoomInPoint(MapPoint p);
 MapPoint ZoomOutPoint(MapPoint p, int pictureWidth, int pictureHeight);
 // An icon kept 40 pixels inside the picture's right and bottom.
 MapPoint KeepInside(MapPoint p, int pictureWidth, int pictureHeight);
+// A stored position (CX, CY) as an icon takes it when its row is loaded:
+// bounded both ways, far beyond any picture, so that zooming (which doubles
+// it) and the view's sums stay inside an int whatever the row holds.
+inline constexpr int32_t kIconPositionLimit = 1 << 24;
+MapPoint StoredIconPoint(int32_t cx, int32_t cy);
 // The scroll positions that bring an icon at content point p into sight;
 // nothing when it is in sight or the positions would not change.
 std::optional<MapPoint> EnsureVisibleScroll(const ViewGeometry& g, MapPoint p);

@@ -36,7 +36,8 @@ bool FromGbk(std::string_view bytes, std::string* out) {
   iconv_t cd = iconv_open("UTF-8", "GBK");
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;
   std::string in(bytes);
-  std::string buffer(bytes.size() * 3 / 2 + 4, '\0');
+  // One byte may become three: GBK's single byte 0x80 is the euro sign.
+  std::string buffer(bytes.size() * 3 + 4, '\0');
   char* src = in.data();
   size_t srcLeft = in.size();
   char* dst = buffer.data();

@@ -178,6 +178,7 @@ class Walker {
         startEpoch = EpochOfLocal(named);
       } else {
         startEpoch = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : sx.stx_mtime.tv_sec;
+        if (!IsValidRecordTime(startEpoch)) continue;
         startWall = WallSeconds(LocalFromEpoch(startEpoch));
         if (!InSpan(span_, startWall)) continue;
       }
@@ -191,6 +192,7 @@ class Walker {
       found.entry.start = startEpoch;
       found.entry.end = sx.stx_mtime.tv_sec;
       found.entry.size = static_cast<uint32_t>(sx.stx_size);
+      if (!HasValidRecordTimes(found.entry)) continue;
       if (!found_(found)) return false;
     }
     return true;

@@ -88,6 +88,10 @@ RecFileEntry DecodeRecFileEntry(const uint8_t* b) {
   return e;
 }
 
+bool IsValidRecordTime(int64_t secondsSince1970) { return secondsSince1970 >= 0 && secondsSince1970 <= kRecLatestTime; }
+
+bool HasValidRecordTimes(const RecFileEntry& e) { return IsValidRecordTime(e.start) && IsValidRecordTime(e.end); }
+
 std::array<uint8_t, kRecDownloadRequestSize> EncodeRecDownloadRequest(const RecDownloadRequest& r) {
   std::array<uint8_t, kRecDownloadRequestSize> out{};
   PutLe32(&out[0], r.clientTag);

@@ -90,6 +90,12 @@ struct RecFileEntry {
 std::array<uint8_t, kRecFileEntrySize> EncodeRecFileEntry(const RecFileEntry& entry);
 RecFileEntry DecodeRecFileEntry(const uint8_t* bytes);
 
+// Record times lie in the years 1970 to 9999 (UTC). An entry whose start or
+// end lies outside them is a bad entry: lists and calendars leave it out.
+inline constexpr int64_t kRecLatestTime = 253402300799;  // 9999-12-31 23:59:59 UTC
+bool IsValidRecordTime(int64_t secondsSince1970);
+bool HasValidRecordTimes(const RecFileEntry& entry);
+
 struct RecDownloadRequest {
   uint32_t clientTag = 0;
   std::string path;  // the server's path from an entry (at most 255 UTF-16 units go out)

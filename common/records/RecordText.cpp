@@ -204,7 +204,9 @@ int64_t EpochFromLocal(const DateTimeFields& t) {
 DateTimeFields LocalFromEpoch(int64_t secondsSince1970) {
   const std::time_t when = static_cast<std::time_t>(secondsSince1970);
   std::tm tm{};
-  localtime_r(&when, &tm);
+  // Far from now the year no longer fits (tm_year + 1900 overflows near
+  // year 2^31) or the call gives up: no reading then.
+  if (!localtime_r(&when, &tm) || tm.tm_year < 1 - 1900 || tm.tm_year > 9999 - 1900) return {};
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 

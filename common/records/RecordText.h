@@ -52,6 +52,8 @@ bool FieldsFromOleDate(double date, DateTimeFields* t);
 // clock readings that needs no time zone, used to compare local times.
 int64_t WallSeconds(const DateTimeFields& t);
 // Local time of the process time zone to seconds since 1970 (UTC) and back.
+// A time whose local year falls outside 1 to 9999 gives all-zero fields,
+// which are no valid date.
 int64_t EpochFromLocal(const DateTimeFields& t);
 DateTimeFields LocalFromEpoch(int64_t secondsSince1970);
 

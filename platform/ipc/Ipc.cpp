@@ -54,11 +54,36 @@ uid_t AcceptedUid() {
 
 // ---- helpers -----------------------------------------------------------------
 
-bool PrepareFolder(const std::string& dir) {
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+std::mutex g_fallbackMutex;
+std::string g_fallbackBase = "/tmp";  // guarded by g_fallbackMutex
+std::string g_lastProblem;            // guarded by g_fallbackMutex: the refusal last reported
+
+// The folder is taken only as it is: ours, a folder and not a link, 0700.
+// One that another user made first, or that others could write to, may
+// hold what someone else put there: it is refused, never repaired. `problem`
+// says why, for the user.
+bool PrepareFolder(const std::string& dir, std::string* problem) {
+  const auto refuse = [&](const std::string& why) {
+    *problem = "The runtime folder " + dir + " " + why +
+               ": it is not used, so the check for an already running program and the finding of "
+               "its windows are off. Remove it, or set XDG_RUNTIME_DIR to a folder of your own.";
+    return false;
+  };
+  if (mkdir(dir.c_str(), 0700) == 0) {
+    if (chmod(dir.c_str(), 0700) != 0) return refuse(std::string("cannot be set up (") + std::strerror(errno) + ")");
+  } else if (errno != EEXIST) {
+    return refuse(std::string("cannot be made (") + std::strerror(errno) + ")");
+  }
   struct stat st {};
-  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
-  if ((st.st_mode & 077) != 0 && chmod(dir.c_str(), 0700) != 0) return false;
+  if (lstat(dir.c_str(), &st) != 0) return refuse(std::string("cannot be read (") + std::strerror(errno) + ")");
+  if (S_ISLNK(st.st_mode)) return refuse("is a symbolic link");
+  if (!S_ISDIR(st.st_mode)) return refuse("is not a folder");
+  if (st.st_uid != geteuid()) return refuse("belongs to another user (uid " + std::to_string(st.st_uid) + ")");
+  if ((st.st_mode & 07777) != 0700) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return refuse(std::string("has mode ") + mode + ", not 0700");
+  }
   return true;
 }
 
@@ -422,15 +447,25 @@ bool EndsWith(const std::string& s, const char* suffix) {
 
 // ---- public --------------------------------------------------------------------
 
-std::string RuntimeDir() {
+std::string RuntimeDir(std::string* problem) {
   std::string dir;
   const char* xdg = std::getenv("XDG_RUNTIME_DIR");
   if (xdg && xdg[0] == '/') {
     dir = std::string(xdg) + "/vimra";
   } else {
-    dir = "/tmp/vimra-" + std::to_string(geteuid());
+    std::lock_guard<std::mutex> lock(g_fallbackMutex);
+    dir = g_fallbackBase + "/vimra-" + std::to_string(geteuid());
   }
-  return PrepareFolder(dir) ? dir : std::string();
+  std::string why;
+  const bool ok = PrepareFolder(dir, &why);
+  if (problem) *problem = why;
+  {
+    // Said once on stderr, not on every call that finds the folder refused.
+    std::lock_guard<std::mutex> lock(g_fallbackMutex);
+    if (!ok && why != g_lastProblem) std::fprintf(stderr, "%s\n", why.c_str());
+    g_lastProblem = why;
+  }
+  return ok ? dir : std::string();
 }
 
 SingleInstance::Result SingleInstance::Acquire(const std::string& name) {
@@ -554,5 +589,10 @@ bool SendCopyData(const WindowInfo& window, uint64_t dwData, const void* data, s
 }
 
 void SetAcceptedPeerUidForTest(std::optional<uid_t> uid) { g_acceptedUid.store(uid ? int64_t(*uid) : -1); }
+
+void SetFallbackRuntimeBaseForTest(std::optional<std::string> base) {
+  std::lock_guard<std::mutex> lock(g_fallbackMutex);
+  g_fallbackBase = base ? *base : "/tmp";
+}
 
 }  // namespace vimra::ipc

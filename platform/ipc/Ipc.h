@@ -29,9 +29,11 @@
 namespace vimra::ipc {
 
 // $XDG_RUNTIME_DIR/vimra, or /tmp/vimra-<uid> without it, created with mode
-// 0700. Empty when the folder cannot be made, is not a folder or belongs to
-// another user: then nothing here works (the calls fail).
-std::string RuntimeDir();
+// 0700. Empty when the folder cannot be made, is a link or no folder,
+// belongs to another user or has any mode but 0700: then nothing here works
+// (the calls fail), and `problem` (also written once to stderr) says so for
+// the user, naming the folder; it is "" when the folder is taken.
+std::string RuntimeDir(std::string* problem = nullptr);
 
 // ---- Single instance ---------------------------------------------------------
 
@@ -115,5 +117,8 @@ bool SendCopyData(const WindowInfo& window, uint64_t dwData, const void* data, s
 // Tests only: the user id that both sides accept as peer (default: ours),
 // so that a refusal can be shown without a second account.
 void SetAcceptedPeerUidForTest(std::optional<uid_t> uid);
+// Tests only: the folder in place of /tmp where the runtime folder goes
+// without XDG_RUNTIME_DIR (nullopt: /tmp again).
+void SetFallbackRuntimeBaseForTest(std::optional<std::string> base);
 
 }  // namespace vimra::ipc

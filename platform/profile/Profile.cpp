@@ -113,6 +113,12 @@ bool Save(const std::string& path, const IniFile& f) {
 
 bool HasLineBreak(const char* s) { return s && std::strpbrk(s, "\r\n"); }
 
+// Names that would read back as something else: a key starting with "[" is
+// taken for a section header, a key's "=" ends the key early, and a
+// section's "]" ends its header early.
+bool KeyReadsBackOtherwise(const char* key) { return key && (std::strchr(key, '=') || Trim(key).rfind('[', 0) == 0); }
+bool SectionReadsBackOtherwise(const char* section) { return std::strchr(section, ']') != nullptr; }
+
 // Index range [begin, end) of the lines of a section, header excluded; the
 // header itself is at begin - 1. nullopt when the section is missing.
 std::optional<std::pair<size_t, size_t>> FindSection(const IniFile& f, const std::string& section) {
@@ -299,6 +305,7 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
   // A line break would end the line early and let the rest of the text
   // stand as lines of its own: a key or a whole section of its choosing.
   if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value)) return false;
+  if (SectionReadsBackOtherwise(section) || KeyReadsBackOtherwise(key)) return false;
   std::lock_guard<std::recursive_mutex> lock(g_profileMutex);
   std::string path = ResolveFileNoCase(file);
   IniFile f = Load(path);

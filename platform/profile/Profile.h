@@ -10,8 +10,10 @@
 // All calls are serialised by one process-wide lock and a rewrite replaces
 // the file in one rename, so readers never see a half-written file. A new
 // file is its owner's only (0600); a rewrite keeps the file's mode. Writes
-// holding a line break (CR or LF) are refused, and so is a file that is a
-// symbolic link: the file then stays as it was.
+// holding a line break (CR or LF) are refused, as are keys that start with
+// "[" or hold "=" and sections that hold "]" (they would read back under
+// other names), and a file that is a symbolic link: the file then stays as
+// it was.
 #pragma once
 
 #include <sys/types.h>
@@ -38,8 +40,8 @@ int GetPrivateProfileInt(const char* section, const char* key, int def, const ch
 
 // Sets [section] key = value, creating the file and section as needed.
 // value == nullptr deletes the key, key == nullptr deletes the whole section.
-// Returns false when the file cannot be written, or a name or the value holds
-// a line break.
+// Returns false when the file cannot be written, a name or the value holds
+// a line break, or a name would read back as another (see above).
 bool WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file);
 
 // Convenience forms for new code.

@@ -139,7 +139,8 @@ void RecordQueryClient::ReceiveQueryResults(RecQueryRequest query) {
       }
       RecFileEntry entry = records::DecodeRecFileEntry(entryBytes);
       entry.remote = 1;  // whatever the server sent
-      if (!abandoned_) listener_->OnQueryResult(std::move(entry));
+      // A bad entry is left out; the stream stays in step for the next one.
+      if (!abandoned_ && records::HasValidRecordTimes(entry)) listener_->OnQueryResult(std::move(entry));
       if (!Skip(header.length - static_cast<uint32_t>(sizeof entryBytes), timeouts_.entryMs)) {
         lost();
         break;

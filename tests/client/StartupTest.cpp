@@ -269,3 +269,25 @@ TEST_F(StartupTest, AFreshInstallationStartsLogsInShowsTheMainWindowAndExits) {
 
 }  // namespace
 }  // namespace vimra
+
+namespace vimra {
+namespace {
+
+// A runtime folder that is not ours to use: the start says so and goes on
+// (here to the database, whose failure ends it early).
+TEST_F(StartupTest, ARefusedRuntimeFolderIsNamed) {
+  test::TempDir elsewhere;
+  ASSERT_EQ(symlink(elsewhere.path().c_str(), (runtime_.path() + "/vimra").c_str()), 0);
+  CaptureMessages();
+  mkdir(home_.file("Data").c_str(), 0700);
+  test::WriteFile(home_.file("Data/system data.mdb"), std::string(4096, 'x'));
+  EXPECT_EQ(theApp.InitInstance(), 0);
+  theApp.ExitInstance();
+  ASSERT_EQ(messages_.size(), 2u);
+  EXPECT_EQ(messages_[0].rfind("The runtime folder " + runtime_.path() + "/vimra is a symbolic link", 0), 0u)
+      << messages_[0];
+  EXPECT_EQ(messages_[1], lang::GetLangString(277));
+}
+
+}  // namespace
+}  // namespace vimra

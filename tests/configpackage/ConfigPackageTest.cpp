@@ -3,6 +3,8 @@
 // packages, an export imported into another installation, and the rules of
 // the dialog's buttons.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -155,10 +157,8 @@ TEST(ConfigPackage, CutLastEntryLeavesTheFlagAtZero) {
   const PackageOutcome outcome = ConfigPackageJob().ImportPackage(home.file("p.cfg"));
   EXPECT_EQ(outcome.result, 0);
   EXPECT_EQ(outcome.message, "Decode failed");
-  EXPECT_EQ(home.Ini("FLAG", "complete"), "0");
-  EXPECT_EQ(home.Ini("FILECOUNT", "count"), "2");
-  EXPECT_EQ(home.Ini("FILELIST", "1"), "Sound/one.wav");
-  EXPECT_EQ(ReadFile(home.file("temp/Sound/one.wav")), "first");
+  // Nothing half imported stays: neither the list nor the files unpacked.
+  EXPECT_FALSE(fs::exists(home.file("temp")));
 }
 
 TEST(ConfigPackage, PackageNamingAnyOtherFileIsRefusedWhole) {
@@ -247,7 +247,7 @@ TEST(ConfigPackage, DatabaseThatDoesNotOpenIsNotApplied) {
   const PackageOutcome outcome = ConfigPackageJob().ImportPackage(home.file("p.cfg"));
   EXPECT_EQ(outcome.result, 0);
   EXPECT_NE(outcome.message.find("database password"), std::string::npos) << outcome.message;
-  EXPECT_EQ(home.Ini("FLAG", "complete"), "0");
+  EXPECT_FALSE(fs::exists(home.file("temp")));
 }
 
 TEST(ConfigPackage, ExportFailureLeavesNoPackage) {
@@ -347,6 +347,85 @@ TEST_F(FormTest, RightsOfOrdinaryUsers) {
       db::ExecSql(db::SystemDb(), "UPDATE [USER] SET [OPERATE] = ? WHERE [USERNAME] = ?", {RightUserManage, "op"}), 1);
   EXPECT_EQ(form_.OnExport(), 1);
   EXPECT_TRUE(FileExists(view_.chosen));
+}
+
+}  // namespace
+
+namespace {
+
+// The files below `root` that an account other than the owner could read:
+// every folder on the way lets group or others through, and the file lets
+// them read it. Links are not followed.
+std::vector<std::string> ReadableByOthers(const std::string& root) {
+  std::vector<std::string> open;
+  std::error_code ec;
+  const auto passes = [](const fs::path& p) {
+    struct stat st {};
+    return lstat(p.c_str(), &st) == 0 && (st.st_mode & 011) != 0;
+  };
+  for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    struct stat st {};
+    if (lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 044) == 0) continue;
+    bool reachable = true;
+    for (fs::path dir = it->path().parent_path(); reachable; dir = dir.parent_path()) {
+      reachable = passes(dir);
+      if (dir == fs::path(root)) break;
+    }
+    if (reachable) open.push_back(fs::relative(it->path(), root).string());
+  }
+  return open;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The databases travel keyed with the installation's database password, the
+// default one unless it was changed: another account once read every
+// device's user and password from temp/Data/"system data.mdb" after an
+// import, and from any package.
+TEST(ConfigPackage, PackagesAndImportsAreTheUsersOnly) {
+  TempDir out;
+  chmod(out.path().c_str(), 0755);
+  const std::string package = out.file("all.cfg");
+  {
+    Home a;
+    OpenDatabases();
+    a.Put("Map/floor.jpg", "picture");
+    // What stands at the chosen name is replaced, a link not followed.
+    WriteFile(out.file("victim"), "keep");
+    ASSERT_EQ(symlink(out.file("victim").c_str(), package.c_str()), 0);
+    ASSERT_EQ(ConfigPackageJob().ExportPackage(package, ConfigSelection{}).result, 1);
+    EXPECT_TRUE(ReadFile(out.file("victim")) == "keep") << "the package went through the link";
+    EXPECT_EQ(ModeOf(package), 0600u);
+    // An older package of everybody's, written over: the user's only now.
+    chmod(package.c_str(), 0644);
+    ASSERT_EQ(ConfigPackageJob().ExportPackage(package, ConfigSelection{}).result, 1);
+    EXPECT_EQ(ModeOf(package), 0600u);
+    CloseDatabases();
+  }
+  EXPECT_EQ(ReadableByOthers(out.path()), std::vector<std::string>{"victim"});
+
+  Home b;
+  chmod(b.path().c_str(), 0755);  // a program folder as installed
+  OpenDatabases();
+  ASSERT_EQ(ConfigPackageJob().ImportPackage(package).result, 1);
+  EXPECT_EQ(ModeOf(b.file("temp")), 0700u);
+  for (const char* place :
+       {"temp/import.ini", "temp/Data/system data.mdb", "temp/Data/Alarm.mdb", "temp/Map/floor.jpg"})
+    EXPECT_EQ(ModeOf(b.file(place)), 0600u) << place;
+  for (const char* folder : {"temp/Data", "temp/Map"}) EXPECT_EQ(ModeOf(b.file(folder)), 0700u) << folder;
+  EXPECT_EQ(ReadableByOthers(b.path()), std::vector<std::string>{});
+
+  // A failed import takes temp/ with it.
+  std::string cut = ReadFile(package);
+  cut.resize(cut.size() - 1);
+  WriteFile(out.file("cut.cfg"), cut);
+  EXPECT_EQ(ConfigPackageJob().ImportPackage(out.file("cut.cfg")).result, 0);
+  EXPECT_FALSE(fs::exists(b.file("temp")));
+  EXPECT_EQ(ReadableByOthers(b.path()), std::vector<std::string>{});
+  CloseDatabases();
 }
 
 }  // namespace

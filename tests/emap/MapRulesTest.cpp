@@ -129,3 +129,18 @@ TEST(MapRules, StoredColoursAreRedInTheLowByte) {
 
 }  // namespace
 }  // namespace vimra::emap
+
+namespace vimra::emap {
+namespace {
+
+TEST(MapRules, StoredPositionsAreBoundedBothWays) {
+  constexpr int32_t kLimit = kIconPositionLimit;
+  EXPECT_EQ(StoredIconPoint(100, -7), (MapPoint{100, -7}));
+  EXPECT_EQ(StoredIconPoint(1 << 30, -(1 << 30)), (MapPoint{kLimit, -kLimit}));
+  EXPECT_EQ(StoredIconPoint(INT32_MAX, INT32_MIN), (MapPoint{kLimit, -kLimit}));
+  // Bounded, a position still doubles inside an int.
+  EXPECT_EQ(ZoomInPoint(StoredIconPoint(1 << 30, 1 << 30)), (MapPoint{2 * kLimit + 18, 2 * kLimit + 18}));
+}
+
+}  // namespace
+}  // namespace vimra::emap

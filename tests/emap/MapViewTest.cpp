@@ -279,3 +279,27 @@ TEST_F(MapViewTest, AMapWithThreeIconsOneBlinking) {
 
 }  // namespace
 }  // namespace vimra::emap
+
+namespace vimra::emap {
+namespace {
+
+// Rows of the database once held an icon at 2^30: doubling it for the zoom
+// overflowed. Loaded, it is bounded, and the zoom goes there and back.
+TEST_F(MapViewTest, AStoredIconFarOutsideIsBoundedWhenLoaded) {
+  TwoMaps();
+  AddIconRow(1, 7, 1 << 30, -(1 << 30), "Gate");
+  store_->FreeMaps();
+  tree_->clear();
+  Load();
+  store_->OnMapSelect(1);
+  EXPECT_EQ(IconData(1, 7).x, kIconPositionLimit);
+  EXPECT_EQ(IconData(1, 7).y, -kIconPositionLimit);
+  view_->ToggleZoom();
+  EXPECT_EQ(IconData(1, 7).x, 2 * kIconPositionLimit + 18);
+  view_->ToggleZoom();
+  EXPECT_EQ(IconData(1, 7).x, 360);  // halving pulls it onto the picture
+  EXPECT_EQ(IconData(1, 7).y, 3);
+}
+
+}  // namespace
+}  // namespace vimra::emap

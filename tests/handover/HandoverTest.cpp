@@ -371,3 +371,11 @@ TEST_F(AdderTest, HandOverReachesTheStore) {
 }
 
 }  // namespace
+
+// GBK's one-byte euro sign is three bytes of UTF-8: a name made only of it
+// once outgrew the conversion buffer and came out empty.
+TEST(SearchDeviceRecord, NameOfOneByteEuroSigns) {
+  std::string euros;
+  for (int i = 0; i < 100; ++i) euros += "\xe2\x82\xac";
+  EXPECT_EQ(DecodeSearchDeviceRecord(Record("1.2.3.4", 1, 3, 0, std::string(100, '\x80')).data()).name, euros);
+}

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <filesystem>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -70,10 +72,10 @@ TEST_F(Ipc, RuntimeFolderIsPrivateAndMustBeOurs) {
   ASSERT_EQ(stat(dir.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
-  chmod(dir.c_str(), 0755);  // widened by someone: taken back
+  chmod(dir.c_str(), 0755);  // widened: others may have put things in it, so it is refused
+  EXPECT_EQ(RuntimeDir(), "");
+  chmod(dir.c_str(), 0700);
   EXPECT_EQ(RuntimeDir(), dir);
-  ASSERT_EQ(stat(dir.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
 
   // A link planted in its place is not followed.
   test::TempDir other;
@@ -213,6 +215,66 @@ TEST_F(Ipc, PeersOfAnotherUserAreRefused) {
   SetAcceptedPeerUidForTest(std::nullopt);
   EXPECT_TRUE(got.Snapshot().empty());
   EXPECT_TRUE(FindWindow(std::string("CMainFrame"), std::nullopt));
+}
+
+}  // namespace
+}  // namespace vimra::ipc
+
+namespace vimra::ipc {
+namespace {
+
+// Without XDG_RUNTIME_DIR the folder goes into a folder all users share
+// (/tmp), where another user may make it first. Only our own 0700 folder is
+// taken; anything else is refused with a message that names it and why.
+TEST(IpcSharedFolder, OnlyOurOwnPrivateFolderIsTaken) {
+  test::TempDir shared;  // in place of /tmp
+  test::TempDir elsewhere;
+  chmod(shared.path().c_str(), 01777);
+  test::ScopedEnv xdg("XDG_RUNTIME_DIR", nullptr);
+  SetFallbackRuntimeBaseForTest(shared.path());
+  struct Restore {
+    ~Restore() { SetFallbackRuntimeBaseForTest(std::nullopt); }
+  } restore;
+  const std::string dir = shared.path() + "/vimra-" + std::to_string(geteuid());
+  std::string problem = "?";
+  ASSERT_EQ(RuntimeDir(&problem), dir);
+  EXPECT_EQ(problem, "");
+  struct stat st {};
+  ASSERT_EQ(lstat(dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+
+  // What stands there before the first use.
+  const auto folder = [&](mode_t mode) {
+    return [&dir, mode] {
+      mkdir(dir.c_str(), mode);
+      chmod(dir.c_str(), mode);
+    };
+  };
+  struct Case {
+    std::string what;
+    std::function<void()> plant;
+  };
+  std::vector<Case> cases = {
+      {"has mode 0755, not 0700", folder(0755)},
+      {"has mode 0777, not 0700", folder(0777)},
+      {"is a symbolic link", [&] { EXPECT_EQ(symlink(elsewhere.path().c_str(), dir.c_str()), 0); }},
+      {"is not a folder", [&] { test::WriteFile(dir, ""); }},
+  };
+  if (geteuid() == 0) {  // only the super user can give a folder away
+    cases.push_back({"belongs to another user (uid 54321)", [&] {
+                       mkdir(dir.c_str(), 0700);
+                       EXPECT_EQ(chown(dir.c_str(), 54321, 54321), 0);
+                     }});
+  }
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(dir);
+    c.plant();
+    EXPECT_EQ(RuntimeDir(&problem), "") << c.what;
+    EXPECT_NE(problem.find("The runtime folder " + dir + " " + c.what), std::string::npos) << problem;
+    SingleInstance instance;
+    EXPECT_EQ(instance.Acquire("Vimra_Pro"), SingleInstance::Result::kUnavailable) << c.what;
+    EXPECT_EQ(RegisterWindow("C", "T", {}), nullptr) << c.what;
+  }
 }
 
 }  // namespace

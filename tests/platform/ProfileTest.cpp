@@ -179,3 +179,33 @@ TEST(Profile, NewFilesAreTheOwnersOnlyAndRewritesKeepTheMode) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_EQ(ReadFile(f), "[S]\nk=w\n");
 }
+
+// Names the file cannot hold as they are: written, they came back under other
+// names (a key "[x" with the value "]" even as a section of its own).
+TEST(Profile, NamesThatReadBackAsOthersAreRefused) {
+  TempDir dir;
+  const std::string f = dir.file("config.ini");
+  const std::string original = "[STRING]\nClient=Vimra_Pro\n";
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"STRING", "[x", "]"},
+      {"STRING", " [x", "v"},
+      {"STRING", "a=b", "v"},
+      {"STRING", "=", "v"},
+      {"A]B", "k", "v"},
+      {"STRING]", "k", "v"},
+      {"RECORD ROOTS]x", nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    WriteFile(f, original);
+    const std::string what = std::string(c.section) + " " + (c.key ? c.key : "(whole section)");
+    EXPECT_FALSE(WritePrivateProfileString(c.section, c.key, c.value, f.c_str())) << what;
+    EXPECT_EQ(ReadFile(f), original) << what;
+  }
+  // Brackets and "=" elsewhere in a name, and "=" in a value, read back as written.
+  ASSERT_TRUE(WritePrivateProfileString("[A", "x[1]", "a=b", f.c_str()));
+  EXPECT_EQ(ProfileString(f, "[A", "x[1]"), "a=b");
+}

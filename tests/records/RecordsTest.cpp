@@ -1,11 +1,13 @@
 // The record-server protocol codec, the record file name readers and the
 // search of record folders.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -369,6 +371,49 @@ TEST_F(RecordSearch, LettersWithoutRootsAreLeftOut) {
   EXPECT_EQ(roots[0].letter, 'D');
   EXPECT_TRUE(RootsOfLetters('F', 'Z').empty());
   EXPECT_TRUE(RootsOfLetters('E', 'D').empty());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace vimra::records;
+
+// Halfway through the year 2^31 + 52: its year no longer fits an int once
+// 1900 is added to the broken-down year.
+constexpr int64_t kNearYear2To31 = 67767977890166400;
+
+// A record server's reply carried this time; showing it overflowed the year.
+TEST(RecordProtocol, TimesOutsideTheYears1970To9999MakeABadEntry) {
+  struct Case {
+    int64_t start, end;
+    bool valid;
+  } cases[] = {
+      {1335867630, 1335867690, true},      {0, kRecLatestTime, true}, {kNearYear2To31, 1335867690, false},
+      {1335867630, kNearYear2To31, false}, {-1, 1335867690, false},   {1335867630, kRecLatestTime + 1, false},
+      {INT64_MIN, INT64_MAX, false},
+  };
+  for (const Case& c : cases) {
+    RecFileEntry e{"x.h264", 1, 1, 1, c.start, c.end, 10};
+    EXPECT_EQ(HasValidRecordTimes(DecodeRecFileEntry(EncodeRecFileEntry(e).data())), c.valid)
+        << c.start << " " << c.end;
+  }
+  // Such a time converts to no date at all.
+  for (int64_t t : {kNearYear2To31, -kNearYear2To31, INT64_MAX, INT64_MIN})
+    EXPECT_FALSE(IsValidDateTime(LocalFromEpoch(t))) << t;
+  EXPECT_TRUE(IsValidDateTime(LocalFromEpoch(1335867630)));
+}
+
+// A local file written "before 1970" is no record to list either.
+TEST_F(RecordSearch, FileTimesOutsideTheYears1970To9999AreLeftOut) {
+  const std::string path =
+      WriteRecord(d_, "Normal", "2012-05-01", RecordName("Clock", "10.1.1.30", 554, 4, 2012, 5, 1, 8, 0, 0));
+  RecordSearchFilter f = AllOf(1, 31);
+  f.channel = 4;
+  ASSERT_EQ(Search(f).size(), 1u);
+  const timespec times[2] = {{-100, 0}, {-100, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  EXPECT_TRUE(Search(f).empty());
 }
 
 }  // namespace

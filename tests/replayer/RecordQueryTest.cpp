@@ -308,3 +308,27 @@ TEST_F(LocalSearch, TheStopEventEndsTheSearchAtTheNextEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+// A result dated near the year 2^31 is a bad entry: left out, while the
+// results around it are listed and the query ends as usual.
+TEST(RecordQuery, AResultWithAFarFutureTimeIsLeftOut) {
+  FakeRecServer server([](int fd) {
+    RecFileEntry far = Entry(2);
+    far.end = 67767977890166400;
+    for (const RecFileEntry& e : {Entry(1), far, Entry(3)}) SendEntry(fd, e);
+    SendHeader(fd, 0, REC_CMD_END);
+    WaitForClose(fd);
+  });
+  Recorder rec;
+  RecordQueryClient client(&rec);
+  ASSERT_EQ(client.StartRemoteQuery("127.0.0.1", NameQuery("Gate"), server.port()), QueryStart::Started);
+  ASSERT_TRUE(rec.WaitEnd());
+  EXPECT_EQ(rec.end->reason, QueryEndReason::Completed);
+  ASSERT_EQ(rec.results.size(), 2u);
+  EXPECT_EQ(rec.results[0].channel, 1u);
+  EXPECT_EQ(rec.results[1].channel, 3u);
+}
+
+}  // namespace
