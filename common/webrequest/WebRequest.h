@@ -128,6 +128,8 @@ class Exchange {
   Status FinishSending();
 
   void Close();
+  // The connected socket, for checks of its peer; -1 when not connected.
+  int Descriptor() const { return fd_; }
 
  private:
   Canceller* canceller_;
