@@ -8,11 +8,9 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <utility>
 
+#include "TcpPeer.h"
 #include "Util.h"
 
 namespace vimra {
@@ -22,32 +20,11 @@ namespace {
 constexpr char kBindFailed[] = "failed to bind listen search socket";
 constexpr char kListenFailed[] = "failed for listening listen search socket";
 
-std::string ReadProcNetTcp() {
-  std::ifstream in("/proc/net/tcp");
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Only this user's own programs may hand devices over.
 bool FromThisUser(int fd, std::string* why) {
-  sockaddr_in peer{};
-  sockaddr_in local{};
-  socklen_t peerLength = sizeof peer;
-  socklen_t localLength = sizeof local;
-  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 || peer.sin_family != AF_INET) {
-    *why = "no peer address";
-    return false;
-  }
-  if ((ntohl(peer.sin_addr.s_addr) >> 24) != 127) {
-    *why = "not a local connection";
-    return false;
-  }
-  const std::optional<uid_t> owner = TcpSocketOwner(ReadProcNetTcp(), peer.sin_addr.s_addr, ntohs(peer.sin_port),
-                                                    local.sin_addr.s_addr, ntohs(local.sin_port));
+  const std::optional<uid_t> owner = LoopbackPeerOwner(fd);
   if (!owner) {
-    *why = "the sender's owner is not known (it closed before it was checked)";
+    *why = "the sender is not known (not a local connection, or it closed before it was checked)";
     return false;
   }
   if (*owner != geteuid()) {
@@ -58,29 +35,6 @@ bool FromThisUser(int fd, std::string* why) {
 }
 
 }  // namespace
-
-std::optional<uid_t> TcpSocketOwner(const std::string& procNetTcp, uint32_t localAddr, uint16_t localPort,
-                                    uint32_t remoteAddr, uint16_t remotePort) {
-  std::istringstream lines(procNetTcp);
-  std::string line;
-  std::getline(lines, line);  // column titles
-  while (std::getline(lines, line)) {
-    // "sl local rem st tx:rx tr:when retrnsmt uid timeout inode ..."
-    std::istringstream fields(line);
-    std::string slot, local, remote, state, queues, timer, retransmits;
-    unsigned long uid = 0;
-    if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid)) continue;
-    unsigned la = 0, lp = 0, ra = 0, rp = 0;
-    if (std::sscanf(local.c_str(), "%8X:%4X", &la, &lp) != 2 || std::sscanf(remote.c_str(), "%8X:%4X", &ra, &rp) != 2)
-      continue;
-    if (la != localAddr || lp != localPort || ra != remoteAddr || rp != remotePort) continue;
-    // Timer 3 marks what is left of a closed connection: its owner column
-    // is always 0, whoever owned it.
-    if (timer.rfind("03:", 0) == 0) return std::nullopt;
-    return static_cast<uid_t>(uid);
-  }
-  return std::nullopt;
-}
 
 CListenSearchSocket::CListenSearchSocket(WindowHandle mainWindow, std::function<void(const std::string&)> showMessage)
     : CListenSearchSocket(mainWindow, std::move(showMessage), Options{}) {}

@@ -18,13 +18,10 @@
 // blocked accept or read by shutdown() under it, joins, then closes.
 #pragma once
 
-#include <sys/types.h>
-
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,12 +82,5 @@ class CListenSearchSocket : private JThread {
   std::vector<SearchDeviceRecord> queue_;
   size_t handled_ = 0;
 };
-
-// The owner of a TCP socket over IPv4 as /proc/net/tcp lists it, found by
-// its own and its peer's address and port (addresses as in sin_addr, ports
-// in host order). nullopt when it is not listed, or listed only as a closed
-// connection's remains, whose owner the system no longer records.
-std::optional<uid_t> TcpSocketOwner(const std::string& procNetTcp, uint32_t localAddr, uint16_t localPort,
-                                    uint32_t remoteAddr, uint16_t remotePort);
 
 }  // namespace vimra

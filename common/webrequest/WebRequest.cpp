@@ -124,7 +124,11 @@ bool IsDottedAddress(const std::string& host) {
 
 std::optional<uint32_t> ResolveDeviceHost(const std::string& host) {
   if (host.empty()) return std::nullopt;
-  if (IsDottedAddress(host)) return StringToIp(host.c_str());
+  // 0.0.0.0 names no device: a connection to it reaches this machine.
+  if (IsDottedAddress(host)) {
+    const uint32_t address = StringToIp(host.c_str());
+    return address != 0 ? std::optional<uint32_t>(address) : std::nullopt;
+  }
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
@@ -133,7 +137,8 @@ std::optional<uint32_t> ResolveDeviceHost(const std::string& host) {
   std::optional<uint32_t> address;
   for (addrinfo* a = list; a; a = a->ai_next) {
     if (a->ai_family == AF_INET && a->ai_addrlen >= sizeof(sockaddr_in)) {
-      address = ntohl(reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr.s_addr);
+      const uint32_t found = ntohl(reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr.s_addr);
+      if (found != 0) address = found;
       break;
     }
   }

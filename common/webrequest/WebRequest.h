@@ -49,7 +49,8 @@ std::optional<std::string> BuildRequestHead(HeadKind kind, std::string_view requ
 // The IPv4 address of a device host (first octet in bits 31-24). Four
 // dot-separated numbers are read as the suite always read them (StringToIp);
 // a name is resolved (getaddrinfo, IPv4 only). Nothing when the name does not
-// resolve: such a host is never turned into 0.0.0.0.
+// resolve, and nothing for 0.0.0.0 (whether written or resolved), which would
+// reach this machine: a host without an address is never asked.
 std::optional<uint32_t> ResolveDeviceHost(const std::string& host);
 // True for four dot-separated runs of decimal digits (no name look-up).
 bool IsDottedAddress(const std::string& host);
@@ -128,6 +129,8 @@ class Exchange {
   Status FinishSending();
 
   void Close();
+  // The connected socket, for checks of its peer; -1 when not connected.
+  int Descriptor() const { return fd_; }
 
  private:
   Canceller* canceller_;

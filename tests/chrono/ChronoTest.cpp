@@ -150,7 +150,12 @@ TEST(ChronoFile, RoundTripWithZeroedPasswords) {
   ASSERT_TRUE(WriteChronoDat(path, {&a, &b}));
 
   const std::string bytes = test::ReadFile(path);
-  ASSERT_EQ(bytes.size(), 4 + 2 * kSyncDeviceRecordSize);
+  const size_t recordsEnd = 4 + 2 * kSyncDeviceRecordSize;
+  // The host that is a name follows the records: one length byte per record.
+  ASSERT_EQ(bytes.size(), recordsEnd + 15);
+  EXPECT_EQ(bytes.substr(recordsEnd), std::string("HOST\x00\x09"
+                                                  "cam.local",
+                                                  15));
   EXPECT_EQ(bytes.substr(0, 4), std::string("\x02\x00\x00\x00", 4));
   EXPECT_EQ(bytes.substr(4, 8), std::string("\x1E\x01\xA8\xC0\x6A\x21\x00\x00", 8));  // 192.168.1.30, 8554
   EXPECT_EQ(bytes.substr(12, 4), std::string("G\0a\0", 4));                           // UTF-16LE name
@@ -165,9 +170,21 @@ TEST(ChronoFile, RoundTripWithZeroedPasswords) {
   EXPECT_EQ(back[0].host, "192.168.1.30");
   EXPECT_EQ(back[0].rtspPort, 8554);
   EXPECT_EQ(back[1].name, b.name);
+  EXPECT_EQ(back[1].host, "cam.local");
+
+  // Without the names (a file of the records only) a name host is not known:
+  // no address, not 0.0.0.0.
+  test::WriteFile(path, bytes.substr(0, recordsEnd));
+  back = ReadChronoDat(path);
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[0].host, "192.168.1.30");
+  EXPECT_EQ(back[1].host, "");
+  // Records of dotted hosts only: nothing follows them.
+  ASSERT_TRUE(WriteChronoDat(path, {&a}));
+  EXPECT_EQ(test::ReadFile(path).size(), 4 + kSyncDeviceRecordSize);
 
   // A record cut short is skipped; a count beyond the file reads what is there.
-  test::WriteFile(path, bytes.substr(0, bytes.size() - 1));
+  test::WriteFile(path, bytes.substr(0, recordsEnd - 1));
   EXPECT_EQ(ReadChronoDat(path).size(), 1u);
   EXPECT_TRUE(ReadChronoDat(dir.file("missing.dat")).empty());
 }
@@ -252,6 +269,28 @@ TEST_F(ChronoFixture, ChosenDevicesTakeCredentialsFromTheDatabase) {
   ASSERT_EQ(bytes.size(), 4 + 2 * kSyncDeviceRecordSize);
   EXPECT_EQ(bytes.substr(4 + kSyncDeviceRecordSize + 200, 128), std::string(128, '\0'));
   EXPECT_EQ(ReadChronoSettings(ConfigIniPath()).synTimeEscape, 1);
+}
+
+TEST_F(ChronoFixture, ChosenDevicesGoneFromTheDatabaseGoToTheirOwnHostOrNowhere) {
+  sim_.UpdateOptions([](devsim::DevSimOptions& o) { o.requireAuth = false; });
+  // Chosen earlier, both known by a host name and no longer in the database:
+  // one with its name in the file, one from a file without it.
+  const SyncDeviceRecord named = MakeSyncDeviceRecord("Yard", "localhost", "admin", "", sim_.Port());
+  SyncDeviceRecord unnamed = MakeSyncDeviceRecord("Gate", "gate.example", "admin", "", sim_.Port());
+  unnamed.host.clear();
+  ASSERT_TRUE(WriteChronoDat(ChronoDatPath(), {&named, &unnamed}));
+
+  RecordingSink sink;
+  ChronoController c(sink, kQuick);
+  ASSERT_EQ(c.Init(), ChronoController::InitResult::kOk);
+  ASSERT_EQ(c.Chosen().size(), 2u);
+  c.Synchronize();
+  EXPECT_EQ(sink.WaitForPass(), (std::vector<std::pair<size_t, bool>>{{0, true}, {1, false}}));
+  // The device without an address got nothing: no request went to this
+  // machine in its place.
+  const std::vector<std::string> requests = web_.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_NE(requests[0].find("\r\nHost: 127.0.0.1\r\n"), std::string::npos);
 }
 
 TEST_F(ChronoFixture, AutoSynAtStartLocksAndEmptyExitKeepsTheFile) {

@@ -99,6 +99,9 @@ TEST(WebRequest, HostsResolveToIpv4OrNotAtAll) {
   // An empty label cannot be asked of any name server: it fails at once.
   EXPECT_FALSE(ResolveDeviceHost("no..such..host"));
   EXPECT_FALSE(ResolveDeviceHost(""));
+  // No address at all: a connection to it would reach this machine.
+  EXPECT_FALSE(ResolveDeviceHost("0.0.0.0"));
+  EXPECT_FALSE(ResolveDeviceHost("000.0.00.0"));
 }
 
 TEST(WebRequest, BodyJoinedToTheStatusPieceIsTaken) {

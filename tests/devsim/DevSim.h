@@ -318,7 +318,9 @@ class DevSim {
 };
 
 // The command line of the devsim program; false with a message on a bad
-// argument.
-bool ParseDevSimArgs(int argc, char** argv, DevSimOptions* options, uint16_t* port, std::string* error);
+// argument. "--help" ends the parse there and sets `help`.
+bool ParseDevSimArgs(int argc, char** argv, DevSimOptions* options, uint16_t* port, std::string* error, bool* help);
+// The devsim program's usage: every switch, one "usage:" text.
+const char* DevSimUsage();
 
 }  // namespace vimra::devsim

@@ -44,10 +44,35 @@ bool Choose(const std::string& text, std::initializer_list<std::pair<const char*
 }
 }  // namespace
 
-bool ParseDevSimArgs(int argc, char** argv, DevSimOptions* o, uint16_t* port, std::string* error) {
+const char* DevSimUsage() {
+  return "usage: devsim [--port N] [--user U] [--password P] [--no-auth] [--wrong-password]\n"
+         "              [--auth digest|digest-qop|basic] [--letter-session-ids]\n"
+         "              [--session-timeout S] [--expire-sessions]\n"
+         "              [--controls trackid|stream|absolute] [--server-channels]\n"
+         "              [--multi-slice] [--stap-a]\n"
+         "              [--refuse] [--silent] [--drop-after MS] [--size WxH]... [--fps N]\n"
+         "              [--kbps N] [--banner none|versioned|older] [--video H264|JPEG|none]\n"
+         "              [--audio none|PCMU|PCMA|G726-16|G726-24|G726-32|G726-40]\n"
+         "              [--relay-reply TEXT]\n"
+         "              [--control-fault none|lines|status|close|silent|split|extra] [--control-delay MS]\n"
+         "              [--door open|closed] [--events WRITE|WRITE...]\n"
+         "              [--media DIR] [--jpeg-type 0|1|64|65] [--fast]\n"
+         "              [--first-seq N] [--drop-every N] [--duplicate-every N]\n"
+         "              [--reorder-every N] [--push HOST:PORT] [--push-from ADDR] [--push-new-id]\n"
+         "              [--talk-reply SENDS,ACCEPT] [--talk-fault none|lines|close]\n"
+         "              [--talk-voice WAV] [--talk-out WAV] [--discovery-port N]\n"
+         "       devsim --help\n";
+}
+
+bool ParseDevSimArgs(int argc, char** argv, DevSimOptions* o, uint16_t* port, std::string* error, bool* help) {
   bool sizesGiven = false;
+  *help = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--help") {
+      *help = true;
+      return true;
+    }
     if (arg == "--no-auth") {
       o->requireAuth = false;
       continue;

@@ -19,22 +19,14 @@ int main(int argc, char** argv) {
   DevSimOptions options;
   uint16_t port = 8554;
   std::string error;
-  if (!ParseDevSimArgs(argc, argv, &options, &port, &error)) {
-    std::fprintf(
-        stderr,
-        "devsim: %s\n"
-        "usage: devsim [--port N] [--user U] [--password P] [--no-auth] [--wrong-password]\n"
-        "              [--refuse] [--silent] [--drop-after MS] [--size WxH]... [--fps N]\n"
-        "              [--kbps N] [--banner none|versioned|older] [--video H264|JPEG]\n"
-        "              [--audio none|PCMU|PCMA|G726-16|G726-24|G726-32|G726-40]\n"
-        "              [--relay-reply TEXT] [--control-fault none|lines|status|close|silent|split|extra]\n"
-        "              [--door open|closed] [--events WRITE|WRITE...] [--media DIR] [--jpeg-type 0|1|64|65] [--fast]\n"
-        "              [--first-seq N] [--drop-every N] [--duplicate-every N] [--reorder-every N]\n"
-        "              [--push HOST:PORT] [--push-from ADDR] [--push-new-id] [--talk-reply SENDS,ACCEPT]\n"
-        "              [--talk-fault none|lines|close] [--talk-voice WAV] [--talk-out WAV]\n"
-        "              [--discovery-port N]\n",
-        error.c_str());
+  bool help = false;
+  if (!ParseDevSimArgs(argc, argv, &options, &port, &error, &help)) {
+    std::fprintf(stderr, "devsim: %s\n%s", error.c_str(), DevSimUsage());
     return 2;
+  }
+  if (help) {
+    std::fputs(DevSimUsage(), stdout);
+    return 0;
   }
   // The signals are taken by sigwait below, not by a handler on some thread.
   sigset_t signals;

@@ -139,8 +139,24 @@ void DiscoveryResponder::Handle(const uint8_t* request, size_t size, const void*
   PutText(reply, 174, 31, id.model);
   PutText(reply, 206, 12, id.version);
   const size_t length = id.replyBytes < kReplySize ? id.replyBytes : kReplySize;
-  for (int i = 0; i < id.repeat; ++i)
-    sendto(fd_, reply, length, MSG_NOSIGNAL, static_cast<const sockaddr*>(from), fromLength);
+  in_addr first{};
+  inet_pton(AF_INET, id.address.c_str(), &first);
+  for (int device = 0; device < id.devices; ++device) {
+    if (device > 0) {
+      // The next device of the network.
+      in_addr next{htonl(ntohl(first.s_addr) + static_cast<uint32_t>(device))};
+      char text[INET_ADDRSTRLEN] = {};
+      inet_ntop(AF_INET, &next, text, sizeof text);
+      std::memset(reply + 60, 0, 29);
+      PutText(reply, 60, 29, text);
+      reply[28] = static_cast<uint8_t>(id.mac[5] + device);
+    }
+    for (int i = 0; i < id.repeat; ++i)
+      sendto(fd_, reply, length, MSG_NOSIGNAL, static_cast<const sockaddr*>(from), fromLength);
+  }
+  lock.lock();
+  ++answered_;
+  changed_.notify_all();
 }
 
 DiscoveryIdentity DiscoveryResponder::Identity() const {
@@ -161,6 +177,11 @@ SetIpApplied DiscoveryResponder::SetIp() const {
 int DiscoveryResponder::Searches() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return searches_;
+}
+
+bool DiscoveryResponder::WaitForAnswered(int count, int timeoutMs) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return answered_ >= count; });
 }
 
 int DiscoveryResponder::SetIpRequests() const {

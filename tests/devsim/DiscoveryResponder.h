@@ -33,6 +33,9 @@ struct DiscoveryIdentity {
   // this many times.
   size_t replyBytes = 220;
   int repeat = 1;
+  // A network of this many devices answering at once: the n-th (from 0) has
+  // n added to the address and to the MAC's last byte.
+  int devices = 1;
 };
 
 // The last set-IP order carried out.
@@ -63,6 +66,8 @@ class DiscoveryResponder {
 
   // Requests received: searches, and set-IP orders for any address.
   int Searches() const;
+  // Waits until this many searches have had all their replies sent.
+  bool WaitForAnswered(int count, int timeoutMs) const;
   int SetIpRequests() const;
   // Wait until the counts are reached; false at the time-out.
   bool WaitForSearches(int count, int timeoutMs) const;
@@ -77,6 +82,7 @@ class DiscoveryResponder {
   DiscoveryIdentity identity_;
   SetIpApplied setIp_;
   int searches_ = 0;
+  int answered_ = 0;
   int setIpRequests_ = 0;
 
   int fd_ = -1;

@@ -1,6 +1,6 @@
 // The search tool's hand-over: the record bytes, the listener on loopback
-// (sizes, split writes, silent and foreign senders) and the devices that
-// the records and the two window messages create in the device store.
+// (sizes, split writes, silent senders and another user's) and the devices
+// that the records and the two window messages create in the device store.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -90,22 +90,6 @@ TEST(SearchDeviceRecord, Fields) {
   };
   for (const Case& c : names)
     EXPECT_EQ(DecodeSearchDeviceRecord(Record("1.2.3.4", 1, 3, 0, c.field).data()).name, c.name);
-}
-
-TEST(TcpSocketOwner, OnlyOpenSocketsTellTheirOwner) {
-  const std::string table =
-      "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
-      "   0: 0100007F:C350 0100007F:141E 01 00000000:00000000 00:00000000 00000000  1000        0 4242 1 0 20 4 30 "
-      "10 -1\n"
-      "   1: 0100007F:C351 0100007F:141E 05 00000000:00000000 00:00000000 00000000  1001        0 0 1 0 20 4 30 10 "
-      "-1\n"
-      "   2: 0100007F:C352 0100007F:141E 06 00000000:00000000 03:00001770 00000000     0        0 0 3 0\n";
-  const uint32_t lo = htonl(INADDR_LOOPBACK);
-  EXPECT_EQ(TcpSocketOwner(table, lo, 0xC350, lo, 5150), 1000u);
-  EXPECT_EQ(TcpSocketOwner(table, lo, 0xC351, lo, 5150), 1001u);         // closed by its program, still sending
-  EXPECT_EQ(TcpSocketOwner(table, lo, 0xC352, lo, 5150), std::nullopt);  // what is left after a close
-  EXPECT_EQ(TcpSocketOwner(table, lo, 0xC353, lo, 5150), std::nullopt);
-  EXPECT_EQ(TcpSocketOwner(table, lo, 0xC350, lo, 5151), std::nullopt);
 }
 
 // A sender as the search tool is: connect, write, shut its writing side,
@@ -220,6 +204,23 @@ TEST_F(ListenerTest, SilentSenderEndsAtTheBound) {
   EXPECT_NE(log.find("Recv Device Failed!"), std::string::npos);
   // The listener goes on with the next one.
   EXPECT_EQ(HandOver(Records(1)).size(), 1u);
+}
+
+TEST_F(ListenerTest, AnotherUsersSenderIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "a sender of another user needs root";
+  const uint16_t port = listener_.Port();
+  const std::vector<uint8_t> bytes = Records(2);
+  test::OtherUserProcess other([port, &bytes](const test::OtherUserProcess::Report& report) {
+    Sender sender(port);
+    sender.Write(bytes);
+    report(sender.Finish() ? 1 : 0);
+  });
+  EXPECT_EQ(other.Next(), 1u);
+  ASSERT_TRUE(listener_.WaitForHandled(1, 10000));
+  EXPECT_TRUE(listener_.TakeRecords().empty());
+  EXPECT_TRUE(window_->Messages().empty());
+  // This user's own sender is taken as before.
+  EXPECT_EQ(HandOver(bytes).size(), 2u);
 }
 
 TEST_F(ListenerTest, PortInUseIsShown) {

@@ -14,6 +14,7 @@
 #include "DiscoveryProtocol.h"
 #include "DiscoveryResponder.h"
 #include "SearchTestSupport.h"
+#include "TestSupport.h"
 #include "Util.h"
 
 using namespace vimra;
@@ -178,9 +179,9 @@ TEST(DiscoveryEngineTest, TwoInterfacesSendFourDatagramsNamingTheirOwnAddress) {
   // Both destinations lead to one loopback socket, in place of the
   // multicast group and the broadcast address.
   const int sink = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  const sockaddr_in a = test::Loopback();
+  const sockaddr_in a = search::test::Loopback();
   ASSERT_EQ(bind(sink, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
-  const Destination to{StringToIp("127.0.0.1"), test::BoundPort(sink)};
+  const Destination to{StringToIp("127.0.0.1"), search::test::BoundPort(sink)};
   DiscoveryConfig config;
   config.localAddresses = [] { return std::vector<LocalAddress>{Lo("127.0.0.1"), Lo("127.0.0.2")}; };
   config.destinations = {to, to};
@@ -305,4 +306,28 @@ TEST(DiscoveryEngineTest, StopsAtOnceAndDropsWhatIsQueued) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
   EXPECT_TRUE(engine.SocketAddresses().empty());
   EXPECT_EQ(engine.QueuedReplies(), 0u);
+}
+
+TEST(DiscoveryEngineTest, ABurstOf200RepliesGives200Rows) {
+  devsim::DiscoveryIdentity id;
+  id.address = "10.2.0.1";
+  id.devices = 200;
+  devsim::DiscoveryResponder network(id);
+  ASSERT_TRUE(network.Start());
+  NotifyCounter counter;
+  DiscoveryConfig config;
+  config.localAddresses = [] { return std::vector<LocalAddress>{Lo("127.0.0.1")}; };
+  config.destinations = {{StringToIp("127.0.0.1"), network.Port()}};
+  DiscoveryEngine engine(std::ref(counter), config);
+  // The whole burst is in before anything reads it, as while a send holds
+  // the socket list.
+  engine.SendSearch();
+  ASSERT_TRUE(network.WaitForAnswered(1, 10000));
+  ASSERT_TRUE(engine.Start());
+  DeviceList list;
+  EXPECT_TRUE(vimra::test::WaitUntil([&] {
+    while (std::optional<DiscoveryReply> r = engine.PopReply()) list.AddReply(*r);
+    return list.Size() >= 200;
+  }));
+  EXPECT_EQ(list.Size(), 200u);
 }

@@ -1,9 +1,11 @@
 // The hand-over of chosen devices to the client: the record bytes, the
-// 300-record bound, and a client that is not there.
+// 300-record bound, a client that is not there, and another user's program
+// in its place.
 #include <gtest/gtest.h>
 
 #include "HandOver.h"
 #include "SearchTestSupport.h"
+#include "TestSupport.h"
 
 using namespace vimra::search;
 
@@ -65,4 +67,28 @@ TEST(HandOverBytes, ClientNotRunning) {
   EXPECT_EQ(result, HandOverResult::kNotRunning);
   EXPECT_STREQ(HandOverMessage(result), "Client is not running!");
   EXPECT_STREQ(HandOverMessage(HandOverResult::kSendFailed), "Client is  busying or not runing!");
+}
+
+TEST(HandOverBytes, AnotherUsersListenerGetsNothing) {
+  if (geteuid() != 0) GTEST_SKIP() << "a listener of another user needs root";
+  // Another user's program holds the hand-over port: it listens, takes one
+  // connection and tells how many bytes came on it.
+  vimra::test::OtherUserProcess other([](const vimra::test::OtherUserProcess::Report& report) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in a = test::Loopback();
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 || listen(fd, 1) != 0) return;
+    report(test::BoundPort(fd));
+    const int c = accept(fd, nullptr, nullptr);
+    char buffer[4096];
+    ssize_t n;
+    uint32_t received = 0;
+    while ((n = recv(c, buffer, sizeof buffer, 0)) > 0) received += static_cast<uint32_t>(n);
+    report(received);
+  });
+  const std::optional<uint32_t> port = other.Next();
+  ASSERT_TRUE(port);
+
+  const DeviceRow camera = Row("10.0.0.5", "Gate", (554u << 8) | 0x30);
+  EXPECT_EQ(HandOverToClient(EncodeHandOver({&camera}), static_cast<uint16_t>(*port)), HandOverResult::kNotRunning);
+  EXPECT_EQ(other.Next(), 0u);
 }

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -273,6 +274,46 @@ int ChildProcess::Wait(int timeoutMs) {
   pid_ = -1;
   if (r < 0) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+OtherUserProcess::OtherUserProcess(const std::function<void(const Report&)>& body) {
+  int report[2], hold[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return;
+  if (pipe2(hold, O_CLOEXEC) != 0) {
+    close(report[0]);
+    close(report[1]);
+    return;
+  }
+  pid_ = fork();
+  if (pid_ == 0) {
+    close(report[0]);
+    close(hold[1]);
+    if (setgroups(0, nullptr) != 0 || setgid(kUid) != 0 || setuid(kUid) != 0) _exit(1);
+    body([fd = report[1]](uint32_t value) {
+      if (write(fd, &value, sizeof value) != sizeof value) _exit(1);
+    });
+    char c;
+    while (read(hold[0], &c, 1) > 0) {}
+    _exit(0);
+  }
+  close(report[1]);
+  close(hold[0]);
+  report_ = report[0];
+  hold_ = hold[1];
+}
+
+OtherUserProcess::~OtherUserProcess() {
+  if (hold_ >= 0) close(hold_);
+  if (report_ >= 0) close(report_);
+  if (pid_ > 0) {
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {}
+  }
+}
+
+std::optional<uint32_t> OtherUserProcess::Next() {
+  uint32_t value = 0;
+  if (report_ < 0 || read(report_, &value, sizeof value) != sizeof value) return std::nullopt;
+  return value;
 }
 
 }  // namespace vimra::test

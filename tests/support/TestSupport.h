@@ -1,9 +1,12 @@
 // Helpers shared by the test programs.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,6 +125,29 @@ class ChildProcess {
   int in_ = -1;
   int out_ = -1;
   std::string buffer_;
+};
+
+// A forked child process of another user (uid 65534), for tests of what a
+// program of another user may and may not do; it needs root. The child
+// becomes that user, runs `body` (which may report numbers to the parent)
+// and stays until the object is destroyed, so that what it opened stays
+// open meanwhile.
+class OtherUserProcess {
+ public:
+  static constexpr uid_t kUid = 65534;
+  using Report = std::function<void(uint32_t)>;
+  explicit OtherUserProcess(const std::function<void(const Report&)>& body);
+  ~OtherUserProcess();
+  OtherUserProcess(const OtherUserProcess&) = delete;
+  OtherUserProcess& operator=(const OtherUserProcess&) = delete;
+  // The next number the child reported; nothing when it ended without one
+  // (or could not become the other user).
+  std::optional<uint32_t> Next();
+
+ private:
+  pid_t pid_ = -1;
+  int report_ = -1;
+  int hold_ = -1;
 };
 
 }  // namespace vimra::test

@@ -70,13 +70,18 @@ void ChronoController::ClearChosen() { chosen_.clear(); }
 
 DeviceTarget ChronoController::TargetOf(const SyncDeviceRecord& record) const {
   // The credentials (and, for a host that is a name, the host) come from the
-  // device list, that is from the database; a record of Chrono.dat whose
-  // device is gone keeps what the file holds, which has no password.
+  // device list, that is from the database: the device with the same
+  // address, or host name, and port (a record of an older file without its
+  // host name: the same name). A record of Chrono.dat whose device is gone
+  // keeps what the file holds, which has no password; without a host it
+  // has no address and is asked nothing.
   const SyncDeviceRecord* source = &record;
   for (const auto& d : devices_) {
     if (d->rtspPort != record.rtspPort) continue;
-    if ((record.address != 0 && d->address == record.address) ||
-        (record.address == 0 && d->address == 0 && d->name == record.name)) {
+    const bool same = record.address != 0
+                          ? d->address == record.address
+                          : d->address == 0 && (record.host.empty() ? d->name == record.name : d->host == record.host);
+    if (same) {
       source = d.get();
       break;
     }

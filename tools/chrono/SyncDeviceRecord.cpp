@@ -1,5 +1,6 @@
 #include "SyncDeviceRecord.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -18,6 +19,10 @@ constexpr size_t kPasswordOffset = 200;
 constexpr size_t kNameUnits = 63;
 constexpr size_t kUserUnits = 31;
 constexpr size_t kPasswordUnits = 63;
+// After the records: this tag, then for each record its host name when the
+// host is a name (one length byte and UTF-8 bytes; length 0 otherwise).
+constexpr char kHostNamesTag[4] = {'H', 'O', 'S', 'T'};
+constexpr size_t kMaxHostNameBytes = 255;
 
 // The code points of UTF-8 text; a byte that does not start a valid
 // sequence gives U+FFFD.
@@ -148,7 +153,9 @@ SyncDeviceRecord DecodeSyncDeviceRecord(const uint8_t* in) {
   r.name = GetWide(in + kNameOffset, (kUserOffset - kNameOffset) / 2);
   r.user = GetWide(in + kUserOffset, (kPasswordOffset - kUserOffset) / 2);
   r.password = GetWide(in + kPasswordOffset, (kSyncDeviceRecordSize - kPasswordOffset) / 2);
-  r.host = IpToString(r.address);
+  // A host that is a name follows the records (ReadChronoDat); 0 is no
+  // address at all, never this machine's.
+  if (r.address != 0) r.host = IpToString(r.address);
   return r;
 }
 
@@ -157,6 +164,16 @@ bool WriteChronoDat(const std::string& path, const std::vector<const SyncDeviceR
   PutLe32(bytes.data(), static_cast<uint32_t>(records.size()));
   for (size_t i = 0; i < records.size(); ++i)
     EncodeSyncDeviceRecord(*records[i], &bytes[4 + i * kSyncDeviceRecordSize]);
+  // The host names, only when a record has one.
+  const auto named = [](const SyncDeviceRecord* r) { return r->address == 0 && !r->host.empty(); };
+  if (std::any_of(records.begin(), records.end(), named)) {
+    bytes.insert(bytes.end(), kHostNamesTag, kHostNamesTag + sizeof kHostNamesTag);
+    for (const SyncDeviceRecord* r : records) {
+      const std::string host = named(r) && r->host.size() <= kMaxHostNameBytes ? r->host : std::string();
+      bytes.push_back(static_cast<uint8_t>(host.size()));
+      bytes.insert(bytes.end(), host.begin(), host.end());
+    }
+  }
   // Written beside the old file and renamed over it, so a failed write
   // leaves the previous choice in place.
   const std::string tmp = path + ".tmp~";
@@ -183,6 +200,19 @@ std::vector<SyncDeviceRecord> ReadChronoDat(const std::string& path) {
   // them.
   for (uint32_t i = 0; i < count && std::fread(rec, 1, sizeof rec, f.get()) == sizeof rec; ++i) {
     records.push_back(DecodeSyncDeviceRecord(rec));
+  }
+  // The host names, when the file has them; a record whose name is missing
+  // or cut off keeps none.
+  char tag[sizeof kHostNamesTag];
+  if (records.size() != count || std::fread(tag, 1, sizeof tag, f.get()) != sizeof tag ||
+      std::memcmp(tag, kHostNamesTag, sizeof tag) != 0)
+    return records;
+  for (SyncDeviceRecord& r : records) {
+    uint8_t length = 0;
+    std::string host(kMaxHostNameBytes, '\0');
+    if (std::fread(&length, 1, 1, f.get()) != 1 || std::fread(host.data(), 1, length, f.get()) != length) break;
+    host.resize(length);
+    if (r.address == 0) r.host = host;
   }
   return records;
 }

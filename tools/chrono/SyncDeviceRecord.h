@@ -8,6 +8,11 @@
 //    136    64  user name, likewise, at most 31 characters
 //    200   128  password: always zeros in files written here
 //
+// When a record's host is a name (address 0), the records are followed by
+// "HOST" and, for each record in order, one length byte and the host name in
+// UTF-8 (length 0 for the others); a reader that knows only the records
+// stops before it.
+//
 // Passwords never reach the file: the tool takes them from the device list,
 // which comes from the database.
 #pragma once
@@ -27,8 +32,9 @@ struct SyncDeviceRecord {
   std::string name;      // UTF-8, at most 63 UTF-16 units
   std::string user;      // at most 31
   std::string password;  // at most 63; in memory only
-  // In memory only: the host as the database has it (a dotted address or a
-  // name); for a record read from the file, its dotted address.
+  // The host as the database has it (a dotted address or a name); for a
+  // record read from the file, its dotted address or the name that followed
+  // the records. Empty when there is neither: the device cannot be asked.
   std::string host;
 };
 
@@ -41,11 +47,11 @@ SyncDeviceRecord MakeSyncDeviceRecord(const std::string& name, const std::string
 void EncodeSyncDeviceRecord(const SyncDeviceRecord& record, uint8_t* out);
 SyncDeviceRecord DecodeSyncDeviceRecord(const uint8_t* in);
 
-// Writes the records (created or replaced whole). False when the file
+// Writes the records and the host names (created or replaced whole). False when the file
 // cannot be written; the old file then stays.
 bool WriteChronoDat(const std::string& path, const std::vector<const SyncDeviceRecord*>& records);
-// The records of the file; a record that is not there whole is skipped, and
-// a missing file gives none.
+// The records of the file with their host names; a record that is not there
+// whole is skipped, and a missing file gives none.
 std::vector<SyncDeviceRecord> ReadChronoDat(const std::string& path);
 
 // UTF-8 cut to at most `maxUnits` UTF-16 units, never inside a character;

@@ -26,6 +26,11 @@ namespace {
 // The most sockets one wait watches; later ones wait for a later round.
 constexpr size_t kMaxWaitSockets = 64;
 constexpr int kIdlePauseMs = 10;
+// Replies wait in a socket while a send holds the socket list (its pauses
+// included): room for a burst of 300 devices. With the system's bookkeeping
+// a small datagram takes 1 to 2 KiB of the buffer.
+constexpr int kReplyBurst = 300;
+constexpr int kReceiveBufferBytes = kReplyBurst * 2048;
 
 sockaddr_in SocketAddress(uint32_t address, uint16_t port) {
   sockaddr_in a{};
@@ -33,6 +38,18 @@ sockaddr_in SocketAddress(uint32_t address, uint16_t port) {
   a.sin_addr.s_addr = htonl(address);
   a.sin_port = htons(port);
   return a;
+}
+
+// The buffer for a burst of replies. The system doubles what is asked and
+// reports the doubled size; it grants at most its limit (net.core.rmem_max)
+// unless the program may pass it.
+void SetReceiveBuffer(int fd) {
+  const int want = kReceiveBufferBytes;
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &want, sizeof want);
+  int got = 0;
+  socklen_t length = sizeof got;
+  if (getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &got, &length) == 0 && got < 2 * want)
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &want, sizeof want);  // beyond the limit, where allowed
 }
 
 }  // namespace
@@ -156,6 +173,7 @@ void DiscoveryEngine::OpenDiscoverySockets() {
       if (setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0 ||
           bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0)
         continue;  // closed with s
+      SetReceiveBuffer(fd);
       // The multicast copy leaves through this address's interface, not
       // through the one of the default route.
       ip_mreqn mreq{};

@@ -1,10 +1,14 @@
 #include "HandOver.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "ByteOrder.h"
 #include "DeviceText.h"
+#include "TcpPeer.h"
 #include "Util.h"
 
 namespace vimra::search {
@@ -54,6 +58,10 @@ std::string EncodeHandOver(const std::vector<const DeviceRow*>& rows) {
 HandOverResult HandOverToClient(const std::string& bytes, uint16_t port, const web::Timeouts& timeouts) {
   web::Exchange connection;
   if (connection.Connect(kLoopback, port, timeouts) != web::Status::kOk) return HandOverResult::kNotRunning;
+  // Any local program may have taken the port first; the records are meant
+  // for this user's client only, and another user's listener is no client.
+  const std::optional<uid_t> listener = LoopbackPeerOwner(connection.Descriptor());
+  if (!listener || *listener != geteuid()) return HandOverResult::kNotRunning;
   if (connection.Send(bytes) != web::Status::kOk || connection.FinishSending() != web::Status::kOk)
     return HandOverResult::kSendFailed;
   // The client takes a hand-over only while the sending socket is still

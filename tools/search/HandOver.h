@@ -47,14 +47,16 @@ std::string EncodeHandOver(const std::vector<const DeviceRow*>& rows);
 
 enum class HandOverResult {
   kSent,
-  kNotRunning,  // nothing listens: "Client is not running!"
+  kNotRunning,  // nothing, or another user's program, listens: "Client is not running!"
   kSendFailed,  // the send failed or timed out: "Client is  busying or not runing!"
 };
 
-// Connects to the client on the local host, sends the bytes in one go, ends
-// the sending side and waits (at most the receive time-out) for the client
-// to close the connection; nothing it sends is read as an answer. With no
-// bytes the connection is made and closed the same way.
+// Connects to the client on the local host, checks that a program of this
+// user listens there (another user's gets nothing: kNotRunning), sends the
+// bytes in one go, ends the sending side and waits (at most the receive
+// time-out) for the client to close the connection; nothing it sends is
+// read as an answer. With no bytes the connection is made and closed the
+// same way.
 HandOverResult HandOverToClient(const std::string& bytes, uint16_t port = kClientHandOverPort,
                                 const web::Timeouts& timeouts = {3000, 3000, 3000});
 // The fixed English message of a result; null for kSent.
