@@ -80,6 +80,10 @@ TEST_F(PlayerWindow, SettingsMenusAndTitle) {
   // A name the device table does not hold is typed into the list.
   MakeFrame(player, "Replayer -Soft-Back yard");
   EXPECT_EQ(frame->QueryPage()->nameList->currentText(), "Back yard");
+  // "Soft" in the program's folder or an opened file's path is no switch.
+  MakeFrame(player, BuildCommandLine({"/opt/Soft -Soft-Front/Replayer", "/rec/Soft/-Soft-Front.h264"}));
+  EXPECT_EQ(ViewMenu()->actions().size(), 8);
+  EXPECT_EQ(frame->QueryPage()->nameList->currentIndex(), 0);
   // The lists: names of all but encoders, addresses of all but channels.
   QComboBox* names = frame->QueryPage()->nameList;
   QComboBox* addresses = frame->QueryPage()->addressList;
