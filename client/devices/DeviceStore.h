@@ -74,8 +74,11 @@ class DeviceStore {
   uint32_t DeviceIdCounter() const { return idCounter_; }
   uint32_t TakeDeviceId();
 
- private:
+  // A row of the operation log: the language text `operationText`, and as
+  // detail that text followed by `what`.
   void LogOperation(uint32_t operationText, const std::string& what);
+
+ private:
   // Stops and closes every view of one device before it goes.
   void WithdrawDevice(CIDevice* device);
 

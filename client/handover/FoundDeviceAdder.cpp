@@ -4,9 +4,16 @@
 #include <memory>
 
 #include "Database.h"
+#include "LangPack.h"
 #include "Util.h"
 
 namespace vimra {
+
+namespace {
+// The log pane's words for a device that was not added.
+constexpr uint32_t kTextNotAdded = 1710;
+constexpr uint32_t kTextAlreadyStored = 1711;
+}  // namespace
 
 std::string AutoAddAccountPath() { return GetAppDir() + "Data/auto-account"; }
 
@@ -29,10 +36,18 @@ FoundDeviceAdder::FoundDeviceAdder(DeviceStore& store) : FoundDeviceAdder(store,
 FoundDeviceAdder::FoundDeviceAdder(DeviceStore& store, AutoAddAccount account)
     : store_(store), account_(std::move(account)), random_(std::random_device{}()) {}
 
-bool FoundDeviceAdder::IsKnownAddress(uint32_t address) const {
-  // Devices known by a domain name are not compared.
-  for (const auto& [id, device] : store_.Devices())
-    if (device->GetHostType() == 1 && StringToIp(device->GetHost().c_str()) == address) return true;
+bool FoundDeviceAdder::IsKnown(uint32_t address, int32_t rtspPort, const std::string& name) {
+  // One address may serve several devices behind one router, each on its
+  // own RTSP port. Devices known by a domain name are not compared.
+  for (const auto& [id, device] : store_.Devices()) {
+    if (device->GetHostType() == 1 && StringToIp(device->GetHost().c_str()) == address &&
+        device->GetRtspPort() == rtspPort) {
+      std::string what = IpToString(address) + ":" + std::to_string(rtspPort);
+      if (!name.empty()) what = name + " " + what;
+      store_.LogOperation(kTextNotAdded, what + ": " + lang::GetLangString(kTextAlreadyStored));
+      return true;
+    }
+  }
   return false;
 }
 
@@ -97,7 +112,7 @@ void FoundDeviceAdder::Create(const NewDevice& spec) {
 }
 
 void FoundDeviceAdder::AddSearchedDevice(const SearchDeviceRecord& record) {
-  if (IsKnownAddress(record.address)) return;
+  if (IsKnown(record.address, record.rtspPort, record.name)) return;
   NewDevice spec;
   spec.type = record.type;
   // A server's count outside 0 to 4 is taken as 1.
@@ -117,12 +132,13 @@ void FoundDeviceAdder::AddHandedOver(const std::vector<SearchDeviceRecord>& reco
 }
 
 void FoundDeviceAdder::AddFoundDevice(uint32_t address, uint32_t packed) {
-  if (IsKnownAddress(address)) return;
+  const int32_t rtspPort = static_cast<int32_t>(packed) >> 8;
+  if (IsKnown(address, rtspPort, {})) return;
   NewDevice spec;
   spec.type = static_cast<int>((packed >> 4) & 0xF);
   const int count = static_cast<int>(packed & 0xF);
   spec.channels = count > 4 ? 1 : count;
-  spec.rtspPort = static_cast<int32_t>(packed) >> 8;
+  spec.rtspPort = rtspPort;
   spec.address = address;
   spec.name = RandomName(address);
   Create(spec);

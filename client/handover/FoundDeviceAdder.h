@@ -41,7 +41,8 @@ class FoundDeviceAdder {
   FoundDeviceAdder(DeviceStore& store, AutoAddAccount account);
 
   // One record of a hand-over: skipped when a device with an IPv4 address
-  // host already has its address, or when its type is neither 1 nor 3.
+  // host already has its address and RTSP port (the log pane says so), or
+  // when its type is neither 1 nor 3.
   void AddSearchedDevice(const SearchDeviceRecord& record);
   // The records of one hand-over in order, each logged by name.
   void AddHandedOver(const std::vector<SearchDeviceRecord>& records);
@@ -65,7 +66,10 @@ class FoundDeviceAdder {
     bool viaRelay = false;
     uint32_t relayAddress = 0;
   };
-  bool IsKnownAddress(uint32_t address) const;
+  // True when a device with an IPv4 address host has this address and RTSP
+  // port; the skip is then written to the operation log under `name` (or
+  // the address alone).
+  bool IsKnown(uint32_t address, int32_t rtspPort, const std::string& name);
   void Create(const NewDevice& spec);
   std::string RandomName(uint32_t address);
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -186,6 +187,11 @@ std::optional<std::string> ReadPrivateSetting(const std::string& path);
 // Opens the system connection; when that fails tries once more at once and
 // returns the second result.
 int OpenSystemDb();
+// A tool's start: OpenSystemDb up to `attempts` times. When every try
+// fails, `show` gets the tool's own `failure` text with the reason below
+// it (no database in the program folder yet, or one that does not open),
+// and the result is false.
+bool OpenSystemDbForTool(int attempts, const std::string& failure, const std::function<void(const std::string&)>& show);
 // The system connection for ExecSql and OpenRecordset.
 Connection& SystemDb();
 // Compacts the system database; start-up only, before OpenSystemDb.

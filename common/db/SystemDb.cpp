@@ -2,7 +2,10 @@
 // from its user-interface thread only; a tool that reaches it from engine
 // threads serialises those calls with a lock of its own. The connection
 // closes when the process ends.
+#include <sys/stat.h>
+
 #include "Database.h"
+#include "Util.h"
 
 namespace vimra::db {
 
@@ -15,6 +18,24 @@ int OpenSystemDb() {
   const std::string password = DatabasePassword();
   if (OpenConnection(g_system, path, password)) return 1;
   return OpenConnection(g_system, path, password);
+}
+
+bool OpenSystemDbForTool(int attempts, const std::string& failure,
+                         const std::function<void(const std::string&)>& show) {
+  for (int i = 0; i < attempts; ++i)
+    if (OpenSystemDb() == 1) return true;
+  // The client creates the databases at its first start; a tool started
+  // before that finds none.
+  const std::string path = SystemDbPath();
+  struct stat st {};
+  const std::string reason =
+      stat(path.c_str(), &st) != 0
+          ? "There is no system database (Data/system data.mdb) in the program folder " + GetAppDir() +
+                ". Start the client once: it creates the databases."
+          : "The system database " + path +
+                " does not open: the database password does not match it, it cannot be read, or it is damaged.";
+  if (show) show(failure + "\n\n" + reason);
+  return false;
 }
 
 Connection& SystemDb() { return g_system; }

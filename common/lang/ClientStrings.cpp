@@ -176,6 +176,9 @@ const BuiltinString kClientStrings[] = {
     {1707, "Remember me"},
     {1708, "Auto login"},
     {1709, "Auto logout"},
+    // A device handed over by the search tool that the device list holds.
+    {1710, "Not added "},
+    {1711, "a device with this address and RTSP port exists"},
 };
 
 const size_t kClientStringCount = sizeof(kClientStrings) / sizeof(kClientStrings[0]);

@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 
@@ -66,6 +68,7 @@ uint32_t IpAddressEdit::Address() const {
 }
 
 void IpAddressEdit::SetAddress(uint32_t address) {
+  EndRun();
   for (size_t i = 0; i < parts_.size(); ++i) parts_[i]->setText(QString::number((address >> (24 - 8 * i)) & 0xFF));
 }
 
@@ -93,33 +96,122 @@ void IpAddressEdit::MoveTo(int index, bool atEnd) {
 }
 
 void IpAddressEdit::OnPartEdited(int index) {
+  // Edits other than typed digits and dots: deleting, cutting, a paste of
+  // digits.
   QLineEdit* part = parts_[static_cast<size_t>(index)];
   if (part->text().toInt() > kPartMax) part->setText(QString::number(kPartMax));
-  // A full number moves on, as the address controls users know do.
   if (part->text().size() == 3 && part->cursorPosition() == 3) MoveTo(index + 1, false);
   emit edited();
 }
 
-bool IpAddressEdit::PasteAddress() {
-  std::array<int, 4> numbers{};
-  if (!ParseDotted(QApplication::clipboard()->text(), &numbers)) return false;
+void IpAddressEdit::SetNumbers(const std::array<int, 4>& numbers) {
   for (size_t i = 0; i < parts_.size(); ++i) parts_[i]->setText(QString::number(numbers[i]));
   MoveTo(3, true);
   emit edited();
+}
+
+bool IpAddressEdit::PasteAddress(QClipboard::Mode mode) {
+  std::array<int, 4> numbers{};
+  if (!ParseDotted(QApplication::clipboard()->text(mode), &numbers)) return false;
+  EndRun();
+  SetNumbers(numbers);
   return true;
+}
+
+void IpAddressEdit::EndRun() {
+  inRun_ = false;
+  movedOn_ = false;
+  run_.clear();
+}
+
+void IpAddressEdit::AddToRun(int index, QChar key) {
+  if (!inRun_) {
+    // The run starts with what stays left of the typing in this number; a
+    // lone 0 is the blank number's placeholder.
+    QLineEdit* part = parts_[static_cast<size_t>(index)];
+    const int at = part->hasSelectedText() ? part->selectionStart() : part->cursorPosition();
+    run_ = part->text() == QLatin1String("0") ? QString() : part->text().left(at);
+    inRun_ = true;
+  }
+  run_ += key;
+}
+
+void IpAddressEdit::TypeDigit(int index, QChar digit) {
+  AddToRun(index, digit);
+  movedOn_ = false;
+  QLineEdit* part = parts_[static_cast<size_t>(index)];
+  const QString text = part->text();
+  int from = part->cursorPosition();
+  int to = from;
+  if (part->hasSelectedText()) {
+    from = part->selectionStart();
+    to = from + static_cast<int>(part->selectedText().size());
+  } else if (text == QLatin1String("0")) {
+    from = 0;  // the placeholder gives way to the first digit
+    to = 1;
+  }
+  const QString typed = text.left(from) + digit + text.mid(to);
+  if (typed.size() <= 3) {
+    part->setText(typed.toInt() > kPartMax ? QString::number(kPartMax) : typed);
+    part->setCursorPosition(std::min(from + 1, static_cast<int>(part->text().size())));
+    emit edited();
+    // A full number moves on, as the address controls users know do.
+    if (part->text().size() == 3 && part->cursorPosition() == 3 && index < 3) {
+      MoveTo(index + 1, false);
+      movedOn_ = true;
+    }
+  }
+  std::array<int, 4> numbers{};
+  if (ParseDotted(run_, &numbers)) SetNumbers(numbers);
+}
+
+void IpAddressEdit::TypeDot(int index) {
+  AddToRun(index, QLatin1Char('.'));
+  if (movedOn_) {
+    movedOn_ = false;
+    return;
+  }
+  if (!parts_[static_cast<size_t>(index)]->text().isEmpty()) MoveTo(index + 1, false);
 }
 
 bool IpAddressEdit::eventFilter(QObject* watched, QEvent* event) {
   const int index = IndexOf(watched);
-  if (index < 0 || event->type() != QEvent::KeyPress) return QFrame::eventFilter(watched, event);
+  if (index < 0) return QFrame::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::FocusIn:
+      // Focus the field moved itself keeps the run; a click or Tab ends it.
+      if (static_cast<QFocusEvent*>(event)->reason() != Qt::OtherFocusReason) EndRun();
+      return QFrame::eventFilter(watched, event);
+    case QEvent::MouseButtonPress: EndRun(); return QFrame::eventFilter(watched, event);
+    case QEvent::MouseButtonRelease:
+      // The X11 selection pasted with the middle button.
+      if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton && PasteAddress(QClipboard::Selection))
+        return true;
+      return QFrame::eventFilter(watched, event);
+    case QEvent::ContextMenu: ShowContextMenu(index, static_cast<QContextMenuEvent*>(event)); return true;
+    case QEvent::KeyPress: break;
+    default: return QFrame::eventFilter(watched, event);
+  }
   auto* key = static_cast<QKeyEvent*>(event);
   QLineEdit* part = parts_[static_cast<size_t>(index)];
   if (key->matches(QKeySequence::Paste)) return PasteAddress() || QFrame::eventFilter(watched, event);
+  const QString text = key->text();
+  const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+  if (plain && text.size() == 1 && text[0] >= QLatin1Char('0') && text[0] <= QLatin1Char('9')) {
+    TypeDigit(index, text[0]);
+    return true;
+  }
   switch (key->key()) {
     case Qt::Key_Period:
-    case Qt::Key_Space:
-      if (!part->text().isEmpty()) MoveTo(index + 1, false);
-      return true;
+    case Qt::Key_Space: TypeDot(index); return true;
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta: return QFrame::eventFilter(watched, event);
+    default: break;
+  }
+  EndRun();
+  switch (key->key()) {
     case Qt::Key_Backspace:
       if (part->cursorPosition() == 0 && !part->hasSelectedText() && index > 0) {
         MoveTo(index - 1, true);
@@ -141,6 +233,27 @@ bool IpAddressEdit::eventFilter(QObject* watched, QEvent* event) {
     default: break;
   }
   return QFrame::eventFilter(watched, event);
+}
+
+void IpAddressEdit::ShowContextMenu(int index, QContextMenuEvent* event) {
+  EndRun();
+  QLineEdit* part = parts_[static_cast<size_t>(index)];
+  QMenu* menu = part->createStandardContextMenu();
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  // The menu's paste would meet the digits-only check: a dotted address
+  // fills the field instead.
+  std::array<int, 4> numbers{};
+  if (ParseDotted(QApplication::clipboard()->text(), &numbers)) {
+    for (QAction* action : menu->actions()) {
+      // Newer Qt names the action; older Qt only gives it its text.
+      if (action->objectName() != QLatin1String("edit-paste") &&
+          action->text().section(QLatin1Char('\t'), 0, 0) != QLineEdit::tr("&Paste"))
+        continue;
+      action->disconnect();
+      connect(action, &QAction::triggered, this, [this] { PasteAddress(); });
+    }
+  }
+  menu->popup(event->globalPos());
 }
 
 }  // namespace vimra

@@ -3,10 +3,13 @@
 // number. Blank numbers read as 0. User-interface thread only.
 #pragma once
 
+#include <QClipboard>
 #include <QFrame>
+#include <QString>
 #include <array>
 #include <cstdint>
 
+class QContextMenuEvent;
 class QLineEdit;
 
 namespace vimra {
@@ -37,9 +40,27 @@ class IpAddressEdit : public QFrame {
   void MoveTo(int index, bool atEnd);
   // A dotted address pasted into any number fills all four; false when the
   // clipboard holds none.
-  bool PasteAddress();
+  bool PasteAddress(QClipboard::Mode mode = QClipboard::Clipboard);
+  // The keys that type an address: a digit, and a dot (or a blank) that
+  // ends a number.
+  void TypeDigit(int index, QChar digit);
+  void TypeDot(int index);
+  // Every typed key also goes to the run; once the run is a whole dotted
+  // address, that address is the field's, wherever the typing began.
+  void AddToRun(int index, QChar key);
+  void EndRun();
+  void SetNumbers(const std::array<int, 4>& numbers);
+  void ShowContextMenu(int index, QContextMenuEvent* event);
 
   std::array<QLineEdit*, 4> parts_{};
+  // What the user typed in one go: the digits already left of the cursor
+  // in the number where it began, then every digit and dot typed since.
+  // It ends with any other key, a click, or focus coming from elsewhere.
+  QString run_;
+  bool inRun_ = false;
+  // A full number just moved the focus on: the dot typed next belongs to
+  // the number behind it, not to this one.
+  bool movedOn_ = false;
 };
 
 }  // namespace vimra

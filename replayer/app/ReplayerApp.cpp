@@ -68,12 +68,9 @@ int RunReplayer(int argc, char** argv) {
   lang::SetToolIni("Replayer.ini");
   lang::LoadLanguage();
 
-  bool open = false;
-  for (int i = 0; i < kDbAttempts && !open; ++i) open = db::OpenSystemDb() == 1;
-  if (!open) {
-    QMessageBox::critical(nullptr, "Replayer", "Connect system mdb failed!");
+  if (!db::OpenSystemDbForTool(kDbAttempts, "Connect system mdb failed!",
+                               [](const std::string& text) { QMessageBox::critical(nullptr, "Replayer", Q(text)); }))
     return 1;
-  }
 
   int status = 0;
   {

@@ -2,6 +2,7 @@
 
 #include <QMimeData>
 #include <algorithm>
+#include <numeric>
 
 #include "ReplayerUi.h"
 
@@ -93,12 +94,32 @@ Qt::ItemFlags TextListModel::flags(const QModelIndex& index) const {
 }
 
 void TextListModel::sort(int column, Qt::SortOrder order) {
-  emit layoutAboutToBeChanged();
-  std::stable_sort(rows_.begin(), rows_.end(), [&](const Row& a, const Row& b) {
-    return order == Qt::AscendingOrder ? KeyLess(KeyOf(a, column), KeyOf(b, column))
-                                       : KeyLess(KeyOf(b, column), KeyOf(a, column));
+  std::vector<int> oldRows(static_cast<size_t>(Count()));
+  std::iota(oldRows.begin(), oldRows.end(), 0);
+  std::stable_sort(oldRows.begin(), oldRows.end(), [&](int a, int b) {
+    const QVariant ka = KeyOf(rows_[a], column);
+    const QVariant kb = KeyOf(rows_[b], column);
+    return order == Qt::AscendingOrder ? KeyLess(ka, kb) : KeyLess(kb, ka);
   });
-  emit layoutChanged();
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  QVector<Row> sorted;
+  sorted.reserve(Count());
+  std::vector<int> newRow(oldRows.size());
+  for (size_t i = 0; i < oldRows.size(); ++i) {
+    sorted.push_back(std::move(rows_[oldRows[i]]));
+    newRow[static_cast<size_t>(oldRows[i])] = static_cast<int>(i);
+  }
+  rows_ = std::move(sorted);
+  // The selection and the current row are persistent indexes: they move
+  // with their rows, so that a command on the selection ("Delete file")
+  // acts on the files the user chose.
+  const QModelIndexList before = persistentIndexList();
+  QModelIndexList after;
+  for (const QModelIndex& index : before)
+    after.push_back(index.row() < Count() ? this->index(newRow[static_cast<size_t>(index.row())], index.column())
+                                          : QModelIndex());
+  changePersistentIndexList(before, after);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 QStringList TextListModel::mimeTypes() const { return {kRecordPathMime}; }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "ByteOrder.h"
@@ -41,7 +42,8 @@ std::string BuildCommandLine(const std::vector<std::string>& args) {
     const std::string& arg = args[i];
     if (arg.find('"') != std::string::npos) continue;
     if (i == 0) {
-      line = arg;
+      // A program folder with a blank would run into the options.
+      line = arg.find(' ') == std::string::npos ? arg : "\"" + arg + "\"";
     } else if (!arg.empty() && arg[0] == '-') {
       line += " " + arg;
     } else {
@@ -74,13 +76,46 @@ std::vector<std::string> FilesToPlay(const std::vector<std::string>& tokens) {
   return files;
 }
 
-bool HasSoft(const std::string& line) { return line.find("Soft") != std::string::npos; }
+namespace {
+
+constexpr char kSoft[] = "-Soft";
+constexpr size_t kSoftLength = sizeof kSoft - 1;
+
+// Where the options begin: behind the program, which is quoted when it
+// holds a blank and otherwise ends at the first blank.
+size_t OptionsStart(const std::string& line) {
+  if (!line.empty() && line[0] == '"') {
+    const size_t close = line.find('"', 1);
+    return close == std::string::npos ? line.size() : close + 1;
+  }
+  return std::min(line.find(' '), line.size());
+}
+
+// The start of the argument "-Soft" or "-Soft-<device name>": after a blank
+// outside the program and the quoted files, and followed by the end, a
+// blank or "-". "Soft" elsewhere (a folder, a file name) is no switch.
+size_t SoftArgument(const std::string& line) {
+  bool quoted = false;
+  for (size_t i = OptionsStart(line); i < line.size(); ++i) {
+    if (line[i] == '"') quoted = !quoted;
+    if (quoted || line[i] != ' ' || line.compare(i + 1, kSoftLength, kSoft) != 0) continue;
+    const size_t after = i + 1 + kSoftLength;
+    if (after == line.size() || line[after] == ' ' || line[after] == '-') return i + 1;
+  }
+  return std::string::npos;
+}
+
+}  // namespace
+
+bool HasSoft(const std::string& line) { return SoftArgument(line) != std::string::npos; }
 
 std::string SoftDeviceName(const std::string& line) {
-  const size_t at = line.find("Soft");
-  if (at == std::string::npos || at + 5 > line.size()) return {};
-  std::string name = line.substr(at + 5);
-  return name == "Soft" ? std::string() : name;
+  const size_t at = SoftArgument(line);
+  if (at == std::string::npos) return {};
+  const size_t name = at + kSoftLength + 1;
+  if (name > line.size() || line[name - 1] != '-') return {};
+  std::string text = line.substr(name);
+  return text == "Soft" ? std::string() : text;
 }
 
 RecServerInfo DecodeRecServerInfo(const std::string& bytes) {

@@ -14,10 +14,11 @@
 
 namespace vimra::replayer {
 
-// The command line text of the program's arguments: the program name, then
-// each argument after a blank, options (starting with "-") as they are and
-// the others (files) in double quotes. An argument holding a double quote
-// cannot be written so and is left out.
+// The command line text of the program's arguments: the program name (in
+// double quotes when it holds a blank), then each argument after a blank,
+// options (starting with "-") as they are and the others (files) in double
+// quotes. An argument holding a double quote cannot be written so and is
+// left out.
 std::string BuildCommandLine(const std::vector<std::string>& args);
 
 // Token 0 is the text before the first double quote when that quote is not
@@ -30,10 +31,11 @@ std::vector<std::string> TokenizeCommandLine(const std::string& line);
 // "h264" in any case; the walk stops after such a token at position 3.
 std::vector<std::string> FilesToPlay(const std::vector<std::string>& tokens);
 
-// "Soft" anywhere: started by the client.
+// The argument "-Soft" or "-Soft-<device name>": started by the client.
+// "Soft" in the program's path or in a file's is no switch.
 bool HasSoft(const std::string& line);
-// The device name of "-Soft-<name>": the text after "Soft" and one more
-// character up to the end; empty when there is none or it is "Soft".
+// The device name of "-Soft-<name>": the text after "-Soft-" up to the
+// end; empty when there is none or it is "Soft".
 std::string SoftDeviceName(const std::string& line);
 
 // ---- Copied data ---------------------------------------------------------------

@@ -315,6 +315,34 @@ TEST(DbPassword, SettingFileIsPrivateAndKeysTheDatabases) {
   EXPECT_EQ(OpenAlarmDb(), 0);
 }
 
+// The tools started before the client ever ran said only "Connect system
+// mdb failed!" or "connect database failed". Their texts stay; the reason
+// follows them.
+TEST(ToolStart, AFailedOpenSaysWhy) {
+  TempHome home;
+  std::vector<std::string> shown;
+  const auto show = [&shown](const std::string& text) { shown.push_back(text); };
+  EXPECT_FALSE(OpenSystemDbForTool(10, "Connect system mdb failed!", show));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0],
+            "Connect system mdb failed!\n\nThere is no system database (Data/system data.mdb) in the program "
+            "folder " +
+                home.path() + "/. Start the client once: it creates the databases.");
+
+  ASSERT_EQ(CreateMissingDatabases(), 1);
+  ASSERT_TRUE(WriteDatabasePassword("other"));
+  EXPECT_FALSE(OpenSystemDbForTool(12, "connect database failed", show));
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1], "connect database failed\n\nThe system database " + SystemDbPath() +
+                          " does not open: the database password does not match it, it cannot be read, or it is "
+                          "damaged.");
+
+  ASSERT_TRUE(WriteDatabasePassword(kDefaultDbPassword));
+  EXPECT_TRUE(OpenSystemDbForTool(10, "Connect system mdb failed!", show));
+  EXPECT_EQ(shown.size(), 2u);
+  CloseSystemDb();
+}
+
 TEST_F(DbTest, CompactionKeepsTheRows) {
   ASSERT_EQ(OpenAlarmDb(), 1);
   for (int i = 0; i < 200; ++i) {

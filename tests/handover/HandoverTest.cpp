@@ -272,7 +272,7 @@ TEST_F(AdderTest, ServersCamerasAndTheirChannels) {
       Rec("10.0.0.1", 554, 1, 0, "S0"), Rec("10.0.0.2", 8554, 1, 7, "S7"), Rec("10.0.0.3", 554, 1, -1, "Sm"),
       Rec("10.0.0.4", 554, 1, 4, "S4"), Rec("10.0.0.5", 554, 3, 0, "00-11-22-33-44-55", 1),
       Rec("10.0.0.6", 554, 2, 0, "channel"), Rec("10.0.0.7", 554, 4, 0, "decoder"),
-      Rec("10.0.0.5", 80, 3, 0, "again"),  // the camera above is in the map by now
+      Rec("10.0.0.5", 554, 3, 0, "again"),  // the camera above is in the map by now
   });
   EXPECT_EQ(Devices(), (std::vector<std::string>{
                            "10 1 S0 10.0.0.1:554/80 p0 n0 m1",
@@ -311,6 +311,28 @@ TEST_F(AdderTest, KnownAddressesByIpHostOnly) {
   // Added beside the domain-named device, not beside the address one.
   EXPECT_EQ(store_->Devices().size(), 3u);
   EXPECT_EQ(store_->GetDevice(20)->GetName(), "found");
+}
+
+// Cameras behind one router share its address, each on its own RTSP port:
+// such a camera was once dropped without a word because the address was
+// known. Address and port together name a device, and a skipped one is
+// said in the log pane.
+TEST_F(AdderTest, KnownByAddressAndRtspPortAndSaidInTheLog) {
+  adder_->AddHandedOver({Rec("192.168.1.20", 554, 3, 0, "first")});
+  frame_.log.clear();
+  adder_->AddHandedOver({Rec("192.168.1.20", 8554, 3, 0, "second"), Rec("192.168.1.20", 554, 3, 0, "again")});
+  ASSERT_EQ(store_->Devices().size(), 2u);
+  EXPECT_EQ(store_->GetDevice(20)->GetName(), "second");
+  ASSERT_EQ(frame_.log.size(), 2u);  // the addition and the skip
+  EXPECT_EQ(frame_.log[1].operation, "Not added ");
+  EXPECT_EQ(frame_.log[1].detail, "Not added again 192.168.1.20:554: a device with this address and RTSP port exists");
+
+  // The window message keys its devices the same way.
+  adder_->OnMessage(WM_ADD_SEARCHED_DEVICE, StringToIp("192.168.1.20"), 8554 * 256 + 3 * 16);
+  adder_->OnMessage(WM_ADD_SEARCHED_DEVICE, StringToIp("192.168.1.20"), 9554 * 256 + 3 * 16);
+  EXPECT_EQ(store_->Devices().size(), 3u);
+  ASSERT_EQ(frame_.log.size(), 4u);
+  EXPECT_EQ(frame_.log[2].detail, "Not added 192.168.1.20:8554: a device with this address and RTSP port exists");
 }
 
 TEST_F(AdderTest, WindowMessages) {

@@ -592,6 +592,20 @@ TEST_F(HeraldDialog, TheThreadLocaleChoosesTheTexts) {
   EXPECT_EQ(CurrentThreadLocale(), 1033);
 }
 
+// Started before the client ever ran, the tool finds no database: it says
+// so, and why, and stays empty.
+TEST_F(HeraldDialog, WithoutTheDatabaseItSaysWhyAndStaysEmpty) {
+  db::CloseSystemDb();
+  test::TempHome fresh;
+  auto dialog = MakeDialog();
+  EXPECT_FALSE(dialog->InitDialog());
+  ASSERT_EQ(messages_.size(), 1);
+  EXPECT_EQ(messages_[0].toStdString(),
+            "connect database failed\n\nThere is no system database (Data/system data.mdb) in the program folder " +
+                fresh.path() + "/. Start the client once: it creates the databases.");
+  EXPECT_EQ(Control<QTableView>(dialog.get(), COVTriggerDlg::kDeviceList)->model()->rowCount(), 0);
+}
+
 TEST_F(HeraldDialog, ASecondStartShowsTheFirstWindow) {
   test::TempDir runtime;
   test::ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.path().c_str());

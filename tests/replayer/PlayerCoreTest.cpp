@@ -50,6 +50,7 @@ TEST(PlayerInputs, CommandLineTokens) {
 TEST(PlayerInputs, ArgumentsBecomeTheCommandLine) {
   EXPECT_EQ(BuildCommandLine({"/opt/Replayer", "-Soft-Front door"}), "/opt/Replayer -Soft-Front door");
   EXPECT_EQ(BuildCommandLine({"/opt/Replayer", "/rec/a b.h264", "bad\"name.h264"}), "/opt/Replayer \"/rec/a b.h264\"");
+  EXPECT_EQ(BuildCommandLine({"/opt/My -Soft/Replayer", "/rec/a.h264"}), "\"/opt/My -Soft/Replayer\" \"/rec/a.h264\"");
   const std::string line = BuildCommandLine({"/opt/Replayer", "/rec/a.h264", "/rec/b.H264"});
   EXPECT_EQ(FilesToPlay(TokenizeCommandLine(line)), (std::vector<std::string>{"/rec/a.h264", "/rec/b.H264"}));
 }
@@ -64,6 +65,15 @@ TEST(PlayerInputs, SoftDeviceName) {
       {"Replayer -Soft", true, ""},
       {"Replayer -Soft-Front door", true, "Front door"},
       {"Replayer -Soft-Soft", true, ""},
+      {"Replayer -Soft \"a.h264\"", true, ""},
+      {"\"/opt/My Soft/Replayer\" -Soft-Gate", true, "Gate"},
+      // "Soft" in the program's path, in a file's, or in another option
+      // once counted as the switch.
+      {"/opt/Software/Replayer", false, ""},
+      {"\"/opt/My -Soft/Replayer\"", false, ""},
+      {"Replayer \"/rec/Soft/a.h264\"", false, ""},
+      {"Replayer \"/rec/x -Soft-y.h264\"", false, ""},
+      {"Replayer -Software", false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

@@ -80,6 +80,10 @@ TEST_F(PlayerWindow, SettingsMenusAndTitle) {
   // A name the device table does not hold is typed into the list.
   MakeFrame(player, "Replayer -Soft-Back yard");
   EXPECT_EQ(frame->QueryPage()->nameList->currentText(), "Back yard");
+  // "Soft" in the program's folder or an opened file's path is no switch.
+  MakeFrame(player, BuildCommandLine({"/opt/Soft -Soft-Front/Replayer", "/rec/Soft/-Soft-Front.h264"}));
+  EXPECT_EQ(ViewMenu()->actions().size(), 8);
+  EXPECT_EQ(frame->QueryPage()->nameList->currentIndex(), 0);
   // The lists: names of all but encoders, addresses of all but channels.
   QComboBox* names = frame->QueryPage()->nameList;
   QComboBox* addresses = frame->QueryPage()->addressList;
@@ -380,6 +384,56 @@ TEST_F(PlayerWindow, DownloadedFilesInUseStay) {
   page->DeleteAll();
   EXPECT_EQ(page->Model()->Count(), 0);
   EXPECT_EQ(frame->FileTabs()->tabText(2), "Downloaded");
+}
+
+// A sort once left the selection on its row number, so "Delete file"
+// deleted a file the user had not chosen. The selection follows its file
+// through every sort, and "Delete file" deletes that file alone.
+TEST_F(PlayerWindow, TheSelectionFollowsItsFileThroughEverySort) {
+  const std::string folder = home.file("DownLoad");
+  std::filesystem::create_directories(folder);
+  test::WriteFile(folder + "/b.h264", "bbb");
+  test::WriteFile(folder + "/a.h264", "a");
+  test::WriteFile(folder + "/c.h264", "cc");
+  MakeFrame(player);
+
+  CFileListDlg* results = frame->ResultPage();
+  for (const char* name : {"b", "a", "c"}) {
+    records::RecFileEntry e;
+    e.path = std::string("/rec/") + name + ".h264";
+    e.channel = static_cast<uint32_t>(name[0] - 'a');
+    e.fileType = name[0] == 'c' ? 1 : 2;
+    e.start = 1000 + (name[0] - 'a') * 7 % 3;
+    e.end = e.start + 60;
+    e.size = static_cast<uint32_t>(3 - (name[0] - 'a'));
+    results->AddRow(e);
+  }
+  CDownLoadedDlg* downloaded = frame->DownloadedPage();
+  struct Page {
+    ListPage* page;
+    QString chosen;
+  } pages[] = {{results, "/rec/b.h264"}, {downloaded, "b.h264"}};
+  for (const Page& p : pages) {
+    SCOPED_TRACE(p.chosen.toStdString());
+    QTableView* list = p.page->List();
+    list->selectRow(p.page->Model()->Find(0, p.chosen));
+    for (int column = 0; column < p.page->Model()->columnCount(); ++column) {
+      for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        list->sortByColumn(column, order);
+        const QModelIndexList chosen = list->selectionModel()->selectedRows();
+        ASSERT_EQ(chosen.size(), 1) << "column " << column;
+        EXPECT_EQ(p.page->Model()->At(chosen[0].row()).cells[0], p.chosen) << "column " << column << ", " << order;
+      }
+    }
+  }
+
+  downloaded->DeleteSelected();
+  EXPECT_FALSE(test::FileExists(folder + "/b.h264"));
+  EXPECT_TRUE(test::FileExists(folder + "/a.h264"));
+  EXPECT_TRUE(test::FileExists(folder + "/c.h264"));
+  EXPECT_EQ(downloaded->Model()->Count(), 2);
+  EXPECT_EQ(downloaded->Model()->Find(0, "b.h264"), -1);
+  EXPECT_TRUE(messages.empty());
 }
 
 }  // namespace

@@ -10,10 +10,12 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include "ByteOrder.h"
 #include "COV_ScanfDlg.h"
@@ -154,6 +156,44 @@ TEST_F(SearchDialog, SearchesSortsAndShowsTheWifiSettings) {
   EXPECT_TRUE(prompter_.messages.empty());
   dialog.close();
   EXPECT_TRUE(dialog.Closed());
+}
+
+// A device with a login of its own: the Wi-Fi tab asks for it, then shows
+// the device's settings.
+TEST_F(SearchDialog, WifiTabAsksForTheLoginTheDeviceRefused) {
+  sim_.UpdateOptions([](devsim::DevSimOptions& o) { o.password = "own"; });
+  wireless_->SetSettings({1, "Office", 6, 0, "key"});
+  COV_ScanfDlg dialog(Options());  // the program's own boxes and questions
+  dialog.show();
+  SearchBoth(dialog);
+  const int camera = Cell(&dialog, 0, kColAddress) == "127.0.0.1" ? 0 : 1;
+  ClickRow(List(&dialog), camera);
+
+  // The modal windows, answered as they come up.
+  int asked = 0;
+  std::vector<std::string> boxes;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* login = qobject_cast<DeviceLoginDialog*>(modal)) {
+      ++asked;
+      EXPECT_EQ(login->password->echoMode(), QLineEdit::Password);
+      login->user->setText("admin");
+      login->password->setText("own");
+      Save(login, "search-login.png");
+      login->accept();
+    } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      boxes.push_back(box->text().toStdString());
+      box->reject();
+    }
+  });
+  answer.start(10);
+  Control<QTabBar>(&dialog, COV_ScanfDlg::kTabs)->setCurrentIndex(1);
+  answer.stop();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(boxes, std::vector<std::string>{});
+  EXPECT_EQ(Control<QLineEdit>(&dialog, CWifiConfig::kSsid)->text(), "Office");
+  dialog.close();
 }
 
 TEST_F(SearchDialog, AddHandsTheSelectedRowsToTheClient) {

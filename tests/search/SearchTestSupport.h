@@ -105,7 +105,8 @@ class FakeClient {
   std::deque<std::string> done_;
 };
 
-// Records messages; answers questions with `answer`.
+// Records messages; answers questions with `answer`, and login questions
+// with the next of `logins` (a cancel once they are used up).
 class RecordingPrompter : public Prompter {
  public:
   void Message(const std::string& text) override { messages.push_back(text); }
@@ -113,8 +114,17 @@ class RecordingPrompter : public Prompter {
     questions.push_back(text);
     return answer;
   }
+  std::optional<DeviceLogin> AskLogin(const std::string& address) override {
+    loginQuestions.push_back(address);
+    if (logins.empty()) return std::nullopt;
+    DeviceLogin login = logins.front();
+    logins.erase(logins.begin());
+    return login;
+  }
   std::vector<std::string> messages;
   std::vector<std::string> questions;
+  std::vector<std::string> loginQuestions;
+  std::vector<DeviceLogin> logins;
   bool answer = true;
 };
 

@@ -2,7 +2,10 @@
 // against the simulated device's "/goform/wireless" and "/goform/maintenance".
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+
 #include "DevSim.h"
+#include "Profile.h"
 #include "SearchTestSupport.h"
 #include "WebEndpoint.h"
 #include "WifiSetup.h"
@@ -203,6 +206,45 @@ TEST_F(WifiDevice, SelectAndSignalSortOnScannedRows) {
   EXPECT_EQ(order(), (std::vector<int>{90, 72, 10}));
   wifi_.SortBySignal();
   EXPECT_EQ(order(), (std::vector<int>{10, 72, 90}));
+}
+
+// The Wi-Fi pages once worked only with a credential typed into Search.ini
+// by hand: the shipped one was no Base64 of "user:password" at all.
+TEST_F(WifiDevice, TheShippedCredentialIsTheDevicesDefaultLogin) {
+  const std::string shipped = ProfileString(SEARCH_INI, "Device", "Credential");
+  EXPECT_EQ(QByteArray::fromBase64(QByteArray::fromStdString(shipped)).toStdString(), "admin:12345");
+  WifiSetup wifi(shipped, web::Timeouts{2000, 1000, 2000});
+  wireless_->SetSettings({1, "Home", 4, 0, "secret"});
+  ASSERT_TRUE(wifi.Get(target_, prompter_));
+  EXPECT_EQ(wifi.Form().ssid, "Home");
+  EXPECT_TRUE(prompter_.loginQuestions.empty());
+}
+
+// A device with a login of its own refuses the setting (401): the user is
+// asked for the device's login until it is taken or the user cancels, and
+// the login given serves the device's later requests.
+TEST_F(WifiDevice, ARefusedLoginIsAskedFor) {
+  sim_.UpdateOptions([](devsim::DevSimOptions& o) { o.password = "own"; });
+  prompter_.logins = {{"admin", "12345"}, {"admin", "own"}};
+  wifi_.Scan(target_, prompter_);
+  EXPECT_EQ(prompter_.loginQuestions, (std::vector<std::string>{"127.0.0.1", "127.0.0.1"}));
+  EXPECT_EQ(wifi_.Rows().size(), 2u);
+  EXPECT_TRUE(prompter_.messages.empty());
+
+  wireless_->SetSettings({1, "Home", 6, 0, "k"});
+  ASSERT_TRUE(wifi_.Get(target_, prompter_));
+  EXPECT_EQ(wifi_.Form().ssid, "Home");
+  wireless_->SetSetReply("Successful Need Reboot");
+  wifi_.Save(target_, prompter_);
+  EXPECT_EQ(maintenance_->Restarts(), 1);
+  EXPECT_EQ(prompter_.loginQuestions.size(), 2u);  // asked no more
+  EXPECT_EQ(prompter_.messages, std::vector<std::string>{"Success to reboot the device!"});
+
+  // Cancelled: the request fails as one the device refused.
+  sim_.UpdateOptions([](devsim::DevSimOptions& o) { o.password = "newer"; });
+  wifi_.Scan(target_, prompter_);
+  EXPECT_EQ(prompter_.loginQuestions.size(), 3u);
+  EXPECT_EQ(prompter_.messages.back(), "Get SSID failed!");
 }
 
 TEST(WifiJoinedReply, BodyThatCameWithTheStatusIsUsed) {

@@ -67,12 +67,10 @@ int RunChrono(int argc, char** argv) {
   app.setQuitOnLastWindowClosed(false);
   LoadChronoLanguage();
 
-  bool open = false;
-  for (int i = 0; i < kDbAttempts && !open; ++i) open = db::OpenSystemDb() == 1;
-  if (!open) {
-    QMessageBox::critical(nullptr, "Chrono", "Connect system mdb failed!");
+  if (!db::OpenSystemDbForTool(kDbAttempts, "Connect system mdb failed!", [](const std::string& text) {
+        QMessageBox::critical(nullptr, "Chrono", QString::fromStdString(text));
+      }))
     return 1;
-  }
   int status = 0;
   {
     COV_ChronoDlg dialog;

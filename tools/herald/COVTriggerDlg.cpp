@@ -279,12 +279,10 @@ void COVTriggerDlg::BuildControls() {
 }
 
 bool COVTriggerDlg::InitDialog() {
-  bool open = false;
-  for (int i = 0; i < kDbAttempts && !open; ++i) open = db::OpenSystemDb() == 1;
-  if (!open) {
-    showMessage_("connect database failed");
+  // Without the database the dialog stays empty and inert.
+  if (!db::OpenSystemDbForTool(kDbAttempts, "connect database failed",
+                               [this](const std::string& text) { showMessage_(QString::fromStdString(text)); }))
     return false;
-  }
   if (const std::optional<std::string> title = TitleFromIni(ConfigIniPath()))
     setWindowTitle(QString::fromStdString(*title));
 

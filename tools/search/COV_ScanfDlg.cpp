@@ -43,7 +43,8 @@ bool IsPortText(const std::string& text) {
 }  // namespace
 
 // Message boxes with the dialog's title, OK only for messages, OK and
-// Cancel with the exclamation icon for questions.
+// Cancel with the exclamation icon for questions; a refused login asks for
+// another one.
 class COV_ScanfDlg::BoxPrompter : public Prompter {
  public:
   explicit BoxPrompter(QWidget* parent) : parent_(parent) {}
@@ -53,6 +54,11 @@ class COV_ScanfDlg::BoxPrompter : public Prompter {
   bool Confirm(const std::string& text) override {
     return QMessageBox::warning(parent_, parent_->windowTitle(), QString::fromStdString(text),
                                 QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+  }
+  std::optional<DeviceLogin> AskLogin(const std::string& address) override {
+    DeviceLoginDialog dialog(address, parent_);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.Login();
   }
 
  private:

@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -256,5 +258,26 @@ void CWifiConfig::WifiSave() {
   ReadForm();
   wifi_.Save(target_(), prompter_);
 }
+
+// ---- DeviceLoginDialog -------------------------------------------------------------
+
+DeviceLoginDialog::DeviceLoginDialog(const std::string& address, QWidget* parent) : QDialog(parent) {
+  setWindowTitle(parent ? parent->windowTitle() : QStringLiteral("Search"));
+  auto* form = new QFormLayout(this);
+  form->addRow(new QLabel(QStringLiteral("The device %1 refused the login. Enter its user name and password:")
+                              .arg(QString::fromStdString(address)),
+                          this));
+  user = new QLineEdit(this);
+  password = new QLineEdit(this);
+  password->setEchoMode(QLineEdit::Password);
+  form->addRow(QStringLiteral("User name"), user);
+  form->addRow(QStringLiteral("Password"), password);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  form->addRow(buttons);
+}
+
+DeviceLogin DeviceLoginDialog::Login() const { return {user->text().toStdString(), password->text().toStdString()}; }
 
 }  // namespace vimra::search

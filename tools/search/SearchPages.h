@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QAbstractItemView>
+#include <QDialog>
 #include <QLineEdit>
 #include <QWidget>
 #include <functional>
@@ -134,6 +135,17 @@ class CWifiConfig : public QWidget {
   QComboBox* keyIndex_;
   QLineEdit* key_;
   QTableView* list_;
+};
+
+// The question of a Wi-Fi request that the device refused (401): its user
+// name and password, the password hidden as it is typed.
+class DeviceLoginDialog : public QDialog {
+  Q_OBJECT
+ public:
+  DeviceLoginDialog(const std::string& address, QWidget* parent = nullptr);
+  DeviceLogin Login() const;
+  QLineEdit* user;
+  QLineEdit* password;
 };
 
 }  // namespace vimra::search

@@ -28,6 +28,13 @@ bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std:
 // The integer at the start of a text, as atoi reads it.
 int IntOf(const std::string& s) { return std::atoi(s.c_str()); }
 
+// A status line "HTTP/1.x 401 ...": the device wants another login.
+bool IsLoginRefused(const std::string& piece) {
+  if (piece.compare(0, 5, "HTTP/") != 0) return false;
+  const size_t blank = piece.find(' ');
+  return blank != std::string::npos && piece.compare(blank + 1, 4, "401 ") == 0;
+}
+
 }  // namespace
 
 std::vector<SsidRow> ParseScanBody(const std::string& body) {
@@ -158,43 +165,67 @@ struct WifiSetup::Reply {
   std::string body;  // UTF-8
 };
 
+struct WifiSetup::Answer {
+  bool headless = false;                  // no head could be built: nothing was sent
+  web::Status status = web::Status::kOk;  // the step that failed
+  std::string piece;                      // the status piece
+};
+
+const std::string& WifiSetup::CredentialFor(const std::string& address) const {
+  const auto given = logins_.find(address);
+  return given == logins_.end() ? credential_ : given->second;
+}
+
+WifiSetup::Answer WifiSetup::Request(web::Exchange& connection, web::HeadKind kind, const WifiTarget& target,
+                                     const std::string& requestLine, Prompter& prompter) {
+  Answer answer;
+  for (;;) {
+    const std::optional<std::string> head =
+        web::BuildRequestHead(kind, requestLine, target.address, CredentialFor(target.address));
+    if (!head) {
+      answer.headless = true;
+      return answer;
+    }
+    // Only a device's own address is contacted, never a name its reply
+    // might carry.
+    if (!web::IsDottedAddress(target.address)) {
+      answer.status = web::Status::kConnect;
+      return answer;
+    }
+    answer.piece.clear();
+    answer.status = connection.Connect(StringToIp(target.address.c_str()), IntOf(target.httpPort), timeouts_);
+    if (answer.status == web::Status::kOk) answer.status = connection.Send(*head);
+    if (answer.status == web::Status::kOk) answer.status = connection.Receive(&answer.piece);
+    if (answer.status != web::Status::kOk || !IsLoginRefused(answer.piece)) return answer;
+    const std::optional<DeviceLogin> login = prompter.AskLogin(target.address);
+    if (!login) return answer;
+    logins_[target.address] = web::DeviceCredential(login->user, login->password);
+  }
+}
+
 WifiSetup::Reply WifiSetup::Exchange(const WifiTarget& target, const std::string& requestLine, const char* notOkMessage,
                                      Prompter& prompter) {
   Reply reply;
   const auto fail = [&prompter](const char* message) {
     if (message) prompter.Message(message);
   };
-  const std::optional<std::string> head =
-      web::BuildRequestHead(web::HeadKind::kStandard, requestLine, target.address, credential_);
-  if (!head) {
+  web::Exchange connection;
+  const Answer answer = Request(connection, web::HeadKind::kStandard, target, requestLine, prompter);
+  if (answer.headless) {
     fail(notOkMessage);
     return reply;
   }
-  // Only a device's own address is contacted, never a name its reply
-  // might carry.
-  if (!web::IsDottedAddress(target.address)) {
-    fail(web::StatusMessage(web::Status::kConnect));
+  // A device that closed without a word answered no "200 OK".
+  if (answer.status != web::Status::kOk && answer.status != web::Status::kClosed) {
+    fail(web::StatusMessage(answer.status));
     return reply;
   }
-  web::Exchange connection;
-  web::Status status = connection.Connect(StringToIp(target.address.c_str()), IntOf(target.httpPort), timeouts_);
-  if (status == web::Status::kOk) status = connection.Send(*head);
-  if (status != web::Status::kOk) {
-    fail(web::StatusMessage(status));
-    return reply;
-  }
-  std::string piece;
-  status = connection.Receive(&piece);
-  if (status == web::Status::kReceive) {
-    fail(web::StatusMessage(status));
-    return reply;
-  }
-  if (!web::IsOkReply(piece)) {
+  if (!web::IsOkReply(answer.piece)) {
     fail(notOkMessage);
     return reply;
   }
   std::string body;
-  status = connection.ReceiveBody(piece, &body);
+  const web::Status status = connection.ReceiveBody(answer.piece, &body);
   if (status == web::Status::kReceive) {
     fail(web::StatusMessage(status));
     return reply;
@@ -241,17 +272,12 @@ void WifiSetup::Save(const std::optional<WifiTarget>& target, Prompter& prompter
 }
 
 void WifiSetup::Restart(const WifiTarget& target, Prompter& prompter) {
-  const std::optional<std::string> head = web::BuildRequestHead(
-      web::HeadKind::kRestart, "GET /goform/maintenance?cmd=set&restart=yes HTTP/1.1", target.address, credential_);
   web::Exchange connection;
-  web::Status status = web::Status::kConnect;
-  if (head && web::IsDottedAddress(target.address))
-    status = connection.Connect(StringToIp(target.address.c_str()), IntOf(target.httpPort), timeouts_);
-  if (status == web::Status::kOk) status = connection.Send(*head);
-  std::string piece;
-  if (status == web::Status::kOk) status = connection.Receive(&piece);
+  const Answer answer = Request(connection, web::HeadKind::kRestart, target,
+                                "GET /goform/maintenance?cmd=set&restart=yes HTTP/1.1", prompter);
+  const web::Status status = answer.headless ? web::Status::kConnect : answer.status;
   if (status == web::Status::kOk || status == web::Status::kClosed) {
-    prompter.Message(web::IsOkReply(piece) ? "Success to reboot the device!" : "Fail to reboot the device!");
+    prompter.Message(web::IsOkReply(answer.piece) ? "Success to reboot the device!" : "Fail to reboot the device!");
   } else if (const char* message = web::StatusMessage(status)) {
     prompter.Message(message);
   }

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,12 @@
 
 namespace vimra::search {
 
+// A device's user name and password, as the user typed them.
+struct DeviceLogin {
+  std::string user;
+  std::string password;
+};
+
 // Where messages and questions go (message boxes in the program).
 class Prompter {
  public:
@@ -24,6 +31,9 @@ class Prompter {
   virtual void Message(const std::string& text) = 0;
   // An OK/Cancel question; true for OK.
   virtual bool Confirm(const std::string& text) = 0;
+  // The device at `address` refused the login: the user's login for it,
+  // nothing when the user cancels.
+  virtual std::optional<DeviceLogin> AskLogin(const std::string& address) = 0;
 };
 
 inline constexpr size_t kMaxSsidRows = 300;
@@ -84,6 +94,10 @@ struct WifiTarget {
   std::string httpPort;
 };
 
+// Every request carries the tool's credential setting. A device that
+// refuses it (401) is asked again with the login the user gives for it,
+// until the user cancels; that login serves the device's later requests
+// while the tool runs and is never written down.
 class WifiSetup {
  public:
   // `credential`: Base64 of "user:password" for the Basic authorisation.
@@ -115,11 +129,18 @@ class WifiSetup {
 
  private:
   struct Reply;
+  struct Answer;
+  // Connects, sends the head and reads the status piece, asking for a login
+  // while the device refuses one.
+  Answer Request(web::Exchange& connection, web::HeadKind kind, const WifiTarget& target,
+                 const std::string& requestLine, Prompter& prompter);
   Reply Exchange(const WifiTarget& target, const std::string& requestLine, const char* notOkMessage,
                  Prompter& prompter);
   void Restart(const WifiTarget& target, Prompter& prompter);
+  const std::string& CredentialFor(const std::string& address) const;
 
   std::string credential_;
+  std::map<std::string, std::string> logins_;  // address text to credential
   web::Timeouts timeouts_;
   WifiForm form_;
   std::vector<SsidRow> rows_;
