@@ -29,6 +29,8 @@ namespace {
 std::string Lang(uint32_t id) { return lang::GetLangString(id); }
 
 constexpr int kLineStep = 16;
+// How to get a map into the empty view.
+constexpr uint32_t kTextNoMapShown = 1711;
 
 }  // namespace
 
@@ -100,6 +102,14 @@ void CElectroMapView::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(picture, picture_);
   }
+  if (const QString hint = EmptyHint(); !hint.isEmpty()) {
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(area.adjusted(24, 24, -24, -24), Qt::AlignCenter | Qt::TextWordWrap, hint);
+  }
+}
+
+QString CElectroMapView::EmptyHint() const {
+  return currentMap_ ? QString() : QString::fromStdString(Lang(kTextNoMapShown));
 }
 
 // ---- maps -----------------------------------------------------------------------------

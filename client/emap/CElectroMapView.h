@@ -66,6 +66,9 @@ class CElectroMapView : public QAbstractScrollArea {
   std::unique_ptr<MapIcon> CreateIconFromRecord(const EMapElementRecord& record);
   void ForgetMap(EMapRecord* map);
   EMapRecord* CurrentMap() const { return currentMap_; }
+  // What the view says while it shows no map (how to get one); empty while
+  // it shows one.
+  QString EmptyHint() const;
 
   // ---- icons
   // A device dropped at a client point (WM_MAP_DROP).

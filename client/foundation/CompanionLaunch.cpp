@@ -4,7 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include "AppMessage.h"
 #include "Ipc.h"
+#include "LangPack.h"
 #include "Profile.h"
 #include "Util.h"
 
@@ -14,6 +16,8 @@ namespace {
 
 // The buffers the settings are read into.
 constexpr uint32_t kSettingChars = 255;
+// "... could not be started ..." with the program's path and its section.
+constexpr uint32_t kTextNotStarted = 1710;
 
 std::string ReadSetting(const CompanionProgram& program, const char* key) {
   char value[kSettingChars] = {};
@@ -34,8 +38,11 @@ LaunchResult LaunchCompanion(const CompanionProgram& program, const std::vector<
     ipc::RaiseWindow(*window, false);
     return LaunchResult::kRaised;
   }
-  return StartProgramFile(ReadSetting(program, "app name"), args, kMaxCompanionCommandLine) ? LaunchResult::kStarted
-                                                                                            : LaunchResult::kNotStarted;
+  const std::string file = ReadSetting(program, "app name");
+  if (StartProgramFile(file, args, kMaxCompanionCommandLine)) return LaunchResult::kStarted;
+  // Said, so that a menu item does not seem to do nothing.
+  AppMessageBox(lang::LangFormat(kTextNotStarted, "%s%s", (GetAppDir() + file).c_str(), program.section));
+  return LaunchResult::kNotStarted;
 }
 
 bool StartProgramFile(const std::string& file, const std::vector<std::string>& args, size_t maxCommandLine) {

@@ -4,7 +4,7 @@
 // and what to start come from the program's section of config.ini:
 // "window text" (the title; the program's default when missing or empty)
 // and "app name" (the file in the program folder; nothing starts when it
-// is missing).
+// is missing). A program that does not start is named in a message box.
 //
 // Programs are started with an argument list, never through a shell, and
 // are not waited for. User-interface thread only.

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
+#include "LangPack.h"
 #include "LangTranslate.h"
 #include "Skin.h"
 #include "Util.h"
@@ -60,6 +61,10 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
 
 // ---- web page pane ------------------------------------------------------------
 
+namespace {
+constexpr uint32_t kTextHowToOpenAPage = 1712;
+}  // namespace
+
 bool ExplorerState::ShowUrl(bool visible, const std::string& url) {
   if (!visible) return false;
   currentUrl = url;
@@ -83,8 +88,11 @@ bool ExplorerState::Tick(bool visible) {
   return false;
 }
 
-CExplorerWnd::CExplorerWnd(QWidget* parent) : QWidget(parent), address_(new QLabel(this)) {
+CExplorerWnd::CExplorerWnd(QWidget* parent) : QWidget(parent), address_(new QLabel(this)), hint_(new QLabel(this)) {
   setObjectName("CExplorerWnd");
+  hint_->setObjectName("hint");
+  hint_->setWordWrap(true);
+  hint_->setAlignment(Qt::AlignCenter);
   address_->setObjectName("address");
   address_->setTextInteractionFlags(Qt::TextBrowserInteraction);
   address_->setOpenExternalLinks(false);
@@ -93,6 +101,7 @@ CExplorerWnd::CExplorerWnd(QWidget* parent) : QWidget(parent), address_(new QLab
   });
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(address_);
+  layout->addWidget(hint_, 1);
   layout->addStretch(1);
   opener_ = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
   timer_.setInterval(1000);
@@ -118,11 +127,19 @@ void CExplorerWnd::OnTimer() {
 void CExplorerWnd::Navigate(const std::string& url) {
   if (url == "about:blank") {
     address_->clear();
+    hint_->show();
     return;
   }
   const QString u = QString::fromStdString(url).toHtmlEscaped();
   address_->setText("<a href=\"" + u + "\">" + u + "</a>");
+  hint_->hide();
   if (opener_) opener_(url);
+}
+
+void CExplorerWnd::showEvent(QShowEvent* event) {
+  // In the language chosen since the pane was last shown.
+  hint_->setText(QString::fromStdString(lang::GetLangString(kTextHowToOpenAPage)));
+  QWidget::showEvent(event);
 }
 
 // ---- coloured label -------------------------------------------------------------

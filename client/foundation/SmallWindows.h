@@ -43,7 +43,8 @@ struct ExplorerState {
 };
 
 // Device web pages open in the user's browser: the pane shows the address
-// and opens it there.
+// and opens it there. Until it has one it says how to get one (language
+// text 1712, taken whenever the pane is shown).
 class CExplorerWnd : public QWidget {
  public:
   using Opener = std::function<void(const std::string& url)>;
@@ -59,10 +60,12 @@ class CExplorerWnd : public QWidget {
 
  private:
   void Navigate(const std::string& url);
+  void showEvent(QShowEvent* event) override;
 
   ExplorerState state_;
   QTimer timer_;
   QLabel* address_;
+  QLabel* hint_;
   Opener opener_;
 };
 

@@ -11,8 +11,8 @@ namespace vimra {
 
 namespace {
 // The log pane's words for a device that was not added.
-constexpr uint32_t kTextNotAdded = 1710;
-constexpr uint32_t kTextAlreadyStored = 1711;
+constexpr uint32_t kTextNotAdded = 1713;
+constexpr uint32_t kTextAlreadyStored = 1714;
 }  // namespace
 
 std::string AutoAddAccountPath() { return GetAppDir() + "Data/auto-account"; }

@@ -13,6 +13,7 @@
 
 #include "CConfigExport.h"
 #include "CDeviceList.h"
+#include "CDragTreeCtrl.h"
 #include "CLogListCtrl.h"
 #include "CMainFrame.h"
 #include "CPopWndPane.h"
@@ -198,7 +199,8 @@ void CMainFrame::UpdateCommandUI() {
   }
   check(ID_FREE_PLAY, playMode_ == FreePlay);
   check(ID_PATROL_PLAY, playMode_ == PatrolPlay);
-  check(32948, lang::CurrentLanguageId() == 1033);
+  // The built-in texts are English: without a chosen language English is marked.
+  check(32948, lang::CurrentLanguageId() != 2052);
   check(32949, lang::CurrentLanguageId() == 2052);
 }
 
@@ -243,6 +245,7 @@ void CMainFrame::RetranslateFrame() {
   lang::TranslateDialog(ptzBar_, 250);
   lang::TranslateDialog(deviceState_, 267);
   if (deviceStateWnd_) deviceStateWnd_->List()->RefreshTexts();
+  if (dragTree_) dragTree_->RefreshTexts();
   for (const PaneInfo& p : PaneTable())
     if (p.titleText) p.bar->SetPageTitle(p.window, Lang(p.titleText));
   RetitleAlarmListColumns();

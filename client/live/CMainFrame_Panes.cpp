@@ -106,7 +106,9 @@ void CMainFrame::CreateDockBars() {
     connect(bar, &QDockWidget::visibilityChanged, this, [this] { UpdateCommandUI(); });
   }
   resizeDocks({groupBar_, deviceBar_}, {240, 240}, Qt::Horizontal);
-  resizeDocks({groupBar_, deviceBar_, listBar_}, {100, 100, 200}, Qt::Vertical);
+  // The two left bars share their height in this proportion as the window
+  // grows: on a full-HD screen the PTZ pane shows all of its controls.
+  resizeDocks({groupBar_, deviceBar_, listBar_}, {groupBar_->sizeHint().height(), 200, 200}, Qt::Vertical);
 }
 
 int CMainFrame::IsPaneShown(QWidget* window, CDockPageBar* bar) const {

@@ -67,7 +67,8 @@ CLogin::CLogin(int mode, QWidget* parent)
   resize(DluX(kTemplateWidth), DluY(kTemplateHeight));
   user_ = MakeEdit(this, 1095, 160, 120, false);
   password_ = MakeEdit(this, 1096, 160, 138, true);
-  // Their texts are on the picture; they show only without one.
+  // An installation's own picture (data/login.bmp) carries the field names;
+  // with the skin's picture, or none, the labels show them.
   userLabel_ = new QLabel(QStringLiteral("User name:"), this);
   passwordLabel_ = new QLabel(QStringLiteral("Password:"), this);
   lang::SetCtrlId(userLabel_, 1199);
@@ -112,15 +113,23 @@ int CLogin::Setup() {
 
   const std::string bmp = FindProgramFile("data/login.bmp");
   background_ = QImage(QString::fromStdString(bmp));
-  if (background_.isNull()) background_ = LoadSkinBitmap(0).toImage();
+  const bool ownPicture = !background_.isNull();
+  if (!ownPicture) background_ = LoadSkinBitmap(0).toImage();
   ShapeWindow();
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect area = screen->availableGeometry();
     move(area.center() - QPoint(width() / 2, height() / 2));
   }
-  if (background_.isNull()) {
-    userLabel_->show();
-    passwordLabel_->show();
+  if (!ownPicture) {
+    for (QLabel* label : {userLabel_, passwordLabel_}) {
+      // On the skin's dark picture, in the colour of its other captions.
+      if (!background_.isNull()) {
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, QColor(0xdc, 0xe8, 0xf4));
+        label->setPalette(pal);
+      }
+      label->show();
+    }
   }
 
   if (!logic_.OpenUsers()) {

@@ -7,8 +7,10 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "AppMessage.h"
 #include "CLogin.h"
@@ -25,6 +27,7 @@ namespace {
 
 constexpr int kDialogId = 149;
 constexpr int kUserIconItem = 54;
+constexpr int kRightRowPadding = 6;
 
 }  // namespace
 
@@ -139,11 +142,16 @@ int CUserManage::Setup() {
   }
   model_->Reset();
   tree_->clear();
+  // Rows with room around their check boxes: the style's own rows are as
+  // high as the box, whose frame then touches the next one's.
+  const int indicator = tree_->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, tree_);
+  const int rowHeight = std::max(indicator, tree_->fontMetrics().height()) + kRightRowPadding;
   for (const RightItem& right : kRightTree) {
     auto* item = new QTreeWidgetItem(tree_, QStringList{LangText(right.captionText)});
     item->setData(0, Qt::UserRole, right.bit);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(0, Qt::Unchecked);
+    item->setSizeHint(0, QSize(0, rowHeight));
   }
   return 1;
 }

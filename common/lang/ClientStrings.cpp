@@ -176,9 +176,33 @@ const BuiltinString kClientStrings[] = {
     {1707, "Remember me"},
     {1708, "Auto login"},
     {1709, "Auto logout"},
+    // A companion program that did not start: its path and its section.
+    {1710, "\"%s\" could not be started. Check \"app name\" in section [%s] of config.ini."},
+    // What the empty e-map and web page tabs say until they show something.
+    {1711, "No map is shown. Right-click in the map tree to add a map, then click a map to show it here."},
+    {1712, "Click a device in the device tree to open its web page for remote configuration."},
     // A device handed over by the search tool that the device list holds.
-    {1710, "Not added "},
-    {1711, "a device with this address and RTSP port exists"},
+    {1713, "Not added "},
+    {1714, "a device with this address and RTSP port exists"},
+    // The tips of the main toolbar's buttons, by command id.
+    {32803, "Log List"},
+    {32804, "Alarm List"},
+    {32805, "Group Browse"},
+    {32806, "Device Browse"},
+    {32809, "Map Browse"},
+    {32828, "1 Pane"},
+    {32829, "4 Panes"},
+    {32832, "6 Panes"},
+    {32833, "8 Panes"},
+    {32834, "9 Panes"},
+    {32835, "16 Panes"},
+    {32836, "Audio Broadcast"},
+    {32849, "20 Panes"},
+    {32850, "25 Panes"},
+    {32852, "36 Panes"},
+    {32853, "Show or Hide the Player Bars"},
+    {32856, "PTZ"},
+    {32951, "About"},
 };
 
 const size_t kClientStringCount = sizeof(kClientStrings) / sizeof(kClientStrings[0]);

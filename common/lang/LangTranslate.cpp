@@ -32,6 +32,13 @@ void SetActionText(QAction* action, const QString& text) {
   action->setText(text);
 }
 
+// A key the language lacks shows the built-in text again, also after a
+// switch from a language that had it.
+void RestoreActionText(QAction* action) {
+  QVariant builtin = action->property(kBuiltinTextProperty);
+  if (builtin.isValid()) action->setText(builtin.toString());
+}
+
 void TranslateItems(QWidget* menu, const std::string& section, const std::string& parentKey, int depth) {
   if (!menu || depth > kMaxMenuDepth) return;
   const QList<QAction*> actions = menu->actions();
@@ -47,7 +54,10 @@ void TranslateItems(QWidget* menu, const std::string& section, const std::string
       if (id == 0) continue;  // an item without a command id has no key
       key = std::to_string(id);
     }
-    if (auto text = LangFileValue(section, key)) SetActionText(action, QString::fromStdString(*text));
+    if (auto text = LangFileValue(section, key))
+      SetActionText(action, QString::fromStdString(*text));
+    else
+      RestoreActionText(action);
     if (popup) TranslateItems(popup, section, key, depth + 1);
   }
 }
@@ -55,15 +65,29 @@ void TranslateItems(QWidget* menu, const std::string& section, const std::string
 void RestoreItems(QWidget* menu, int depth) {
   if (!menu || depth > kMaxMenuDepth) return;
   for (QAction* action : menu->actions()) {
-    QVariant builtin = action->property(kBuiltinTextProperty);
-    if (builtin.isValid()) action->setText(builtin.toString());
+    RestoreActionText(action);
     if (QMenu* popup = action->menu()) RestoreItems(popup, depth + 1);
   }
 }
 
-// Sets what the user reads as the window's text: a window's caption, a
-// group box's title, a control's text.
+// What the user reads as the window's text: a window's caption, a group
+// box's title, a control's text.
+bool HasTextProperty(const QWidget* w) {
+  const QMetaObject* mo = w->metaObject();
+  int idx = mo->indexOfProperty("text");
+  return idx >= 0 && mo->property(idx).isWritable();
+}
+
+QString WindowText(const QWidget* w) {
+  if (w->isWindow()) return w->windowTitle();
+  if (auto* box = qobject_cast<const QGroupBox*>(w)) return box->title();
+  if (HasTextProperty(w)) return w->property("text").toString();
+  return w->windowTitle();
+}
+
 void SetWindowText(QWidget* w, const QString& text) {
+  // The text before the first translation is the built-in one.
+  if (!w->property(kBuiltinTextProperty).isValid()) w->setProperty(kBuiltinTextProperty, WindowText(w));
   if (w->isWindow()) {
     w->setWindowTitle(text);
     return;
@@ -72,9 +96,7 @@ void SetWindowText(QWidget* w, const QString& text) {
     box->setTitle(text);
     return;
   }
-  const QMetaObject* mo = w->metaObject();
-  int idx = mo->indexOfProperty("text");
-  if (idx >= 0 && mo->property(idx).isWritable()) {
+  if (HasTextProperty(w)) {
     w->setProperty("text", text);
     return;
   }
@@ -90,7 +112,11 @@ QFont LanguageQFont(const LanguageFont& lf) {
 }
 
 void TranslateWindow(QWidget* w, int key, const std::string& section, const std::optional<QFont>& font) {
-  if (auto text = LangFileValue(section, std::to_string(key))) SetWindowText(w, QString::fromStdString(*text));
+  if (auto text = LangFileValue(section, std::to_string(key))) {
+    SetWindowText(w, QString::fromStdString(*text));
+  } else if (QVariant builtin = w->property(kBuiltinTextProperty); builtin.isValid()) {
+    SetWindowText(w, builtin.toString());
+  }
   if (font) w->setFont(*font);
 }
 

@@ -5,9 +5,10 @@
 //    window without it is control 0, so key 0 holds its caption;
 //  - a command item of a menu: the dynamic property "cmdId" (int) on its
 //    QAction; pop-up items are keyed by position ("|0", "|0|2", ...).
-// A menu is a QMenuBar or a QMenu. The built-in text of each item is kept on
-// the action ("builtinText") the first time a translation changes it, so
-// that RestoreMenuTexts can put it back.
+// A menu is a QMenuBar or a QMenu. The built-in text of each item and each
+// control is kept on it ("builtinText") the first time a translation
+// changes it: a later translation whose language lacks the key puts it back
+// (so English returns after Chinese), as does RestoreMenuTexts.
 // User-interface thread only.
 #pragma once
 

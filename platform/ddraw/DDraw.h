@@ -132,6 +132,9 @@ class SurfaceDC {
   // Text with its cell's top left at (x, y). False when text cannot be drawn
   // (no Qt GUI application in this process: fonts need one).
   virtual bool TextOut(int x, int y, const std::string& utf8) = 0;
+  // The width TextOut would give the text in the selected font (GDI's text
+  // extent); 0 when text cannot be drawn.
+  virtual int TextWidth(const std::string& utf8) = 0;
   // For callers that draw more than the above; valid until ReleaseDC.
   virtual QPainter* Painter() = 0;
 };

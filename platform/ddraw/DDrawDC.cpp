@@ -85,24 +85,38 @@ class QtSurfaceDC : public SurfaceDC {
   }
 
   bool TextOut(int x, int y, const std::string& utf8) override {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
+    if (!CanDrawText()) return false;
     QPainter& painter = Paint();
-    QFont font = font_.face.empty() ? QGuiApplication::font() : QFont(QString::fromStdString(font_.face));
-    font.setWeight(static_cast<QFont::Weight>(std::clamp(font_.weight, 100, 900)));
-    SetGdiHeight(&font, font_.height);
-    painter.setFont(font);
-    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
-    const QRect box = painter.boundingRect(QRect(x, y, 1 << 16, 1 << 12), flags, text);
+    painter.setFont(SelectedFont());
+    const QString text = Text(utf8);
+    const QRect box = painter.boundingRect(QRect(x, y, 1 << 16, 1 << 12), kTextFlags, text);
     if (mode_ == kDCOpaque) painter.fillRect(box, FromColorref(background_));
     painter.setPen(FromColorref(text_));
-    painter.drawText(box, flags, text);
+    painter.drawText(box, kTextFlags, text);
     return true;
+  }
+
+  int TextWidth(const std::string& utf8) override {
+    if (!CanDrawText()) return 0;
+    return QFontMetrics(SelectedFont()).boundingRect(QRect(0, 0, 1 << 16, 1 << 12), kTextFlags, Text(utf8)).width();
   }
 
   QPainter* Painter() override { return &Paint(); }
 
  private:
+  static constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
+
+  static bool CanDrawText() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
+  static QString Text(const std::string& utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+  }
+  QFont SelectedFont() const {
+    QFont font = font_.face.empty() ? QGuiApplication::font() : QFont(QString::fromStdString(font_.face));
+    font.setWeight(static_cast<QFont::Weight>(std::clamp(font_.weight, 100, 900)));
+    SetGdiHeight(&font, font_.height);
+    return font;
+  }
+
   QPainter& Paint() {
     if (!painter_) {
       image_ = QImage(bits_, width_, height_, pitch_, format_);

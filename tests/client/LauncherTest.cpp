@@ -2,6 +2,12 @@
 // otherwise started from the program folder with their arguments, never
 // through a shell. A stand-in program registers the title and logs its
 // arguments.
+#include <signal.h>
+
+#include <filesystem>
+#include <optional>
+#include <sstream>
+
 #include "CMainFrame.h"
 #include "ClientFixture.h"
 #include "CompanionLaunch.h"
@@ -82,11 +88,79 @@ TEST_F(LauncherTest, EachCommandStartsItsProgramWithItsArguments) {
   }
 }
 
-TEST_F(LauncherTest, NothingStartsWithoutAFileName) {
+TEST_F(LauncherTest, AProgramThatDoesNotStartIsNamedInAMessage) {
   // With an empty config.ini the program folder alone would be started.
   EXPECT_EQ(LaunchCompanion(kRecordPlayerProgram, {"-Soft"}), LaunchResult::kNotStarted);
   Config("[Depot]\napp name=Missing Depot\n");
   EXPECT_EQ(LaunchCompanion(kDepotProgram, {"-Soft"}), LaunchResult::kNotStarted);
+  const std::string dir = home_.path() + "/";
+  EXPECT_EQ(messages_,
+            (std::vector<std::string>{
+                "\"" + dir + "\" could not be started. Check \"app name\" in section [Replay] of config.ini.",
+                "\"" + dir +
+                    "Missing Depot\" could not be started. Check \"app name\" in section [Depot] of "
+                    "config.ini."}));
+}
+
+// The processes of `program` (a file of the build's program folder) that
+// run with `home` as their program folder.
+int Running(const std::string& program, const std::string& home) {
+  const std::filesystem::path exe = std::filesystem::canonical(std::string(VIMRA_PROGRAM_DIR) + "/" + program);
+  const std::string env = "VIMRA_HOME=" + home;
+  int n = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(e.path() / "exe", error) != exe || error) continue;
+    const std::string state = test::ReadFile((e.path() / "stat").string());
+    const size_t close = state.rfind(')');
+    if (close == std::string::npos || close + 2 >= state.size() || state[close + 2] == 'Z') continue;
+    const std::string environ = test::ReadFile((e.path() / "environ").string());
+    std::istringstream vars(environ);
+    for (std::string var; std::getline(vars, var, '\0');) n += var == env;
+  }
+  return n;
+}
+
+// A fresh build's program folder: the config.ini the build puts there names
+// our programs and their titles. Each command starts its program; the same
+// command again brings the running one forward and starts no second one.
+TEST_F(LauncherTest, EachCommandStartsOurProgramFromAFreshProgramFolderThenRaisesIt) {
+  ASSERT_TRUE(test::ShipProgramFiles(home_.path(), "client_files"));
+  const struct {
+    int command;
+    const char* program;
+    CompanionProgram section;
+  } cases[] = {
+      {32836, "Herald", kBroadcastProgram}, {32815, "Replayer", kRecordPlayerProgram},
+      {32816, "Search", kSearchProgram},    {32962, "Relay", kRelayProgram},
+      {32961, "Depot", kDepotProgram},      {32989, "Chrono", kChronoProgram},
+  };
+  for (const auto& c : cases)
+    std::filesystem::create_symlink(std::string(VIMRA_PROGRAM_DIR) + "/" + c.program, home_.file(c.program));
+  test::ScopedEnv audio("VIMRA_AUDIO", "null");
+  std::vector<pid_t> started;
+  {
+    CMainFrame frame;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.program);
+      frame.OnCommand(c.command);
+      std::optional<ipc::WindowInfo> window;
+      ASSERT_TRUE(test::WaitUntil([&] {
+        window = ipc::FindWindow(std::nullopt, CompanionWindowTitle(c.section));
+        return window.has_value();
+      }));
+      started.push_back(window->pid);
+      EXPECT_EQ(Running(c.program, home_.path()), 1);
+      frame.OnCommand(c.command);
+      // A second start would have run its program by the time the command
+      // returns.
+      EXPECT_EQ(Running(c.program, home_.path()), 1);
+    }
+  }
+  EXPECT_TRUE(messages_.empty());
+  for (pid_t pid : started) kill(pid, SIGTERM);
+  for (const auto& c : cases)
+    EXPECT_TRUE(test::WaitUntil([&] { return Running(c.program, home_.path()) == 0; })) << c.program;
 }
 
 }  // namespace

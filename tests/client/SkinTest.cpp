@@ -5,6 +5,7 @@
 #include <set>
 
 #include "ClientFixture.h"
+#include "LangPack.h"
 #include "Skin.h"
 #include "SkinArt.h"
 #include "SmallWindows.h"
@@ -110,7 +111,14 @@ TEST_F(SkinTest, WebPagePaneBlanksAfter31HiddenSecondsAndComesBack) {
   pane.ShowUrl("http://hidden");
   pane.resize(400, 120);
   pane.show();
+  // Until a device is chosen the pane says how to choose one.
+  auto* hint = pane.findChild<QLabel*>("hint");
+  ASSERT_NE(hint, nullptr);
+  EXPECT_TRUE(hint->isVisible());
+  EXPECT_EQ(hint->text().toStdString(), lang::GetLangString(1712));
+  test::SaveScreenshot(&pane, "web_page_pane_empty");
   pane.ShowUrl("http://10.0.0.5:80/Pages/system.html");
+  EXPECT_FALSE(hint->isVisible());
   EXPECT_EQ(opened, std::vector<std::string>{"http://10.0.0.5:80/Pages/system.html"});
   test::SaveScreenshot(&pane, "web_page_pane");
   auto* address = pane.findChild<QLabel*>("address");
@@ -119,6 +127,8 @@ TEST_F(SkinTest, WebPagePaneBlanksAfter31HiddenSecondsAndComesBack) {
   pane.hide();
   for (int i = 0; i < 31; ++i) pane.OnTimer();
   EXPECT_TRUE(address->text().isEmpty());
+  pane.show();
+  EXPECT_TRUE(hint->isVisible());
 }
 
 TEST_F(SkinTest, ColourLabelDrawsItsTextInItsColour) {

@@ -347,3 +347,46 @@ TEST_F(LangTest, MenuIsTranslatedByCommandIdAndPopupPosition) {
   bar.show();
   EXPECT_FALSE(bar.grab().isNull());
 }
+
+TEST_F(LangTest, ALanguageWithoutAKeyShowsTheBuiltInTextAgain) {
+  App();
+  TempHome home;
+  MapFixtureLanguage(home);
+  // English as a file of its own: its texts are the built-in ones.
+  WriteFile(home.file("config.ini"), "[Language ID to File]\n2052=zh.ini\n1033=en.ini\n");
+  WriteFile(home.file("en.ini"), "[Language Info]\nLanguage ID=1033\n");
+
+  QDialog dialog;
+  dialog.setWindowTitle("Software Configuration");
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* days = new QLabel("Alarm history days");
+  auto* box = new QGroupBox("Options");
+  layout->addWidget(days);
+  layout->addWidget(box);
+  SetCtrlId(days, 1097);
+  SetCtrlId(box, 1300);
+  QMenuBar bar;
+  QMenu* system = bar.addMenu("System");
+  QAction* switchUser = system->addAction("Switch User");
+  SetCmdId(switchUser, 32857);
+
+  ASSERT_EQ(SelectLanguage(2052), 1);
+  TranslateDialog(&dialog, 141);
+  TranslateMenu(&bar, 128);
+  ASSERT_EQ(days->text(), QString::fromUtf8("报警记录天数"));
+  ASSERT_EQ(switchUser->text(), QString::fromUtf8("切换用户(&S)"));
+
+  ASSERT_EQ(SelectLanguage(1033), 1);
+  TranslateDialog(&dialog, 141);
+  TranslateMenu(&bar, 128);
+  EXPECT_EQ(dialog.windowTitle(), "Software Configuration");
+  EXPECT_EQ(days->text(), "Alarm history days");
+  EXPECT_EQ(box->title(), "Options");
+  EXPECT_EQ(system->title(), "System");
+  EXPECT_EQ(switchUser->text(), "Switch User");
+
+  // And back again.
+  ASSERT_EQ(SelectLanguage(2052), 1);
+  TranslateDialog(&dialog, 141);
+  EXPECT_EQ(days->text(), QString::fromUtf8("报警记录天数"));
+}

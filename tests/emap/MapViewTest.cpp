@@ -113,6 +113,28 @@ TEST_F(MapViewTest, DroppedDevicesGetIconsWhereTheRulesPutThem) {
   EXPECT_TRUE(store_->FindMap(2)->icons.empty());
 }
 
+TEST_F(MapViewTest, AnEmptyViewSaysHowToShowAMap) {
+  Load();
+  view_->show();
+  EXPECT_EQ(view_->EmptyHint().toStdString(), L(1711));
+  // The hint is written across the middle of the grey ground.
+  const QImage empty = view_->grab().toImage();
+  test::SaveScreenshot(view_.get(), "emap_empty");
+  const QRgb ground = qRgb(0xC0, 0xC0, 0xC0);
+  int written = 0;
+  for (int y = empty.height() / 3; y < 2 * empty.height() / 3; ++y)
+    for (int x = 0; x < empty.width(); ++x) written += empty.pixel(x, y) != ground;
+  EXPECT_GT(written, 100);
+
+  MakePicture(home_.file("Map/1.bmp"), 400, 300);
+  AddMapRow(1, 0, "1.bmp", "Site");
+  store_->FreeMaps();
+  tree_->clear();
+  Load();
+  store_->OnMapSelect(1);
+  EXPECT_TRUE(view_->EmptyHint().isEmpty());
+}
+
 TEST_F(MapViewTest, ADoubleClickDoublesThePictureAndTheNextBringsItBack) {
   TwoMaps();
   AddIconRow(1, 7, 100, 50, "Gate");

@@ -3,6 +3,7 @@
 // talk one device per pane, and the alarm output's web request against the
 // simulated device (port, head bytes, answers, host names).
 #include <QApplication>
+#include <QMenu>
 #include <filesystem>
 
 #include "AlarmOutput.h"
@@ -12,6 +13,7 @@
 #include "DevSim.h"
 #include "DevicePage.h"
 #include "LangPack.h"
+#include "LangTranslate.h"
 #include "LiveViewFakes.h"
 #include "LiveViewMessages.h"
 #include "NoTimers.h"
@@ -65,6 +67,26 @@ TEST_F(PaneCommands, RecordButtonStartsAndStopsWithTheFileLengthAndLogs) {
   EXPECT_EQ(gate_->calls, std::vector<std::string>{"StartRecord /records/Gate.h264 900"});
   EXPECT_FALSE(ButtonOn(pane().PlayerInCell(0), 1));
   EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(PaneCommands, TheRecordItemSaysWhatItDoes) {
+  SetRights(kAllRights);
+  auto recordItem = [this](std::unique_ptr<QMenu>& menu) -> QAction* {
+    menu.reset(pane().BuildContextMenu(pane().PlayerInCell(0)));
+    for (QAction* a : menu->actions())
+      if (a->property(lang::kCmdIdProperty).toInt() == 32914) return a;
+    return nullptr;
+  };
+  std::unique_ptr<QMenu> menu;
+  QAction* item = recordItem(menu);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->text(), "Start Recording");
+  EXPECT_FALSE(item->isChecked());
+  gate_->recording = true;
+  item = recordItem(menu);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->text().toStdString(), Lang(206));  // "Stop Recording"
+  EXPECT_FALSE(item->isChecked());
 }
 
 TEST_F(PaneCommands, RecordingIsRefusedByScheduleRightAndMissingDrive) {

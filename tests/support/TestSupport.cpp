@@ -78,6 +78,12 @@ bool FileExists(const std::string& path) {
 
 std::string DataFile(const std::string& name) { return std::string(VIMRA_TEST_DATA_DIR) + "/" + name; }
 
+bool ShipProgramFiles(const std::string& dir, const std::string& target) {
+  std::string output;
+  return RunProgram({VIMRA_CMAKE_COMMAND, "-DDEST=" + dir, "-P", std::string(VIMRA_SHIP_DIR) + "/" + target + ".cmake"},
+                    &output) == 0;
+}
+
 ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
   if (const char* p = std::getenv(name)) {
     previous_ = p;

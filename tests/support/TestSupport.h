@@ -46,6 +46,11 @@ bool FileExists(const std::string& path);
 // A file of tests/data.
 std::string DataFile(const std::string& name);
 
+// Puts the files that the build ships into the program folder (config.ini,
+// language files: vimra_program_files target `target`, such as
+// "client_files") into `dir`, as the build does. True when that worked.
+bool ShipProgramFiles(const std::string& dir, const std::string& target);
+
 // Sets (or, with nullptr, removes) an environment variable while it lives.
 class ScopedEnv {
  public:

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -236,6 +237,19 @@ TEST_F(UserWindows, LoginWithTheShippedSkin) {
   // Its rounded corners are transparent: cut from the window.
   EXPECT_FALSE(dlg.mask().contains(QPoint(0, 0)));
   EXPECT_TRUE(dlg.mask().contains(QPoint(background.width() / 2, 0)));
+  // The skin's picture carries no field names: the labels name the fields.
+  for (auto [id, field] : {std::pair{1199, dlg.UserField()}, std::pair{1234, dlg.PasswordField()}}) {
+    SCOPED_TRACE(id);
+    QLabel* label = nullptr;
+    for (QLabel* l : dlg.findChildren<QLabel*>())
+      if (l->property("ctrlId").toInt() == id) label = l;
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_FALSE(label->text().isEmpty());
+    EXPECT_LE(label->geometry().right(), field->x());
+    EXPECT_EQ(label->y(), field->y());
+    EXPECT_GE(label->x(), 0);
+  }
   QTest::keyClicks(dlg.UserField(), "nobody");
   QTest::mouseClick(dlg.OkButton(), Qt::LeftButton);
   while (ManualTimers::last->Fire(kBlinkTimerId)) {}
@@ -426,6 +440,14 @@ TEST_F(UserWindows, UserManagerForAnOrdinaryUser) {
   EXPECT_EQ(dlg.List()->model()->index(1, 1).data().toString(), "Ordinary User");
   EXPECT_EQ(dlg.RightsTree()->topLevelItemCount(), 15);
   EXPECT_EQ(dlg.RightsTree()->topLevelItem(14)->text(0), "System Exit");
+  // Each check box has room in its row, and every row is in sight.
+  QTreeWidget* tree = dlg.RightsTree();
+  const int indicator = tree->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, tree);
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+    const QRect row = tree->visualItemRect(tree->topLevelItem(i));
+    EXPECT_GE(row.height(), indicator + 4) << i;
+    EXPECT_LE(row.bottom(), tree->viewport()->height()) << i;
+  }
 
   QTest::mouseClick(dlg.AddButton(), Qt::LeftButton);
   EXPECT_EQ(db_.TakeMessages(), std::vector<std::string>{"Only a manager's account can add users"});

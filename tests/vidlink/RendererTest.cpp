@@ -20,6 +20,7 @@
 #include "FakeWindow.h"
 #include "Library.h"
 #include "QtApp.h"
+#include "TestSupport.h"
 
 namespace vimra::test {
 namespace {
@@ -437,6 +438,35 @@ TEST_F(Overlay, AlarmMarkWhileTheAlarmOutputIsOn) {
   ctx.source->StartAlarmOut();
   ASSERT_EQ(Draw(), 0);
   EXPECT_GT(redIn(292, 330), 10);  // "Alarm" at (W - 60, 0)
+}
+
+TEST_F(Overlay, RecordMarkStandsWholeInsideTheRightEdge) {
+  ctx.source = vidlink::CreateLiveSource(&ctx);
+  ASSERT_NE(ctx.source, nullptr);
+  ASSERT_TRUE(ctx.source->AllocateRecordBuffers());
+  TempDir records;
+  const std::string path = records.file("rec.h264");
+  ASSERT_LT(path.size(), sizeof ctx.recordPath);
+  std::copy(path.begin(), path.end(), ctx.recordPath);
+  ASSERT_EQ(ctx.source->StartRecord(), 1);
+  ASSERT_EQ(Draw(), 0);
+  // "Rec" in red (smoothed at its edges) at the top right, whole: its last
+  // letter ends before the window's edge.
+  auto redColumn = [&](int x) {
+    for (int y = 0; y < 20; ++y) {
+      const uint32_t c = Pixel(x, y);
+      if ((c >> 16) > 120 && ((c >> 8) & 0xFF) < 60 && (c & 0xFF) < 60) return true;
+    }
+    return false;
+  };
+
+  int columns = 0;
+  for (int x = 352 - 40; x < 352; ++x) columns += redColumn(x);
+  EXPECT_GT(columns, 10);
+  EXPECT_FALSE(redColumn(351));
+  EXPECT_FALSE(redColumn(350));
+  ctx.source->StopRecord();
+  ctx.source->FreeRecordBuffers();
 }
 
 TEST_F(Overlay, RefusesWithoutWindowOrContextAndSurvivesCleanupWhileDrawing) {

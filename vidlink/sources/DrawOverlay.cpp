@@ -64,6 +64,9 @@ bool RegionRect(const OVNET_MDInfo& regions, int i, int width, int height, DDRec
   return true;
 }
 
+// Room between the right edge and "Rec", and between "Alarm" and "Rec".
+constexpr int kMarkMargin = 2;
+
 void DrawRegion(SurfaceDC* dc, const DDRect& rect, int number, uint32_t colour) {
   dc->FrameRect(rect, colour);
   dc->TextOut(rect.left + 5, rect.top + 5, std::to_string(number));
@@ -110,8 +113,12 @@ int DrawOverlay(OVNET_HANDLE, OVNET_HDC hdc, void* context) {
   dc->SetTextColor(kRed);
   const DCFont oldFont = dc->SelectFont(tools->font);
   if (CAVSource* source = ctx->source.get()) {
-    if (source->IsRecording()) dc->TextOut(width - 22, 0, "Rec");
-    if (source->IsAlarmOut()) dc->TextOut(width - 60, 0, "Alarm");
+    // The marks keep their places at the right edge while they fit there;
+    // a wider font moves them left rather than cutting them off.
+    const int recX = std::min(width - 22, width - kMarkMargin - dc->TextWidth("Rec"));
+    if (source->IsRecording()) dc->TextOut(recX, 0, "Rec");
+    if (source->IsAlarmOut())
+      dc->TextOut(std::min(width - 60, recX - kMarkMargin - dc->TextWidth("Alarm")), 0, "Alarm");
   }
   dc->SelectFont(oldFont);
   dc->SetBkMode(oldMode);

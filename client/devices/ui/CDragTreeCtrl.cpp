@@ -59,10 +59,11 @@ QTreeWidgetItem* CDragTreeCtrl::NewItem(QTreeWidgetItem* parent, const CIDevice*
 }
 
 void CDragTreeCtrl::FillDevices(const DeviceMap& devices) {
-  serverFolder_ = new QTreeWidgetItem(this, QStringList(Text(151)));
+  serverFolder_ = new QTreeWidgetItem(this);
   SetImage(serverFolder_, kTreeImageServerFolder);
-  cameraFolder_ = new QTreeWidgetItem(this, QStringList(Text(239)));
+  cameraFolder_ = new QTreeWidgetItem(this);
   SetImage(cameraFolder_, kTreeImageCameraFolder);
+  RefreshTexts();
   for (const auto& [id, device] : devices) {
     if (!device) continue;
     const int32_t type = device->GetType();
@@ -73,6 +74,11 @@ void CDragTreeCtrl::FillDevices(const DeviceMap& devices) {
   }
   serverFolder_->setExpanded(true);
   cameraFolder_->setExpanded(true);
+}
+
+void CDragTreeCtrl::RefreshTexts() {
+  if (serverFolder_) serverFolder_->setText(0, Text(151));
+  if (cameraFolder_) cameraFolder_->setText(0, Text(239));
 }
 
 QTreeWidgetItem* CDragTreeCtrl::FolderFor(const CIDevice* device) const {

@@ -26,6 +26,8 @@ class CDragTreeCtrl : public QTreeWidget {
   // The two folders, then every video server (with its channels) and IP
   // camera in the map's order, all expanded.
   void FillDevices(const DeviceMap& devices);
+  // The two folders' names in the current language (after a switch).
+  void RefreshTexts();
   // At the end of its folder, with its channels; the folder is expanded.
   QTreeWidgetItem* AddDevice(CIDevice* device);
   // 1 when the device's item (with its children) was deleted.

@@ -34,7 +34,11 @@ W* Control(W* w, int id) {
   return w;
 }
 
-QLabel* Label(QWidget* parent, int id, const char* text, int x, int y, int w = 44) {
+// The rows of a label and its field: the label column is wide enough for
+// the longest English label ("Saturation").
+constexpr int kLabelX = 8, kLabelWidth = 64, kFieldX = 76, kFieldWidth = 112;
+
+QLabel* Label(QWidget* parent, int id, const char* text, int x, int y, int w = kLabelWidth) {
   QLabel* label = Control(new QLabel(QString::fromUtf8(text), parent), id);
   label->setGeometry(x, y, w, 20);
   return label;
@@ -60,7 +64,7 @@ CPTZBar::CPTZBar(IPtzHost& host, QWidget* parent) : QWidget(parent), rules_(host
   scroll_->verticalScrollBar()->setSingleStep(10);
   scroll_->setWidgetResizable(true);
   QWidget* content = new QWidget;
-  content->setMinimumSize(200, kContentHeight);
+  content->setMinimumSize(kFieldX + kFieldWidth + 12, kContentHeight);
   content->setMaximumHeight(kContentHeight);
   content->setPalette(pal);
   content->setAutoFillBackground(true);
@@ -77,7 +81,7 @@ CPTZBar::CPTZBar(IPtzHost& host, QWidget* parent) : QWidget(parent), rules_(host
     CUniButton* b = Control(new CUniButton(info.control, content), info.control);
     b->SetBitmaps(SkinImage(info.normal), SkinImage(info.pressed), SkinImage(info.hover), SkinImage(info.hover),
                   info.shape);
-    b->setToolTip(QString::fromUtf8(info.text));
+    b->setWindowTitle(QString::fromUtf8(info.text));  // its tip
     b->SetNotify([this](uint32_t msg, int control) { OnUniButton(msg, control); });
     buttons_[info.control] = b;
   }
@@ -89,9 +93,9 @@ CPTZBar::CPTZBar(IPtzHost& host, QWidget* parent) : QWidget(parent), rules_(host
     const char* text;
     int minus, plus;
   };
-  const LensRow rows[] = {{1209, "变倍", ptzbar::kZoomOut, ptzbar::kZoomIn},
-                          {1210, "聚焦", ptzbar::kFocusNear, ptzbar::kFocusFar},
-                          {1211, "光圈", ptzbar::kIrisSmaller, ptzbar::kIrisLarger}};
+  const LensRow rows[] = {{1209, "Zoom", ptzbar::kZoomOut, ptzbar::kZoomIn},
+                          {1210, "Focus", ptzbar::kFocusNear, ptzbar::kFocusFar},
+                          {1211, "Iris", ptzbar::kIrisSmaller, ptzbar::kIrisLarger}};
   int y = padTop + 3 * step + 12;
   for (const LensRow& r : rows) {
     buttons_[r.minus]->move(52, y);
@@ -101,53 +105,55 @@ CPTZBar::CPTZBar(IPtzHost& host, QWidget* parent) : QWidget(parent), rules_(host
   }
 
   y += 8;
-  Label(content, 1212, "速度", 12, y + 2);
+  Label(content, 1212, "Speed", kLabelX, y + 2);
   speed_ = Control(new QComboBox(content), ptzbar::kSpeed);
   for (int i = 1; i <= 32; ++i) speed_->addItem(QString::number(i));
-  speed_->setGeometry(60, y, 120, 24);
+  speed_->setGeometry(kFieldX, y, kFieldWidth, 24);
   speed_->setCurrentIndex(15);
   rules_.SpeedSelected(15);
   connect(speed_, &QComboBox::currentIndexChanged, this, [this](int index) { rules_.SpeedSelected(index); });
 
   y += 34;
-  Label(content, 1213, "预置点", 12, y + 2);
+  Label(content, 1213, "Preset", kLabelX, y + 2);
   preset_ = Control(new QLineEdit(content), ptzbar::kPresetNumber);
   preset_->setText("0");
-  preset_->setGeometry(60, y, 120, 24);
+  preset_->setGeometry(kFieldX, y, kFieldWidth, 24);
   y += 30;
   const std::pair<int, const char*> presetButtons[] = {
-      {ptzbar::kCallPreset, "调用"}, {ptzbar::kClearPreset, "清除"}, {ptzbar::kSetPreset, "设置"}};
-  int x = 12;
+      {ptzbar::kCallPreset, "Call"}, {ptzbar::kClearPreset, "Clear"}, {ptzbar::kSetPreset, "Set"}};
+  int x = kLabelX;
   for (const auto& [id, text] : presetButtons) {
     QPushButton* b = Control(new QPushButton(QString::fromUtf8(text), content), id);
-    b->setGeometry(x, y, 54, 26);
+    b->setGeometry(x, y, 58, 26);
     connect(b, &QPushButton::clicked, this, [this, id = id] { OnPreset(id); });
-    x += 58;
+    x += 62;
   }
 
   y += 42;
-  const std::tuple<int, int, const char*, int> sliders[] = {{1214, ptzbar::kBrightness, "亮度", 127},
-                                                            {1215, ptzbar::kContrast, "对比度", 96},
-                                                            {1216, ptzbar::kSaturation, "饱和度", 112}};
+  const std::tuple<int, int, const char*, int> sliders[] = {{1214, ptzbar::kBrightness, "Brightness", 127},
+                                                            {1215, ptzbar::kContrast, "Contrast", 96},
+                                                            {1216, ptzbar::kSaturation, "Saturation", 112}};
   for (size_t i = 0; i < 3; ++i) {
     const auto& [label, id, text, position] = sliders[i];
-    Label(content, label, text, 12, y + 2);
+    Label(content, label, text, kLabelX, y + 2);
     QSlider* s = Control(new QSlider(Qt::Horizontal, content), id);
     s->setRange(0, 255);
     s->setValue(position);
-    s->setGeometry(60, y, 120, 24);
+    s->setGeometry(kFieldX, y, kFieldWidth, 24);
     connect(s, &QSlider::valueChanged, this, [this] { OnSliderMoved(); });
     sliders_[i] = s;
     y += 34;
   }
   y += 6;
-  QPushButton* defaults = Control(new QPushButton(QString::fromUtf8("默认"), content), ptzbar::kDefault);
-  defaults->setGeometry(60, y, 80, 26);
+  QPushButton* defaults = Control(new QPushButton(QString::fromUtf8("Default"), content), ptzbar::kDefault);
+  defaults->setGeometry(kFieldX, y, 80, 26);
   connect(defaults, &QPushButton::clicked, this, [this] { rules_.DefaultImage(); });
 
   rules_.setSliders = [this](int b, int c, int s) { SetSliders(b, c, s); };
   lang::TranslateDialog(this, 250);
 }
+
+QSize CPTZBar::sizeHint() const { return {scroll_->widget()->minimumWidth(), kContentHeight}; }
 
 CUniButton* CPTZBar::Button(int control) const {
   auto it = buttons_.find(control);

@@ -1,7 +1,9 @@
 // The PTZ bar (dialog 250): fifteen press-and-hold buttons that turn, zoom,
 // focus and open the iris of the selected player's camera, the speed list,
 // presets, and the picture sliders. A thin widget over PtzBarRules; its
-// content is 570 pixels high and scrolls when the pane is lower.
+// content is kContentHeight pixels high and scrolls when the pane is lower.
+// Its texts are built-in English; the language file's dialog 250 gives them
+// in another language (the buttons' tips too).
 //
 // Threads: user-interface thread only; nothing here waits for a device.
 #pragma once
@@ -38,8 +40,11 @@ class CPTZBar : public QWidget {
   QLineEdit* PresetField() const { return preset_; }
   QSlider* Slider(int index) const { return sliders_[static_cast<size_t>(index)]; }
   QScrollArea* Scroller() const { return scroll_; }
+  // Room for the whole content: what the frame's default layout gives it.
+  QSize sizeHint() const override;
 
-  static constexpr int kContentHeight = 570;
+  // The controls end at 472 pixels; the rest is the bottom margin.
+  static constexpr int kContentHeight = 486;
 
  private:
   void OnUniButton(uint32_t msg, int control);

@@ -132,6 +132,9 @@ void CUniButton::leaveEvent(QEvent*) {
 
 void CUniButton::changeEvent(QEvent* e) {
   if (e->type() == QEvent::EnabledChange) update();
+  // The button shows no text: its text, which the language pack sets, is
+  // its tip.
+  if (e->type() == QEvent::WindowTitleChange) setToolTip(windowTitle());
   QWidget::changeEvent(e);
 }
 

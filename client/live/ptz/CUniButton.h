@@ -1,7 +1,8 @@
 // The PTZ bar's press-and-hold button: four skin pictures (normal,
 // pressed, hover, disabled), an outline cut from the normal picture's white
 // ground, and a press and a release told to the bar at once, wherever the
-// pointer is let go (the button keeps the mouse while held).
+// pointer is let go (the button keeps the mouse while held). Its text (the
+// window title, which the language pack sets) is shown as its tip.
 //
 // Threads: user-interface thread only.
 #pragma once

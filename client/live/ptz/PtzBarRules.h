@@ -31,7 +31,8 @@ inline constexpr int kBrightness = 1602, kContrast = 1603, kSaturation = 1604;
 
 // The press-and-hold buttons: control, PTZ code of the press (the centre's
 // 18 becomes 19 while the device's toggle is on), skin items (normal,
-// pressed, hover and disabled) and shape kind of the button's outline.
+// pressed, hover and disabled), shape kind of the button's outline, and the
+// built-in text of its tip (the language file's dialog 250 replaces it).
 struct PtzButtonInfo {
   int control;
   int32_t code;
@@ -40,14 +41,21 @@ struct PtzButtonInfo {
   const char* text;
 };
 inline constexpr PtzButtonInfo kPtzButtons[] = {
-    {ptzbar::kUp, 1, 43, 41, 42, 1, "上"},           {ptzbar::kDown, 2, 22, 20, 21, 1, "下"},
-    {ptzbar::kLeft, 3, 28, 26, 27, 2, "左"},         {ptzbar::kRight, 4, 40, 38, 39, 2, "右"},
-    {ptzbar::kUpLeft, 5, 31, 29, 30, 3, "左上"},     {ptzbar::kDownLeft, 6, 25, 23, 24, 3, "左下"},
-    {ptzbar::kUpRight, 7, 34, 32, 33, 3, "右上"},    {ptzbar::kDownRight, 8, 37, 35, 36, 3, "右下"},
-    {ptzbar::kZoomIn, 9, 11, 10, 11, 3, "伸"},       {ptzbar::kZoomOut, 10, 13, 12, 13, 3, "缩"},
-    {ptzbar::kFocusNear, 11, 13, 12, 13, 3, "近"},   {ptzbar::kFocusFar, 12, 11, 10, 11, 3, "远"},
-    {ptzbar::kIrisSmaller, 13, 13, 12, 13, 3, "小"}, {ptzbar::kIrisLarger, 14, 11, 10, 11, 3, "大"},
-    {ptzbar::kCentre, 18, 19, 17, 18, 1, "中"},
+    {ptzbar::kUp, 1, 43, 41, 42, 1, "Up"},
+    {ptzbar::kDown, 2, 22, 20, 21, 1, "Down"},
+    {ptzbar::kLeft, 3, 28, 26, 27, 2, "Left"},
+    {ptzbar::kRight, 4, 40, 38, 39, 2, "Right"},
+    {ptzbar::kUpLeft, 5, 31, 29, 30, 3, "Up-left"},
+    {ptzbar::kDownLeft, 6, 25, 23, 24, 3, "Down-left"},
+    {ptzbar::kUpRight, 7, 34, 32, 33, 3, "Up-right"},
+    {ptzbar::kDownRight, 8, 37, 35, 36, 3, "Down-right"},
+    {ptzbar::kZoomIn, 9, 11, 10, 11, 3, "Zoom in"},
+    {ptzbar::kZoomOut, 10, 13, 12, 13, 3, "Zoom out"},
+    {ptzbar::kFocusNear, 11, 13, 12, 13, 3, "Focus near"},
+    {ptzbar::kFocusFar, 12, 11, 10, 11, 3, "Focus far"},
+    {ptzbar::kIrisSmaller, 13, 13, 12, 13, 3, "Iris smaller"},
+    {ptzbar::kIrisLarger, 14, 11, 10, 11, 3, "Iris larger"},
+    {ptzbar::kCentre, 18, 19, 17, 18, 1, "Centre"},
 };
 // The button of a control; null for any other control.
 const PtzButtonInfo* FindPtzButton(int control);

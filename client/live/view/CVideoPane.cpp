@@ -510,11 +510,13 @@ QMenu* CVideoPane::BuildContextMenu(CVideoPlayer* player) {
     const bool layoutRight = CheckUserRight(RightLayout, 0) != 0;
     const bool stopRight = CheckUserRight(RightStopVideo, 0) != 0;
     if (d) {
-      for (auto [action, on] : {std::pair{record, d->IsRecording() != 0}, std::pair{sound, d->IsAudioOn() != 0},
-                                std::pair{talk, d->IsTalking() != 0}}) {
+      for (auto [action, on] : {std::pair{sound, d->IsAudioOn() != 0}, std::pair{talk, d->IsTalking() != 0}}) {
         action->setCheckable(true);
         action->setChecked(on);
       }
+      // While the device records the item offers to stop it, rather than a
+      // checked "Start Recording".
+      if (d->IsRecording()) record->setText(QString::fromStdString(lang::GetLangString(206)));
       split->setEnabled(layoutRight);
       stopAll->setEnabled(stopRight);
       stop->setEnabled(stopRight);

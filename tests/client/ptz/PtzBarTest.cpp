@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -15,9 +16,12 @@
 
 #include "CPTZBar.h"
 #include "CUniButton.h"
+#include "LangPack.h"
+#include "LangTranslate.h"
 #include "PtzBarRules.h"
 #include "PtzFakes.h"
 #include "QtApp.h"
+#include "TestSupport.h"
 
 namespace vimra {
 namespace {
@@ -268,6 +272,73 @@ TEST_F(PtzBarWidgetTest, ScrollsOnlyWhenLowerThanItsContent) {
   EXPECT_EQ(bar_.Scroller()->verticalScrollBar()->maximum(), CPTZBar::kContentHeight - 300);
   const std::string dir = VIMRA_SCREENSHOT_DIR;
   bar_.grab().save(QString::fromStdString(dir + "/ptz_bar_scrolled.png"));
+}
+
+}  // namespace
+}  // namespace vimra
+
+namespace vimra {
+namespace {
+
+// The bar's texts: built-in English, Chinese from the language file the
+// client ships, and English again after a switch back.
+class PtzBarLanguageTest : public test::WithQtApp<QApplication> {
+ protected:
+  void SetUp() override {
+    lang::ResetLanguageForTest();
+    ASSERT_TRUE(test::ShipProgramFiles(home_.path(), "client_files"));
+  }
+  void TearDown() override { lang::ResetLanguageForTest(); }
+  static std::vector<QString> Texts(const CPTZBar& bar) {
+    std::vector<QString> out;
+    for (int id : {1209, 1210, 1211, 1212, 1213, 1214, 1215, 1216})
+      out.push_back(bar.findChild<QLabel*>(QString("ctrl%1").arg(id))->text());
+    for (int id : {ptzbar::kCallPreset, ptzbar::kClearPreset, ptzbar::kSetPreset, ptzbar::kDefault})
+      out.push_back(bar.findChild<QPushButton*>(QString("ctrl%1").arg(id))->text());
+    for (int id : {ptzbar::kUp, ptzbar::kUpLeft, ptzbar::kZoomIn, ptzbar::kIrisSmaller, ptzbar::kCentre})
+      out.push_back(bar.Button(id)->toolTip());
+    return out;
+  }
+  static void Shot(CPTZBar& bar, const char* name) {
+    bar.resize(240, CPTZBar::kContentHeight);
+    bar.show();
+    bar.grab().save(QString(VIMRA_SCREENSHOT_DIR) + "/" + name);
+  }
+
+  test::TempHome home_;
+  test::FakePtzHost host_;
+};
+
+TEST_F(PtzBarLanguageTest, TextsAndTipsFollowTheLanguage) {
+  const std::vector<QString> english = {"Zoom",     "Focus",      "Iris",    "Speed",        "Preset", "Brightness",
+                                        "Contrast", "Saturation", "Call",    "Clear",        "Set",    "Default",
+                                        "Up",       "Up-left",    "Zoom in", "Iris smaller", "Centre"};
+  const std::vector<QString> chinese = {"变倍", "聚焦", "光圈", "速度", "预置点", "亮度", "对比度", "饱和度", "调用",
+                                        "清除", "设置", "默认", "上",   "左上",   "伸",   "小",     "中"};
+  CPTZBar bar(host_, nullptr);
+  EXPECT_EQ(Texts(bar), english);
+  Shot(bar, "ptz_bar_en.png");
+
+  ASSERT_EQ(lang::SelectLanguage(2052), 1);
+  lang::TranslateDialog(&bar, 250);
+  EXPECT_EQ(Texts(bar), chinese);
+  CPTZBar opened(host_, nullptr);  // a bar made in Chinese
+  EXPECT_EQ(Texts(opened), chinese);
+  Shot(bar, "ptz_bar_zh.png");
+
+  ASSERT_EQ(lang::SelectLanguage(1033), 1);
+  lang::TranslateDialog(&bar, 250);
+  EXPECT_EQ(Texts(bar), english);
+}
+
+TEST_F(PtzBarLanguageTest, EveryControlLiesInsideTheContent) {
+  CPTZBar bar(host_, nullptr);
+  QWidget* content = bar.Scroller()->widget();
+  for (QWidget* w : content->findChildren<QWidget*>()) {
+    if (w->parentWidget() != content) continue;
+    EXPECT_LE(w->geometry().bottom(), CPTZBar::kContentHeight - 1) << w->objectName().toStdString();
+    EXPECT_LE(w->geometry().right(), content->minimumWidth() - 1) << w->objectName().toStdString();
+  }
 }
 
 }  // namespace
