@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test. Any sanitizer report, also
-# from a helper process such as the device simulator, fails the run.
+# from a helper process such as the device simulator, fails the run. At the
+# end it prints how long the build and the tests took and the slowest cases.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,19 +17,35 @@ fi
 build=build-test
 # Shared machines can lower the parallelism with VIMRA_JOBS.
 jobs="${VIMRA_JOBS:-$(nproc)}"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIMRA_SANITIZE=ON -DVIMRA_WERROR=ON -DVIMRA_BUILD_TESTS=ON
+
+started=$SECONDS
+# A unity build compiles the heavy Qt and GoogleTest headers once per batch
+# of sixteen files instead of once per file.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIMRA_SANITIZE=ON -DVIMRA_WERROR=ON \
+  -DVIMRA_BUILD_TESTS=ON -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16
 cmake --build "$build" -j"$jobs"
+build_seconds=$((SECONDS - started))
 
 reports="$build/sanitizer-reports"
 rm -rf "$reports"
 mkdir -p "$reports"
 
+started=$SECONDS
 status=0
-(cd "$build" && ctest --output-on-failure -j"$jobs") || status=$?
+log="$build/ctest.log"
+(cd "$build" && ctest --output-on-failure -j"$jobs") 2>&1 | tee "$log" || status=$?
+test_seconds=$((SECONDS - started))
 
 if compgen -G "$reports/*" >/dev/null; then
   echo "Sanitizer reports:"
   for f in "$reports"/*; do echo "== $f"; cat "$f"; done
   status=1
 fi
+
+echo
+echo "Slowest cases:"
+sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) [ .*]+([A-Za-z*]+[^0-9]*) +([0-9.]+) sec$/\3 s  \1/p' "$log" |
+  sort -rn | head -10
+printf 'Build: %d min %d s; tests: %d min %d s (%d jobs)\n' \
+  $((build_seconds / 60)) $((build_seconds % 60)) $((test_seconds / 60)) $((test_seconds % 60)) "$jobs"
 exit $status

@@ -155,7 +155,7 @@ LzssCoder::DecodeResult LzssCoder::Decode(ByteSource& in, ByteSink& out, uint64_
   int r = kStart;
   uint8_t buffer[4096];
   size_t buffered = 0;
-  auto emit = [&](uint8_t b) {
+  auto put = [&](uint8_t b) {
     text_[r] = b;
     r = (r + 1) & (kRing - 1);
     buffer[buffered++] = b;
@@ -181,7 +181,7 @@ LzssCoder::DecodeResult LzssCoder::Decode(ByteSource& in, ByteSink& out, uint64_
       const int c = next();
       if (c == -2) break;
       if (c < 0) return kInputEnded;
-      if (!emit(static_cast<uint8_t>(c))) return kWriteFailed;
+      if (!put(static_cast<uint8_t>(c))) return kWriteFailed;
     } else {
       const int a = next();
       if (a == -2) break;
@@ -191,7 +191,7 @@ LzssCoder::DecodeResult LzssCoder::Decode(ByteSource& in, ByteSink& out, uint64_
       const int position = a | ((b & 0xF0) << 4);
       const int length = (b & 0x0F) + kThreshold + 1;
       for (int k = 0; k < length; ++k)
-        if (!emit(text_[(position + k) & (kRing - 1)])) return kWriteFailed;
+        if (!put(text_[(position + k) & (kRing - 1)])) return kWriteFailed;
     }
   }
   if (buffered > 0 && !out.Put(buffer, buffered)) return kWriteFailed;

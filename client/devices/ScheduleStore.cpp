@@ -17,7 +17,7 @@ namespace vimra {
 
 namespace {
 
-constexpr char kModule[] = "devices";
+constexpr char kScheduleModule[] = "devices";
 const char* const kDayColumns[kScheduleDays] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                                 "Thursday", "Friday", "Saturday"};
 
@@ -90,7 +90,7 @@ void WriteTable(const char* table, const std::vector<const char*>& columns, cons
   const std::string tableName = std::string("[") + table + "]";
   db::Recordset rs;
   if (!db::OpenRecordset(rs, c, "SELECT [ID] FROM " + tableName)) {
-    VTRACE_ERROR(kModule, "%s: stored rows not readable, nothing written", table);
+    VTRACE_ERROR(kScheduleModule, "%s: stored rows not readable, nothing written", table);
     return;
   }
   std::set<int32_t> stored;
@@ -119,12 +119,12 @@ void WriteTable(const char* table, const std::vector<const char*>& columns, cons
       params.insert(params.end(), row.values.begin(), row.values.end());
       sql = &insert;
     }
-    if (!db::ExecSql(c, *sql, params)) VTRACE_WARN(kModule, "failed (ID %d): %s", row.id, sql->c_str());
+    if (!db::ExecSql(c, *sql, params)) VTRACE_WARN(kScheduleModule, "failed (ID %d): %s", row.id, sql->c_str());
   }
   for (int32_t id : stored) {
     if (written.count(id)) continue;
     if (!db::ExecSql(c, "DELETE FROM " + tableName + " WHERE [ID] = ?", {id}))
-      VTRACE_WARN(kModule, "%s: row %d not deleted", table, id);
+      VTRACE_WARN(kScheduleModule, "%s: row %d not deleted", table, id);
   }
 }
 

@@ -18,7 +18,7 @@ namespace vimra {
 
 namespace {
 
-constexpr int kDialogId = 135;
+constexpr int kLinkageDialogId = 135;
 
 template <typename W>
 W* WithId(W* widget, int id) {
@@ -112,7 +112,7 @@ CAlarmLinkage::CAlarmLinkage(TriggerMap& triggers, std::mutex& lock, int32_t& ne
   connect(browse_, &QPushButton::clicked, this, &CAlarmLinkage::OnBrowseSound);
   connect(test_, &QPushButton::clicked, this, &CAlarmLinkage::OnTestSound);
 
-  lang::TranslateDialog(this, kDialogId);
+  lang::TranslateDialog(this, kLinkageDialogId);
   caption_ = windowTitle();
   editor_.OnInit();
   Sync();

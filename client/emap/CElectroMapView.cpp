@@ -26,8 +26,6 @@ namespace vimra::emap {
 
 namespace {
 
-std::string Lang(uint32_t id) { return lang::GetLangString(id); }
-
 constexpr int kLineStep = 16;
 // How to get a map into the empty view.
 constexpr uint32_t kTextNoMapShown = 1711;
@@ -202,7 +200,7 @@ std::unique_ptr<MapIcon> CElectroMapView::CreateIconFromRecord(const EMapElement
 void CElectroMapView::LoadMapIcons(EMapRecord* map) {
   std::vector<EMapElementRecord> rows;
   if (!ReadIconRows(map->id, &rows)) {
-    AppMessageBox(Lang(235));
+    AppMessageBox(lang::GetLangString(235));
     return;
   }
   for (const EMapElementRecord& r : rows) map->icons[r.LinkObjID] = CreateIconFromRecord(r);
@@ -217,7 +215,7 @@ bool CElectroMapView::InsertIcon(const MapIcon& icon) {
 }
 
 void CElectroMapView::UpdateIcon(const MapIcon& icon) {
-  if (!UpdateIconRow(icon.ToRecord())) AppMessageBox(Lang(235));
+  if (!UpdateIconRow(icon.ToRecord())) AppMessageBox(lang::GetLangString(235));
 }
 
 void CElectroMapView::SaveMapIcons(EMapRecord* map) {
@@ -254,7 +252,7 @@ bool CElectroMapView::Drop(const QMimeData* data, const QPoint& client) {
 void CElectroMapView::AddDeviceIcon(uint32_t deviceId, int x, int y) {
   if (!currentMap_) return;
   if (locked_) {
-    AppMessageBox(Lang(249));
+    AppMessageBox(lang::GetLangString(249));
     return;
   }
   EMapRecord* holder = host_.FindMapOfDevice(deviceId);
@@ -269,7 +267,7 @@ void CElectroMapView::AddDeviceIcon(uint32_t deviceId, int x, int y) {
     return;
   }
   if (holder) {
-    AppMessageBox(Lang(194));
+    AppMessageBox(lang::GetLangString(194));
     return;
   }
   auto icon = NewIcon();
@@ -517,7 +515,7 @@ void CElectroMapView::OnIconAttributes() {
     if (w) w->SetLabelColor(chosen->color);
   }
   UpdateIcon(*icon);
-  host_.LogOperation(Lang(155), Lang(155) + Lang(185));
+  host_.LogOperation(lang::GetLangString(155), lang::GetLangString(155) + lang::GetLangString(185));
 }
 
 void CElectroMapView::OnToggleFullScreen() {

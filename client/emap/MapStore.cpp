@@ -17,8 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Lang(uint32_t id) { return lang::GetLangString(id); }
-
 void RemovePicture(const std::string& orgName) {
   const std::string path = MapPicturePath(orgName);
   std::error_code ec;
@@ -97,7 +95,7 @@ void MapStore::LoadMaps() {
 
   db::Recordset rs;
   if (!db::OpenRecordset(rs, db::SystemDb(), "SELECT * FROM [EMapInfo] ORDER BY [ParentID] ASC")) {
-    host_.ShowMessage(Lang(235));
+    host_.ShowMessage(lang::GetLangString(235));
     return;
   }
   EMapRecord* shown = nullptr;
@@ -187,7 +185,7 @@ int MapStore::OnMapAdd(uint32_t parentId, const std::string& path) {
   // A picture that cannot be copied leaves a map without a picture.
   CopyMapPicture(path, added->orgName);
   host_.ShowMap(added, false, false);
-  host_.LogOperation(Lang(154), Lang(154) + Lang(130) + fileName);
+  host_.LogOperation(lang::GetLangString(154), lang::GetLangString(154) + lang::GetLangString(130) + fileName);
   return 1;
 }
 
@@ -197,20 +195,21 @@ int MapStore::OnMapReload(uint32_t mapId, const std::string& path) {
   const std::string oldName = map->orgName;
   const std::string newName = NewPictureName(ExtensionOf(FileNameOf(path)));
   if (!CopyMapPicture(path, newName)) {
-    host_.ShowMessage(Lang(278));
+    host_.ShowMessage(lang::GetLangString(278));
     return 0;
   }
   if (!db::ExecSql(db::SystemDb(), "UPDATE [EMapInfo] SET [GiveName] = ?, [OrgName] = ? WHERE [ID] = ?",
                    {map->giveName, newName, map->id})) {
     // Memory keeps the name the database keeps; the copy is not needed.
     RemovePicture(newName);
-    host_.ShowMessage(Lang(235));
+    host_.ShowMessage(lang::GetLangString(235));
     return 0;
   }
   map->orgName = newName;
   host_.ShowMap(map, false, true);
   if (oldName != newName) RemovePicture(oldName);
-  host_.LogOperation(Lang(186), Lang(186) + Lang(130) + " " + map->giveName);
+  host_.LogOperation(lang::GetLangString(186),
+                     lang::GetLangString(186) + lang::GetLangString(130) + " " + map->giveName);
   return 1;
 }
 
@@ -219,11 +218,11 @@ int MapStore::OnMapRename(uint32_t mapId, const std::string& name) {
   if (!map) return 0;
   map->giveName = name;
   if (!db::ExecSql(db::SystemDb(), "UPDATE [EMapInfo] SET [GiveName] = ? WHERE [ID] = ?", {name, map->id})) {
-    host_.ShowMessage(Lang(235));
+    host_.ShowMessage(lang::GetLangString(235));
     return 0;
   }
   host_.ShowMap(map, false, true);
-  host_.LogOperation(Lang(187), Lang(187) + " " + Lang(130) + name);
+  host_.LogOperation(lang::GetLangString(187), lang::GetLangString(187) + " " + lang::GetLangString(130) + name);
   return 1;
 }
 
@@ -271,7 +270,8 @@ void MapStore::DeleteOne(EMapRecord* map) {
   map->icons.clear();  // the icon windows go with their icons
   db::ExecSql(db::SystemDb(), "DELETE FROM [EMapElementInfo] WHERE [ParentMapID] = ?", {map->id});
   if (map->treeItem) host_.TreeRemove(map);
-  host_.LogOperation(Lang(156), Lang(156) + Lang(130) + " " + map->giveName);
+  host_.LogOperation(lang::GetLangString(156),
+                     lang::GetLangString(156) + lang::GetLangString(130) + " " + map->giveName);
   RemovePicture(map->orgName);
   const uint32_t id = map->id;
   maps_.erase(std::find_if(maps_.begin(), maps_.end(), [map](const auto& m) { return m.get() == map; }));

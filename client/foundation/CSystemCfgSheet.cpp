@@ -27,8 +27,6 @@ namespace vimra {
 
 namespace {
 
-QString Lang(uint32_t id) { return QString::fromStdString(lang::GetLangString(id)); }
-
 template <size_t N>
 QComboBox* Combo(QWidget* parent, int ctrlId, const std::array<int, N>& items) {
   auto* box = new QComboBox(parent);
@@ -102,7 +100,7 @@ CLocalRecord::CLocalRecord(QWidget* parent) : QWidget(parent) {
   disks_ = WithId(new QTreeWidget(this), 1008);
   disks_->setRootIsDecorated(false);
   disks_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  disks_->setHeaderLabels({Lang(229), Lang(230), Lang(231)});
+  disks_->setHeaderLabels({lang::LangText(229), lang::LangText(230), lang::LangText(231)});
   disks_->setIconSize(QSize(16, 16));
   disks_->header()->setDefaultAlignment(Qt::AlignCenter);
   disks_->setColumnWidth(0, 220);
@@ -211,7 +209,8 @@ void CLocalRecord::ApplyVisibility() {
 }
 
 void CLocalRecord::Browse() {
-  const QString folder = QFileDialog::getExistingDirectory(this, Lang(181), QString(), QFileDialog::ShowDirsOnly);
+  const QString folder =
+      QFileDialog::getExistingDirectory(this, lang::LangText(181), QString(), QFileDialog::ShowDirsOnly);
   if (folder.isEmpty()) return;
   // A folder under a record root keeps its drive form, like every stored path.
   const std::string local = folder.toStdString();
@@ -242,14 +241,14 @@ CSystemCfgSheet::CSystemCfgSheet(const std::string& caption, QWidget* parent)
   record_ = new CLocalRecord(this);
   lang::TranslateDialog(software_, 141);
   lang::TranslateDialog(record_, 160);
-  tabs_->addTab(software_, Lang(182));
-  tabs_->addTab(record_, Lang(284));
+  tabs_->addTab(software_, lang::LangText(182));
+  tabs_->addTab(record_, lang::LangText(284));
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
     if (index == 1) recordShown_ = true;
   });
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setText(Lang(289));
-  buttons->button(QDialogButtonBox::Cancel)->setText(Lang(290));
+  buttons->button(QDialogButtonBox::Ok)->setText(lang::LangText(289));
+  buttons->button(QDialogButtonBox::Cancel)->setText(lang::LangText(290));
   connect(buttons, &QDialogButtonBox::accepted, this, &CSystemCfgSheet::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   auto* layout = new QVBoxLayout(this);

@@ -93,8 +93,6 @@ constexpr int kCheckedCommands[] = {59392, 32806,        32809,          32805, 
 constexpr char kEnglishTitle[] = "Surveillance system";
 constexpr char kChineseTitle[] = "监控管理平台";
 
-QString Lang(uint32_t id) { return QString::fromStdString(lang::GetLangString(id)); }
-
 }  // namespace
 
 void CMainFrame::CreateActions() {
@@ -247,7 +245,7 @@ void CMainFrame::RetranslateFrame() {
   if (deviceStateWnd_) deviceStateWnd_->List()->RefreshTexts();
   if (dragTree_) dragTree_->RefreshTexts();
   for (const PaneInfo& p : PaneTable())
-    if (p.titleText) p.bar->SetPageTitle(p.window, Lang(p.titleText));
+    if (p.titleText) p.bar->SetPageTitle(p.window, lang::LangText(p.titleText));
   RetitleAlarmListColumns();
   RetitleLogListColumns();
   RetitleViewTabs();
@@ -260,16 +258,17 @@ void CMainFrame::RetitleLogListColumns() {
 }
 
 void CMainFrame::RetitleAlarmListColumns() {
-  const QString titles[] = {Lang(170), Lang(171), Lang(169), Lang(179), Lang(173) + Lang(175)};
+  const QString titles[] = {lang::LangText(170), lang::LangText(171), lang::LangText(169), lang::LangText(179),
+                            lang::LangText(173) + lang::LangText(175)};
   QTreeWidgetItem* header = alarmList_->headerItem();
   for (int i = 0; i < alarmList_->columnCount() && i < 5; ++i) header->setText(i, titles[i]);
 }
 
 QString CMainFrame::PopOutTitle(QWidget* window) const {
   if (!window) return QString();
-  if (screens_.count > 0 && window == screens_.panes[0]) return Lang(153);
-  if (window == emapView_) return Lang(130);
-  if (window == deviceState_) return Lang(293);
+  if (screens_.count > 0 && window == screens_.panes[0]) return lang::LangText(153);
+  if (window == emapView_) return lang::LangText(130);
+  if (window == deviceState_) return lang::LangText(293);
   return QString();
 }
 
@@ -281,11 +280,11 @@ void CMainFrame::RetitleViewTabs() {
     if (screens_.count > 0 && w == screens_.panes[0])
       tabs->SetTabCaption(i, QString::fromStdString(ScreenTabCaption(0, screens_.count)));
     else if (w == deviceState_)
-      tabs->SetTabCaption(i, Lang(293));
+      tabs->SetTabCaption(i, lang::LangText(293));
     else if (w == emapView_)
-      tabs->SetTabCaption(i, Lang(130));
+      tabs->SetTabCaption(i, lang::LangText(130));
     else if (w == explorer_)
-      tabs->SetTabCaption(i, Lang(279));
+      tabs->SetTabCaption(i, lang::LangText(279));
   }
   if (popWnd_->isVisible()) popWnd_->setWindowTitle(PopOutTitle(PopOutHeldWindow()));
 }

@@ -28,8 +28,6 @@ namespace vimra {
 
 namespace {
 
-QString Lang(uint32_t id) { return QString::fromStdString(lang::GetLangString(id)); }
-
 void SetColumns(QTreeWidget* list, const std::vector<std::pair<QString, int>>& columns, int iconItem) {
   QStringList titles;
   for (const auto& c : columns) titles << c.first;
@@ -94,7 +92,7 @@ void CMainFrame::CreateDockBars() {
   auto add = [this](QWidget* window) {
     for (const PaneInfo& p : PaneTable()) {
       if (p.window != window) continue;
-      p.bar->AddPage(window, p.titleText ? Lang(p.titleText) : QString("PTZ"), LoadSkinIcon(p.icon));
+      p.bar->AddPage(window, p.titleText ? lang::LangText(p.titleText) : QString("PTZ"), LoadSkinIcon(p.icon));
     }
   };
   for (QWidget* w : std::initializer_list<QWidget*>{ptzBar_, groupTree_, deviceTree_, mapTree_, logList_, alarmList_})
@@ -124,7 +122,7 @@ void CMainFrame::ShowDockedPane(QWidget* window, CDockPageBar* bar, bool show) {
   if (!bar->HasPage(window)) {
     const auto p = FindPane(window);
     if (!p) return;
-    bar->AddPage(window, p->titleText ? Lang(p->titleText) : QString("PTZ"), LoadSkinIcon(p->icon));
+    bar->AddPage(window, p->titleText ? lang::LangText(p->titleText) : QString("PTZ"), LoadSkinIcon(p->icon));
   }
   bar->ActivatePage(window);
   if (!bar->isVisible()) bar->show();
@@ -137,9 +135,9 @@ void CMainFrame::RestoreLayout() {
   for (int i = 0; i < n; ++i)
     view_->AddPaneTab(i == 0 ? static_cast<QWidget*>(screens_.panes[0]) : tabPages_[i - 1],
                       QString::fromStdString(ScreenTabCaption(i, n)), -1);
-  view_->AddPaneTab(deviceState_, Lang(293), -1);
-  view_->AddPaneTab(emapView_, Lang(130), -1);
-  view_->AddPaneTab(explorer_, Lang(279), -1);
+  view_->AddPaneTab(deviceState_, lang::LangText(293), -1);
+  view_->AddPaneTab(emapView_, lang::LangText(130), -1);
+  view_->AddPaneTab(explorer_, lang::LangText(279), -1);
   if (n > 0 && view_->TabWnd()->HasTab(screens_.panes[0])) view_->TabWnd()->ActivateTab(screens_.panes[0]);
 
   RestoreDockState();
@@ -169,7 +167,11 @@ void CMainFrame::WriteLayout() {
 
 void CMainFrame::InitAlarmListColumns() {
   SetColumns(alarmList_,
-             {{Lang(170), 150}, {Lang(171), 200}, {Lang(169), 150}, {Lang(179), 200}, {Lang(173) + Lang(175), 300}},
+             {{lang::LangText(170), 150},
+              {lang::LangText(171), 200},
+              {lang::LangText(169), 150},
+              {lang::LangText(179), 200},
+              {lang::LangText(173) + lang::LangText(175), 300}},
              57);
 }
 

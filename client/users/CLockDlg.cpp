@@ -21,7 +21,7 @@ namespace vimra {
 
 namespace {
 
-constexpr int kDialogId = 283;
+constexpr int kLockDialogId = 283;
 
 // The caption bar: the dialog's title, dragged like one; a double click
 // shrinks or restores the dialog.
@@ -96,7 +96,7 @@ CLockDlg::CLockDlg(std::string expectedUser, std::string expectedPassword, QWidg
   ok_->setDefault(true);
   connect(ok_, &QPushButton::clicked, this, [this] { OnOk(); });
 
-  lang::TranslateDialog(this, kDialogId);
+  lang::TranslateDialog(this, kLockDialogId);
   // Input anywhere in the dialog counts, also on controls that do not pass
   // it on; the filter sees it before them.
   qApp->installEventFilter(this);

@@ -19,7 +19,7 @@ namespace vimra {
 
 namespace {
 
-constexpr int kDialogId = 152;
+constexpr int kLogDialogId = 152;
 
 }  // namespace
 
@@ -127,7 +127,7 @@ CLogManage::CLogManage(QWidget* parent) : QDialog(parent) {
 CLogManage::~CLogManage() = default;
 
 void CLogManage::Setup() {
-  lang::TranslateDialog(this, kDialogId);
+  lang::TranslateDialog(this, kLogDialogId);
   type_->clear();
   type_->addItem(LangText(286));
   type_->addItem(LangText(285));

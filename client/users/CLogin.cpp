@@ -24,7 +24,7 @@ namespace vimra {
 
 namespace {
 
-constexpr int kDialogId = 219;
+constexpr int kLoginDialogId = 219;
 constexpr int kTemplateWidth = 500;  // dialog units
 constexpr int kTemplateHeight = 376;
 constexpr int kChineseLanguage = 2052;
@@ -104,7 +104,7 @@ CLogin::CLogin(int mode, QWidget* parent)
 CLogin::~CLogin() = default;
 
 int CLogin::Setup() {
-  lang::TranslateDialog(this, kDialogId);
+  lang::TranslateDialog(this, kLoginDialogId);
   PlaceCheckBoxes();
   messageFont_ = QFont(QStringLiteral("MS Sans Serif"));
   messageFont_.setStyleHint(QFont::SansSerif);

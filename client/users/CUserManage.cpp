@@ -25,7 +25,7 @@ namespace vimra {
 
 namespace {
 
-constexpr int kDialogId = 149;
+constexpr int kUserDialogId = 149;
 constexpr int kUserIconItem = 54;
 constexpr int kRightRowPadding = 6;
 
@@ -135,7 +135,7 @@ CUserManage::CUserManage(QWidget* parent) : QDialog(parent) {
 CUserManage::~CUserManage() = default;
 
 int CUserManage::Setup() {
-  lang::TranslateDialog(this, kDialogId);
+  lang::TranslateDialog(this, kUserDialogId);
   if (!rules_.Open()) {
     ShowLangMessage(193);
     return 0;

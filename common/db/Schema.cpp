@@ -22,7 +22,7 @@ namespace vimra::db {
 
 namespace {
 
-constexpr char kMod[] = "db";
+constexpr char kSchemaModule[] = "db";
 
 // ---- "Data/system data.mdb" ---------------------------------------------------
 const char* const kSystemTables[] = {
@@ -246,7 +246,7 @@ int CreateDatabaseFile(const std::string& path, DbFile which, const std::string&
   // The engine keeps this mode for the file and gives it to its journals.
   int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
-    VTRACE_ERROR(kMod, "cannot create %s: %s", tmp.c_str(), strerror(errno));
+    VTRACE_ERROR(kSchemaModule, "cannot create %s: %s", tmp.c_str(), strerror(errno));
     return 0;
   }
   close(fd);
@@ -266,7 +266,7 @@ int CreateDatabaseFile(const std::string& path, DbFile which, const std::string&
   // link() refuses to replace a file that appeared meanwhile.
   if (ok && link(tmp.c_str(), path.c_str()) != 0) ok = false;
   unlink(tmp.c_str());
-  if (!ok) VTRACE_ERROR(kMod, "creating %s failed", path.c_str());
+  if (!ok) VTRACE_ERROR(kSchemaModule, "creating %s failed", path.c_str());
   return ok ? 1 : 0;
 }
 
@@ -277,11 +277,11 @@ int CreateMissingDatabases(const FirstRunAccount& superUser) {
   SecureAppFolders();
   const std::string dataDir = GetAppDir() + "Data";
   if (!Exists(dataDir)) {
-    VTRACE_ERROR(kMod, "cannot create %s", dataDir.c_str());
+    VTRACE_ERROR(kSchemaModule, "cannot create %s", dataDir.c_str());
     return 0;
   }
   if (!Exists(DbPasswordPath()) && !WriteDatabasePassword(kDefaultDbPassword)) {
-    VTRACE_ERROR(kMod, "cannot write the database password setting");
+    VTRACE_ERROR(kSchemaModule, "cannot write the database password setting");
     return 0;
   }
   const std::string password = DatabasePassword();

@@ -13,6 +13,8 @@
 
 namespace vimra::lang {
 
+QString LangText(uint32_t id) { return QString::fromStdString(GetLangString(id)); }
+
 namespace {
 
 constexpr char kBuiltinTextProperty[] = "builtinText";

@@ -12,12 +12,17 @@
 // User-interface thread only.
 #pragma once
 
+#include <QString>
+#include <cstdint>
 #include <string>
 
 class QAction;
 class QWidget;
 
 namespace vimra::lang {
+
+// The text of `id` in the current language (GetLangString) for a widget.
+QString LangText(uint32_t id);
 
 inline constexpr char kCtrlIdProperty[] = "ctrlId";
 inline constexpr char kCmdIdProperty[] = "cmdId";

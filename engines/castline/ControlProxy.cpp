@@ -30,7 +30,7 @@ namespace vimra::castline {
 
 namespace {
 
-constexpr char kModule[] = "castline";
+constexpr char kControlModule[] = "castline";
 constexpr size_t kLongestQuery = 1024;
 constexpr size_t kLongestMessage = 8192;
 constexpr int kDeviceConnectMs = 3000;
@@ -157,7 +157,7 @@ class ControlRelay {
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return;
       if (n == 0) {
-        VTRACE_WARN(kModule, "CMD: connection for source %d left a message unfinished", source_);
+        VTRACE_WARN(kControlModule, "CMD: connection for source %d left a message unfinished", source_);
         return;
       }
       if (fds[0].revents != 0) {
@@ -196,7 +196,7 @@ class ControlRelay {
       const int32_t source =
           ParseControlMessage(text, &message) ? AdmitMessage(engine_, connection_.Peer(), &message) : -1;
       if (source != 0 && source != source_) {
-        VTRACE_WARN(kModule, "CMD:%s on a connection for source %d refused", message.name.c_str(), source_);
+        VTRACE_WARN(kControlModule, "CMD:%s on a connection for source %d refused", message.name.c_str(), source_);
         return false;
       }
       SetMessageChannel(&message, deviceChannel_);
@@ -232,7 +232,7 @@ void ServeRelayQuery(Engine& engine, Connection& connection, SocketReader& reade
                   engine.Lookup(source, &device) && SameSecret(query.user, device.user) &&
                   SameSecret(query.password, device.password);
   if (!ok) {
-    VTRACE_WARN(kModule, "relay query refused");
+    VTRACE_WARN(kControlModule, "relay query refused");
     SendText(connection.Fd(), "SYSTEM ERROR\n");
     return;
   }
@@ -246,7 +246,7 @@ void ServeControl(Engine& engine, Connection& connection, SocketReader& reader) 
   if (!reader.ReadUntil("\nEND\n", &text, kLongestMessage) || !ParseControlMessage(text, &message)) return;
   const int32_t source = AdmitMessage(engine, connection.Peer(), &message);
   if (source <= 0) {
-    VTRACE_WARN(kModule, "CMD:%s refused", message.name.c_str());
+    VTRACE_WARN(kControlModule, "CMD:%s refused", message.name.c_str());
     return;
   }
   TransmitQueryInfo device;

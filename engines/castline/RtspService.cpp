@@ -17,7 +17,7 @@ namespace vimra::castline {
 
 namespace {
 
-constexpr char kModule[] = "castline";
+constexpr char kRtspModule[] = "castline";
 constexpr char kRealm[] = "Relay";
 constexpr size_t kLongestRequest = 8192;
 // How long DESCRIBE and PLAY wait for a connection to the device that is
@@ -124,7 +124,7 @@ class RtspService {
       played_ = url.source;
     }
     if (!source_->WaitDescription(&description_, kDescribeWaitMs)) {
-      VTRACE_WARN(kModule, "source %d: no stream for a client", source_->Id());
+      VTRACE_WARN(kRtspModule, "source %d: no stream for a client", source_->Id());
       LeaveSource();
       return Reply(r, "503 Service Unavailable");
     }
@@ -158,7 +158,7 @@ class RtspService {
     if (!SessionMatches(r)) return Reply(r, "454 Session Not Found");
     SourceDescription now;
     if (!source_->WaitDescription(&now, kDescribeWaitMs)) {
-      VTRACE_WARN(kModule, "source %d: no stream to play for a client", source_->Id());
+      VTRACE_WARN(kRtspModule, "source %d: no stream to play for a client", source_->Id());
       return Reply(r, "503 Service Unavailable", SessionLine());
     }
     if (!Reply(r, "200 OK", SessionLine() + "Range: npt=0.000-\r\n")) return false;

@@ -16,7 +16,7 @@
 namespace vimra::castline {
 
 namespace {
-constexpr char kModule[] = "castline";
+constexpr char kSourceModule[] = "castline";
 constexpr auto kRetryWait = std::chrono::seconds(1);
 // A picture of more packets than this is not kept for late starters; they
 // wait for the next one.
@@ -99,7 +99,7 @@ void* StreamSource::Thread() {
 bool StreamSource::PlayOnce() {
   TransmitQueryInfo device;
   if (!lookup_(id_, &device)) {
-    VTRACE_WARN(kModule, "source %d: no such device", id_);
+    VTRACE_WARN(kSourceModule, "source %d: no such device", id_);
     return false;
   }
   device.host[sizeof device.host - 1] = '\0';
@@ -113,7 +113,7 @@ bool StreamSource::PlayOnce() {
   if (session_->OpenSockets() != 0) return false;
   const int result = session_->Connect();
   if (result != 1 || stop_) {
-    VTRACE_WARN(kModule, "source %d: %s:%u refused or did not answer (%d)", id_, ctx_.host,
+    VTRACE_WARN(kSourceModule, "source %d: %s:%u refused or did not answer (%d)", id_, ctx_.host,
                 static_cast<unsigned>(ctx_.port), result);
     return false;
   }
@@ -129,7 +129,7 @@ bool StreamSource::PlayOnce() {
     for (const auto& s : subscribers_) s->Restart();
     changed_.notify_all();
   }
-  VTRACE_INFO(kModule, "source %d: playing %s", id_, session_->Uri());
+  VTRACE_INFO(kSourceModule, "source %d: playing %s", id_, session_->Uri());
   picture_.clear();
   pictureKey_ = false;
   havePrevious_ = false;
@@ -167,7 +167,7 @@ bool StreamSource::PlayOnce() {
       keepAliveDue = std::chrono::steady_clock::now() + keepAliveEvery;
     }
   }
-  if (!stop_) VTRACE_WARN(kModule, "source %d: stream lost", id_);
+  if (!stop_) VTRACE_WARN(kSourceModule, "source %d: stream lost", id_);
   std::lock_guard<std::mutex> lock(mu_);
   playing_ = false;
   return true;

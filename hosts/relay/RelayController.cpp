@@ -4,19 +4,18 @@
 
 #include "HostAddresses.h"
 #include "LangPack.h"
+#include "LangTranslate.h"
 #include "RelayStrings.h"
 
 namespace vimra::relay {
 
 namespace {
 
-QString Lang(uint32_t id) { return QString::fromStdString(lang::GetLangString(id)); }
-
 // The message of a failed start: the program's own text, then why, naming
 // the port, so that the user knows what to change.
 QString StartFailure(int32_t result, int port) {
   if (result == castline::kRunPortInUse)
-    return Lang(IDS_PORT_IN_USE) + QStringLiteral("\n\nPort %1 is in use by another program.").arg(port);
+    return lang::LangText(IDS_PORT_IN_USE) + QStringLiteral("\n\nPort %1 is in use by another program.").arg(port);
   QString reason;
   if (result == castline::kRunPortNeedsPrivilege) {
     reason = QStringLiteral(
@@ -28,7 +27,7 @@ QString StartFailure(int32_t result, int port) {
   } else {
     reason = QStringLiteral("Listening on port %1 failed.").arg(port);
   }
-  return Lang(IDS_START_FAILED) + QStringLiteral("\n\n") + reason;
+  return lang::LangText(IDS_START_FAILED) + QStringLiteral("\n\n") + reason;
 }
 
 }  // namespace
@@ -81,7 +80,7 @@ bool RelayController::ApplySettings(const std::string& listenIp, int rtspPort, i
     return false;
   settings_ = RelaySettings{listenIp, rtspPort, transPerChannel};
   WriteRelaySettings(settings_);
-  ui_.message(Lang(IDS_SETTINGS_AFTER_RESTART));
+  ui_.message(lang::LangText(IDS_SETTINGS_AFTER_RESTART));
   return true;
 }
 
@@ -91,7 +90,7 @@ void RelayController::OnSourceOpened(int32_t sourceId) {
   // A source whose device has no row is relayed but not listed.
   if (!SourceDeviceText(sourceId, &device)) return;
   sources_.AddSource(sourceId, QString::fromStdString(device),
-                     Lang(sourceId % 10 == 0 ? IDS_MAIN_STREAM : IDS_SUB_STREAM));
+                     lang::LangText(sourceId % 10 == 0 ? IDS_MAIN_STREAM : IDS_SUB_STREAM));
 }
 
 void RelayController::OnSourceClosed(int32_t sourceId) {

@@ -20,7 +20,7 @@ namespace vimra::mixer {
 
 namespace {
 
-constexpr char kModule[] = "mixer/alsa";
+constexpr char kAlsaModule[] = "mixer/alsa";
 
 bool Contains(const char* text, const char* part) { return text && std::string(text).find(part) != std::string::npos; }
 bool IsMicName(const char* name) { return Contains(name, "Mic"); }
@@ -209,7 +209,7 @@ class AlsaMixer : public RecordMixer {
 std::unique_ptr<RecordMixer> OpenAlsaMixer(MixerNotify notify) {
   auto mixer = std::make_unique<AlsaMixer>(std::move(notify));
   if (!mixer->Open()) {
-    VTRACE_DEBUG(kModule, "no recording mixer");
+    VTRACE_DEBUG(kAlsaModule, "no recording mixer");
     return nullptr;
   }
   return mixer;

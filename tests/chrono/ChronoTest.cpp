@@ -34,6 +34,7 @@
 #include "TestSupport.h"
 #include "Util.h"
 #include "WebEndpoint.h"
+#include "FreshDatabases.h"
 
 using namespace vimra;
 using namespace vimra::chrono;
@@ -83,7 +84,7 @@ class RecordingSink : public SyncWorker::Sink {
 // device with its web server.
 struct DeviceHome {
   void Open() {
-    ASSERT_EQ(db::CreateMissingDatabases(), 1);
+    ASSERT_EQ(test::CreateFreshDatabases(), 1);
     ASSERT_EQ(db::OpenSystemDb(), 1);
     ASSERT_TRUE(devsim::StartWithWeb(sim, web));
   }

@@ -17,13 +17,14 @@
 #include "Database.h"
 #include "Schema.h"
 #include "TestSupport.h"
+#include "FreshDatabases.h"
 
 namespace vimra::test {
 
 class ClientDbTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(db::CreateMissingDatabases(), 1);
+    ASSERT_EQ(test::CreateFreshDatabases(), 1);
     ASSERT_EQ(db::OpenSystemDb(), 1);
     ASSERT_EQ(db::OpenAlarmDb(), 1);
     theApp.m_strCurUser = "admin";

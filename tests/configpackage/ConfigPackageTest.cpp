@@ -23,6 +23,7 @@
 #include "TestSupport.h"
 #include "UserRight.h"
 #include "Util.h"
+#include "FreshDatabases.h"
 
 using namespace vimra;
 using vimra::test::FileExists;
@@ -176,7 +177,7 @@ TEST(ConfigPackage, PackageNamingAnyOtherFileIsRefusedWhole) {
 
 // The database side of an installation: both files, opened.
 void OpenDatabases() {
-  ASSERT_EQ(db::CreateMissingDatabases(), 1);
+  ASSERT_EQ(test::CreateFreshDatabases(), 1);
   ASSERT_EQ(db::OpenSystemDb(), 1);
   ASSERT_EQ(db::OpenAlarmDb(), 1);
 }

@@ -9,6 +9,7 @@
 #include "DeviceStore.h"
 #include "Schema.h"
 #include "TestSupport.h"
+#include "FreshDatabases.h"
 
 using namespace vimra;
 using vimra::test::FakeMainFrame;
@@ -30,7 +31,7 @@ struct NewServer {
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(db::CreateMissingDatabases(), 1);
+    ASSERT_EQ(test::CreateFreshDatabases(), 1);
     ASSERT_EQ(db::OpenSystemDb(), 1);
     app_.m_strCurUser = "operator";
   }

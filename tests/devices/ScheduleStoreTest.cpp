@@ -12,6 +12,7 @@
 #include "Schema.h"
 #include "ScheduleStore.h"
 #include "TestSupport.h"
+#include "FreshDatabases.h"
 
 using namespace vimra;
 using vimra::test::FakeMainFrame;
@@ -21,7 +22,7 @@ namespace {
 class ScheduleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(db::CreateMissingDatabases(), 1);
+    ASSERT_EQ(test::CreateFreshDatabases(), 1);
     ASSERT_EQ(db::OpenSystemDb(), 1);
   }
   void TearDown() override { db::CloseSystemDb(); }

@@ -19,7 +19,7 @@ namespace vimra::devsim {
 
 namespace {
 
-constexpr size_t kMaxRequest = 8192;
+constexpr size_t kMaxControlRequest = 8192;
 constexpr int kRegions = 16;
 constexpr int kDefaultPicture = 128;
 
@@ -231,7 +231,7 @@ class AliveCommand : public ControlCommand {
     });
     const std::string answer = "CMD:ALIVE MCTP/1.0 CS\n@1@" + std::to_string(channel) + "@1\nEND\n";
     std::string keepAlive;
-    while (conn.ReadUntil("END\n", &keepAlive, kMaxRequest)) {
+    while (conn.ReadUntil("END\n", &keepAlive, kMaxControlRequest)) {
       sim.LogRequest(keepAlive);
       std::unique_lock<std::mutex> lock(ch.mutex);
       ch.cv.wait(lock, [&] { return !ch.midMessage; });
@@ -295,7 +295,7 @@ bool ControlHandler::Accepts(const std::string& firstLine) const { return firstL
 
 void ControlHandler::Serve(Connection& conn, DevSim& sim) {
   std::string text;
-  if (!conn.ReadUntil("END\n", &text, kMaxRequest)) return;
+  if (!conn.ReadUntil("END\n", &text, kMaxControlRequest)) return;
   sim.LogRequest(text);
   const McRequest request = ParseRequest(text);
   // At its arrival, whether it is answered or not.
@@ -313,7 +313,7 @@ void ControlHandler::Serve(Connection& conn, DevSim& sim) {
     // the client's close or at the simulator's stop.
     conn.SetDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(o.controlDelayMs));
     std::string more;
-    conn.ReadUntil("END\n", &more, kMaxRequest);
+    conn.ReadUntil("END\n", &more, kMaxControlRequest);
     conn.SetDeadline(std::chrono::steady_clock::time_point{});
   }
   auto it = commands_.find(request.name);

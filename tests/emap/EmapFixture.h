@@ -15,12 +15,16 @@
 #include "CIDevice.h"
 #include "CMapTree.h"
 #include "FrameFixture.h"
+#include "LangPack.h"
 #include "Database.h"
 #include "MapStore.h"
 #include "Profile.h"
 #include "Skin.h"
 
 namespace vimra::test {
+
+// A text of the language pack, as the map's windows show it.
+inline std::string L(uint32_t id) { return lang::GetLangString(id); }
 
 class EmapTest : public FrameDbTest, public emap::IMapStoreHost, public emap::IMapViewHost {
  protected:

@@ -14,8 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::EmapTest;
-
-std::string L(uint32_t id) { return lang::GetLangString(id); }
+using test::L;
 
 class MapStoreTest : public EmapTest {};
 

@@ -22,8 +22,7 @@ namespace vimra::emap {
 namespace {
 
 using test::EmapTest;
-
-std::string L(uint32_t id) { return lang::GetLangString(id); }
+using test::L;
 
 class MapViewTest : public EmapTest {
  protected:

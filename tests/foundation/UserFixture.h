@@ -18,6 +18,7 @@
 #include "TestSupport.h"
 #include "UserPassword.h"
 #include "Util.h"
+#include "FreshDatabases.h"
 
 namespace vimra::test {
 
@@ -25,7 +26,7 @@ class UserDb {
  public:
   UserDb() : config_("XDG_CONFIG_HOME", (home_.path() + "/cfg").c_str()) {
     lang::ResetLanguageForTest();
-    EXPECT_EQ(db::CreateMissingDatabases(), 1);
+    EXPECT_EQ(test::CreateFreshDatabases(), 1);
     EXPECT_EQ(db::OpenSystemDb(), 1);
     EXPECT_EQ(db::OpenAlarmDb(), 1);
     SetMessageHandlerForTest([this](MessageKind, const std::string& text) {

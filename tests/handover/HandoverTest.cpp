@@ -25,6 +25,7 @@
 #include "Schema.h"
 #include "TestSupport.h"
 #include "Util.h"
+#include "FreshDatabases.h"
 
 using namespace vimra;
 using vimra::test::FakeMainFrame;
@@ -236,7 +237,7 @@ TEST_F(ListenerTest, PortInUseIsShown) {
 class AdderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(db::CreateMissingDatabases(), 1);
+    ASSERT_EQ(test::CreateFreshDatabases(), 1);
     ASSERT_EQ(db::OpenSystemDb(), 1);
     store_ = std::make_unique<DeviceStore>(frame_);
     adder_ = std::make_unique<FoundDeviceAdder>(*store_);

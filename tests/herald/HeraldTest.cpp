@@ -37,6 +37,7 @@
 #include "Util.h"
 #include "VideoWidget.h"
 #include "Window.h"
+#include "FreshDatabases.h"
 
 using namespace vimra;
 using namespace vimra::herald;
@@ -76,7 +77,7 @@ struct HeraldHome {
   HeraldHome() {
     LoadHeraldLanguage();
     EXPECT_TRUE(sim.Start());
-    EXPECT_EQ(db::CreateMissingDatabases(), 1);
+    EXPECT_EQ(test::CreateFreshDatabases(), 1);
     EXPECT_EQ(db::OpenSystemDb(), 1);
     const struct {
       int id;

@@ -20,6 +20,7 @@
 #include "RecordDownload.h"
 #include "RecordText.h"
 #include "Schema.h"
+#include "FreshDatabases.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ class DepotHost : public test::HostFixture<CDepotDlg> {
 
   // A new installation whose [Depot] row holds these settings.
   void Install(const std::string& listenIp, int port) override {
-    ASSERT_EQ(db::CreateMissingDatabases(), 1);
+    ASSERT_EQ(test::CreateFreshDatabases(), 1);
     ASSERT_EQ(db::OpenSystemDb(), 1);
     ASSERT_EQ(db::ExecSql(db::SystemDb(), "UPDATE [Depot] SET [ListenIP] = ?, [ListenPort] = ?", {listenIp, port}), 1);
   }

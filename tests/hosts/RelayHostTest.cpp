@@ -21,6 +21,7 @@
 #include "RelayFixture.h"
 #include "RelayStrings.h"
 #include "Schema.h"
+#include "FreshDatabases.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ class RelayHost : public test::HostFixture<CRelayDlg> {
 
   // A new installation whose [Castline] row holds these settings.
   void Install(const std::string& listenIp, int port, int perSource) {
-    ASSERT_EQ(db::CreateMissingDatabases(), 1);
+    ASSERT_EQ(test::CreateFreshDatabases(), 1);
     ASSERT_EQ(OpenRelayDatabase(), true);
     ASSERT_EQ(db::ExecSql(db::SystemDb(), "UPDATE [Castline] SET [ListenIP] = ?, [RTSPPort] = ?, [TransPerChannel] = ?",
                           {listenIp, port, perSource}),
@@ -144,7 +145,7 @@ TEST_F(RelayHost, ARelayedSourceIsListedCountedAndRemoved) {
   // The suite's query through the host's look-ups, then a plain player.
   {
     test::RawClient query(port);
-    query.Send(test::RelayQueryText("127.0.0.1", sim.Port(), 1, "admin", "12345"));
+    query.Send(test::RelayQueryMessage("127.0.0.1", sim.Port(), 1, "admin", "12345"));
     EXPECT_EQ(query.ReadAll(), "SYSTEM OK\nchannel:230\n");
   }
   const std::string url = "rtsp://127.0.0.1:" + std::to_string(port) + "/230";

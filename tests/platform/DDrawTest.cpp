@@ -16,9 +16,9 @@
 namespace vimra {
 namespace {
 
-struct Switches {
-  explicit Switches(const DDrawTestSwitches& s) { SetDDrawTestSwitches(s); }
-  ~Switches() { SetDDrawTestSwitches({}); }
+struct SurfaceSwitches {
+  explicit SurfaceSwitches(const DDrawTestSwitches& s) { SetDDrawTestSwitches(s); }
+  ~SurfaceSwitches() { SetDDrawTestSwitches({}); }
 };
 
 DDRect Whole(const DrawSurface& s) { return {0, 0, s.Width(), s.Height()}; }
@@ -128,7 +128,7 @@ TEST(DDraw, SurfacesHaveTheirKindsLayoutAndLocks) {
 TEST(DDraw, BlitsConvertAndStretchEveryKindIntoTheWindow) {
   const struct { int r, g, b; } colours[] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}, {200, 120, 40}};
   for (SurfaceKind display : {kSurfaceRGB32, kSurfaceRGB24, kSurfaceRGB565, kSurfaceRGB555}) {
-    Switches sw({.displayKind = display, .refuseSurface = nullptr});
+    SurfaceSwitches sw({.displayKind = display, .refuseSurface = nullptr});
     auto dd = DirectDraw::Create();
     ASSERT_EQ(dd->DisplayKind(), display);
     auto window = FakeWindow::Create(200, 150);
@@ -246,7 +246,7 @@ TEST(DDraw, LostSurfacesComeBackWithRestoreUnlessTheModeChanged) {
   EXPECT_EQ(frame->Lock(&lock), kDDOk);
   frame->Unlock();
   {
-    Switches sw({.refuseSurface = nullptr, .displayModeChanged = true});
+    SurfaceSwitches sw({.refuseSurface = nullptr, .displayModeChanged = true});
     EXPECT_EQ(primary->Restore(), kDDWrongMode);
     EXPECT_EQ(back->Restore(), kDDOk);
   }
@@ -298,7 +298,7 @@ TEST(DDraw, AttachedPlanesAreShownInPlaceUntilTheSurfaceIsWritten) {
 
 TEST(DDraw, SwitchesShapeCapabilitiesCreationAndTiming) {
   {
-    Switches sw({.failCreate = true, .refuseSurface = nullptr});
+    SurfaceSwitches sw({.failCreate = true, .refuseSurface = nullptr});
     int result = -1;
     EXPECT_EQ(DirectDraw::Create(&result), nullptr);
     EXPECT_EQ(result, kDDUnsupported);
@@ -308,11 +308,11 @@ TEST(DDraw, SwitchesShapeCapabilitiesCreationAndTiming) {
   EXPECT_TRUE(plain->Caps().fourccBlit);
   EXPECT_EQ(plain->CreateSurface(8, 8, kSurfaceRGB32, SurfaceMemory::Any)->Memory(), SurfaceMemory::Video);
 
-  Switches sw({.noStretch = true,
-               .noFourCC = true,
-               .anyInSystemMemory = true,
-               .refuseSurface = [](const SurfaceRequest& r) { return r.kind == kSurfaceYV12 && r.width == 352; },
-               .scanLine = 250});
+  SurfaceSwitches sw({.noStretch = true,
+                      .noFourCC = true,
+                      .anyInSystemMemory = true,
+                      .refuseSurface = [](const SurfaceRequest& r) { return r.kind == kSurfaceYV12 && r.width == 352; },
+                      .scanLine = 250});
   auto dd = DirectDraw::Create();
   EXPECT_FALSE(dd->Caps().stretch);
   EXPECT_FALSE(dd->Caps().fourccBlit);

@@ -101,7 +101,9 @@ TEST_F(PlaybackEndToEnd, PlaysARecordOfTheSimulatorAndFindsItOnTheServer) {
   const std::string dayFolder = roots[0] + "/Record/Normal/2012-05-01";
   std::filesystem::create_directories(dayFolder);
   const std::string record = dayFolder + "/" + name;
-  MakeRecord(record, 3);
+  // Long enough that a loaded machine still sees the position pass 1 s
+  // before the player comes round to the start at the file's end.
+  MakeRecord(record, 8);
   ASSERT_TRUE(test::FileExists(record));
 
   COVAVPlayer player;
@@ -112,7 +114,7 @@ TEST_F(PlaybackEndToEnd, PlaysARecordOfTheSimulatorAndFindsItOnTheServer) {
   PlayerCore& core = view->Core();
   ASSERT_TRUE(core.Pane(0).Playing());
   const int length = core.ActiveLength();
-  EXPECT_GE(length, 1);
+  EXPECT_GE(length, 2);
   EXPECT_EQ(view->Slider()->Maximum(), length);
 
   // It plays: pictures reach the pane and the position moves on.

@@ -18,6 +18,7 @@
 #include "ReplayerUi.h"
 #include "Schema.h"
 #include "TestSupport.h"
+#include "FreshDatabases.h"
 
 namespace vimra::test {
 
@@ -26,7 +27,7 @@ class PlayerFixture : public WithQtApp<QApplication> {
   void SetUp() override {
     lang::SetBuiltinStrings(replayer::kReplayerStrings, replayer::kReplayerStringCount);
     lang::SetToolIni("Replayer.ini");
-    ASSERT_EQ(db::CreateMissingDatabases(), 1);
+    ASSERT_EQ(test::CreateFreshDatabases(), 1);
     ASSERT_EQ(db::OpenSystemDb(), 1);
     AddDevice(3, "Front door cam", "10.1.1.20");
     AddDevice(1, "Encoder", "10.1.1.30");

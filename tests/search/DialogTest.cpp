@@ -112,8 +112,8 @@ class SearchDialog : public vimra::test::WithQtApp<QApplication> {
   devsim::WirelessPage* wireless_ = nullptr;
   devsim::DiscoveryResponder camera_;
   devsim::DiscoveryResponder server_;
-  search::test::FakeClient client_;
-  search::test::RecordingPrompter prompter_;
+  search::testkit::FakeClient client_;
+  search::testkit::RecordingPrompter prompter_;
 };
 
 }  // namespace
@@ -214,7 +214,7 @@ TEST_F(SearchDialog, AddHandsTheSelectedRowsToTheClient) {
   EXPECT_EQ(names, (std::map<std::string, std::string>{{"127.0.0.1", "Front door/0"}, {"127.0.0.2", "33-44-55/1"}}));
   EXPECT_TRUE(prompter_.messages.empty());
 
-  search::test::RefusingPort nobody;
+  search::testkit::RefusingPort nobody;
   COV_ScanfDlg alone(Options(nobody.Port()), &prompter_);
   Click(&alone, COV_ScanfDlg::kAdd);
   EXPECT_EQ(prompter_.messages, std::vector<std::string>{"Client is not running!"});

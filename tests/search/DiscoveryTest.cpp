@@ -19,7 +19,7 @@
 
 using namespace vimra;
 using namespace vimra::search;
-using vimra::search::test::NotifyCounter;
+using vimra::search::testkit::NotifyCounter;
 
 namespace {
 
@@ -179,9 +179,9 @@ TEST(DiscoveryEngineTest, TwoInterfacesSendFourDatagramsNamingTheirOwnAddress) {
   // Both destinations lead to one loopback socket, in place of the
   // multicast group and the broadcast address.
   const int sink = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  const sockaddr_in a = search::test::Loopback();
+  const sockaddr_in a = search::testkit::Loopback();
   ASSERT_EQ(bind(sink, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
-  const Destination to{StringToIp("127.0.0.1"), search::test::BoundPort(sink)};
+  const Destination to{StringToIp("127.0.0.1"), search::testkit::BoundPort(sink)};
   DiscoveryConfig config;
   config.localAddresses = [] { return std::vector<LocalAddress>{Lo("127.0.0.1"), Lo("127.0.0.2")}; };
   config.destinations = {to, to};

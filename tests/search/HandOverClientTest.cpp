@@ -12,6 +12,7 @@
 #include "Schema.h"
 #include "TestSupport.h"
 #include "Util.h"
+#include "FreshDatabases.h"
 
 using namespace vimra;
 using namespace vimra::search;
@@ -19,7 +20,7 @@ using namespace vimra::search;
 TEST(HandOverToTheClient, TheClientCreatesTheDevices) {
   vimra::test::TempHome home;
   InitLogDir();
-  ASSERT_EQ(db::CreateMissingDatabases(), 1);
+  ASSERT_EQ(vimra::test::CreateFreshDatabases(), 1);
   ASSERT_EQ(db::OpenSystemDb(), 1);
   {
     vimra::test::FakeMainFrame frame;

@@ -50,7 +50,7 @@ TEST(HandOverBytes, NamedRowAndMacRow) {
 }
 
 TEST(HandOverBytes, At301RowsThreeHundredAreSent) {
-  test::FakeClient client;
+  testkit::FakeClient client;
   std::vector<DeviceRow> rows;
   for (int i = 0; i < 301; ++i) rows.push_back(Row("10.0.1." + std::to_string(i % 250), "cam", 554u << 8 | 0x30));
   std::vector<const DeviceRow*> chosen;
@@ -62,7 +62,7 @@ TEST(HandOverBytes, At301RowsThreeHundredAreSent) {
 }
 
 TEST(HandOverBytes, ClientNotRunning) {
-  test::RefusingPort nobody;
+  testkit::RefusingPort nobody;
   const HandOverResult result = HandOverToClient(std::string(112, '\0'), nobody.Port());
   EXPECT_EQ(result, HandOverResult::kNotRunning);
   EXPECT_STREQ(HandOverMessage(result), "Client is not running!");
@@ -75,9 +75,9 @@ TEST(HandOverBytes, AnotherUsersListenerGetsNothing) {
   // connection and tells how many bytes came on it.
   vimra::test::OtherUserProcess other([](const vimra::test::OtherUserProcess::Report& report) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_in a = test::Loopback();
+    const sockaddr_in a = testkit::Loopback();
     if (bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 || listen(fd, 1) != 0) return;
-    report(test::BoundPort(fd));
+    report(testkit::BoundPort(fd));
     const int c = accept(fd, nullptr, nullptr);
     char buffer[4096];
     ssize_t n;

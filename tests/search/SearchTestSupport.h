@@ -20,7 +20,7 @@
 
 #include "WifiSetup.h"
 
-namespace vimra::search::test {
+namespace vimra::search::testkit {
 
 inline sockaddr_in Loopback(uint16_t port = 0) {
   sockaddr_in a{};
@@ -147,4 +147,4 @@ class NotifyCounter {
   int count_ = 0;
 };
 
-}  // namespace vimra::search::test
+}  // namespace vimra::search::testkit

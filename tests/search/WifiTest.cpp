@@ -13,7 +13,7 @@
 
 using namespace vimra;
 using namespace vimra::search;
-using test::RecordingPrompter;
+using testkit::RecordingPrompter;
 
 TEST(WifiBodies, ScanPairs) {
   std::vector<SsidRow> rows = ParseScanBody("no=1\nssid=Office(72) WPA2PSK/AES\n");
@@ -137,7 +137,7 @@ TEST_F(WifiDevice, GetScanAndRefusals) {
   wifi_.Scan(target_, prompter_);
   EXPECT_EQ(prompter_.messages.back(), "Get SSID failed!");
 
-  test::RefusingPort nobody;
+  testkit::RefusingPort nobody;
   wifi_.Scan(WifiTarget{"127.0.0.1", std::to_string(nobody.Port())}, prompter_);
   EXPECT_EQ(prompter_.messages.back(), "Failed to connect the server!");
   // A device's address text that is not an address is never contacted.
@@ -250,7 +250,7 @@ TEST_F(WifiDevice, ARefusedLoginIsAskedFor) {
 TEST(WifiJoinedReply, BodyThatCameWithTheStatusIsUsed) {
   // A device whose status and body arrive in one piece.
   const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const sockaddr_in a = test::Loopback();
+  const sockaddr_in a = testkit::Loopback();
   ASSERT_EQ(bind(server, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
   ASSERT_EQ(listen(server, 1), 0);
   std::thread device([server] {
@@ -266,7 +266,7 @@ TEST(WifiJoinedReply, BodyThatCameWithTheStatusIsUsed) {
   });
   WifiSetup wifi("YWRtaW46MTIzNDU=", web::Timeouts{2000, 1000, 2000});
   RecordingPrompter prompter;
-  EXPECT_TRUE(wifi.Get(WifiTarget{"127.0.0.1", std::to_string(test::BoundPort(server))}, prompter));
+  EXPECT_TRUE(wifi.Get(WifiTarget{"127.0.0.1", std::to_string(testkit::BoundPort(server))}, prompter));
   device.join();
   close(server);
   EXPECT_EQ(wifi.Form().ssid, "Joined");

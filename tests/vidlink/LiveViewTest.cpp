@@ -65,6 +65,19 @@ bool WaitForPicture(VideoWidget& widget, int timeoutMs) {
   return false;
 }
 
+// Waits until the widget got a picture drawn wholly after this call: the
+// picture being drawn now may predate what the test just saw happen.
+bool WaitForPictureDrawnAfterNow(VideoWidget& widget, int timeoutMs) {
+  const uint64_t now = widget.Binding()->PresentedCount();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < end) {
+    QCoreApplication::processEvents();
+    if (widget.Binding()->PresentedCount() >= now + 2) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 class LiveView : public WithQtApp<QApplication> {};
 
 }  // namespace
@@ -117,7 +130,10 @@ TEST_F(LiveView, PlaysTheSimulatorsLiveStreamWithTheMotionOutline) {
   for (int16_t transport : {OVNET_TRANSPORT_RTSP_TCP, OVNET_TRANSPORT_RTSP_UDP}) {
     SCOPED_TRACE(testing::Message() << "transport " << transport);
     devsim::DevSimOptions options;
+    // Motion in region 0 from 1.5 s on, reported again every half second, so
+    // that its outline stays however late a loaded machine draws.
     options.events = {{1500, devsim::MotionEvent(1, {{0, 352, 288, 704, 576}})}};
+    for (int i = 0; i < 120; ++i) options.events.push_back({500, options.events[0].bytes});
     devsim::DevSim sim(options);
     sim.SetStreamerFactory(devsim::MediaStreamerFactory(sim));
     ASSERT_TRUE(sim.Start());
@@ -141,8 +157,7 @@ TEST_F(LiveView, PlaysTheSimulatorsLiveStreamWithTheMotionOutline) {
     // The device reports motion in region 0: the next pictures carry its
     // outline (and "Rec" beside it once records are written).
     ASSERT_TRUE(log.WaitForClass(OVNET_EVT_MOTION, 1, 20000));
-    widget.grab();  // takes the picture drawn before the report, if any
-    ASSERT_TRUE(WaitForPicture(widget, 20000));
+    ASSERT_TRUE(WaitForPictureDrawnAfterNow(widget, 20000));
     const QImage motion =
         Shot(widget, transport == 1 ? "live_view_devsim_tcp_motion.png" : "live_view_devsim_udp_motion.png");
     EXPECT_TRUE(IsRed(motion.pixel(176, 144)));
@@ -156,8 +171,7 @@ TEST_F(LiveView, PlaysTheSimulatorsLiveStreamWithTheMotionOutline) {
     const std::string path = records.file("live.h264");
     ASSERT_EQ(OVNET_ClientStartRecord(h, path.c_str(), 60), 1);
     ASSERT_TRUE(log.WaitForClass(OVNET_EVT_RECORD, 1, 20000));
-    widget.grab();
-    ASSERT_TRUE(WaitForPicture(widget, 20000));
+    ASSERT_TRUE(WaitForPictureDrawnAfterNow(widget, 20000));
     const QImage recording =
         Shot(widget, transport == 1 ? "live_view_devsim_tcp_rec.png" : "live_view_devsim_udp_rec.png");
     EXPECT_GT(RedInRecCorner(recording), 10);

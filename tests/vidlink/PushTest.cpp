@@ -17,7 +17,7 @@ using vimra::devsim::Pusher;
 
 namespace {
 
-const std::string kStartCode("\0\0\0\1", 4);
+const std::string kPushStartCode("\0\0\0\1", 4);
 
 PushDatagram Video(uint32_t sequence, const std::string& payload, uint8_t position = 0, uint32_t streamId = 1) {
   PushDatagram d;
@@ -34,7 +34,7 @@ PushDatagram Key(uint32_t sequence, const std::string& payload, uint32_t streamI
   return d;
 }
 
-std::string Frame(const std::string& payload) { return kStartCode + payload; }
+std::string Frame(const std::string& payload) { return kPushStartCode + payload; }
 
 // A push client on a port of its own, its conduits tapped.
 struct PushClient {

@@ -32,8 +32,6 @@ constexpr int kHeight = 780;
 constexpr uint32_t kTabIp = 139;
 constexpr uint32_t kTabWifi = 140;
 
-std::string Lang(uint32_t id) { return lang::GetLangString(id); }
-
 bool IsPortText(const std::string& text) {
   if (text.empty() || text.size() > 5 || !std::all_of(text.begin(), text.end(), ::isdigit)) return false;
   const int port = std::stoi(text);
@@ -121,8 +119,8 @@ void COV_ScanfDlg::BuildControls() {
 
   tabs_ = WithId(new QTabBar(this), kTabs);
   tabs_->setExpanding(true);
-  tabs_->addTab(QString::fromStdString(Lang(kTabIp)));
-  tabs_->addTab(QString::fromStdString(Lang(kTabWifi)));
+  tabs_->addTab(QString::fromStdString(lang::GetLangString(kTabIp)));
+  tabs_->addTab(QString::fromStdString(lang::GetLangString(kTabWifi)));
 
   ipPage_ = new CIPConifg;
   wifiPage_ = new CWifiConfig(wifi_, prompter_, [this] { return SelectedTarget(); });
@@ -216,18 +214,18 @@ void COV_ScanfDlg::OnModifyIp() {
   IpFields fields = ipPage_->ReadFields();
   const SetIpCheck check = CheckSetIp(&fields);
   if (check == SetIpCheck::kInvalidAddress) {
-    prompter_.Message(Lang(kTextInvalidAddress));
+    prompter_.Message(lang::GetLangString(kTextInvalidAddress));
     return;
   }
   ipPage_->ShowFields(fields);  // a gateway made from the new address shows
-  if (check == SetIpCheck::kAskSegment && !prompter_.Confirm(Lang(kTextOtherSegment))) return;
+  if (check == SetIpCheck::kAskSegment && !prompter_.Confirm(lang::GetLangString(kTextOtherSegment))) return;
   engine_.SendSetIp(OrderFromFields(fields));
 }
 
 void COV_ScanfDlg::OnPing() {
   const IpFields fields = ipPage_->ReadFields();
   const bool answered = PingAddress(IpToString(fields.newAddress), options_.pingTimeoutMs) == 1;
-  prompter_.Message(Lang(answered ? kTextAddressInUse : kTextAddressFree));
+  prompter_.Message(lang::GetLangString(answered ? kTextAddressInUse : kTextAddressFree));
 }
 
 void COV_ScanfDlg::OpenRowPage(const DeviceRow& row) {

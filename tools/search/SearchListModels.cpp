@@ -4,14 +4,11 @@
 #include <QPixmap>
 
 #include "LangPack.h"
+#include "LangTranslate.h"
 
 namespace vimra::search {
 
-namespace {
-
-QString Lang(uint32_t id) { return QString::fromStdString(lang::GetLangString(id)); }
-
-}  // namespace
+namespace {}  // namespace
 
 DeviceListModel::DeviceListModel(const DeviceList& list, QObject* parent) : QAbstractTableModel(parent), list_(list) {}
 
@@ -41,14 +38,14 @@ QVariant DeviceListModel::data(const QModelIndex& index, int role) const {
 QVariant DeviceListModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
   switch (section) {
-    case kColNumber: return Lang(129);
-    case kColModel: return Lang(130);
-    case kColVersion: return Lang(145);
-    case kColName: return Lang(131);
+    case kColNumber: return lang::LangText(129);
+    case kColModel: return lang::LangText(130);
+    case kColVersion: return lang::LangText(145);
+    case kColName: return lang::LangText(131);
     case kColAddress: return QStringLiteral("IP");
-    case kColHttpPort: return Lang(132);
-    case kColRtspPort: return Lang(133);
-    case kColMac: return Lang(134);
+    case kColHttpPort: return lang::LangText(132);
+    case kColRtspPort: return lang::LangText(133);
+    case kColMac: return lang::LangText(134);
     default: return {};
   }
 }
@@ -81,7 +78,7 @@ QVariant SsidListModel::data(const QModelIndex& index, int role) const {
 QVariant SsidListModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
   static const uint32_t kTitles[] = {129, 142, 143, 144};
-  return section >= 0 && section < 4 ? Lang(kTitles[section]) : QVariant();
+  return section >= 0 && section < 4 ? lang::LangText(kTitles[section]) : QVariant();
 }
 
 QIcon SearchIcon() {

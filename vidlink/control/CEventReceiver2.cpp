@@ -28,12 +28,12 @@
 namespace vimra::vidlink {
 
 namespace {
-constexpr char kModule[] = "vidlink/events";
+constexpr char kEventsModule[] = "vidlink/events";
 constexpr int kConnectTimeoutMs = 1000;
 constexpr int kRegisterTimeoutMs = 10000;
 constexpr int kReceiveTimeoutMs = 1000;
-constexpr size_t kReplySize = 1024;
-constexpr int kRegions = 16;
+constexpr size_t kEventReplySize = 1024;
+constexpr int kEventRegions = 16;
 constexpr char kKeepAlive[] = "CMD:ALIVE MCTP/1.0 CS\nEND\n";
 constexpr std::string_view kEnd = "END\n";
 }  // namespace
@@ -69,7 +69,7 @@ int CEventReceiver2::Register() {
       std::snprintf(request, sizeof request, "CMD:ALIVE MCTP/1.0 CS\n@%s@%d\nEND\n", sessionId_, ctx_->Channel());
   ok = ok && n > 0 && n < static_cast<int>(sizeof request) && socket_.SendAll(request, static_cast<size_t>(n));
 
-  char reply[kReplySize];
+  char reply[kEventReplySize];
   const ssize_t got = ok ? socket_.ReceiveMessage(reply, sizeof reply) : -1;
   ok = got > 0;
   if (ok) {
@@ -89,7 +89,7 @@ int CEventReceiver2::Register() {
          LineReaderNext(&reader, line_, sizeof line_) && ScanAtNumbers(line_, v, 3) == 3 && v[2] != 0;
   }
   if (!ok || !socket_.SetReceiveTimeout(kReceiveTimeoutMs)) {
-    VTRACE_INFO(kModule, "%s:%u: event registration refused; playing without events", ctx_->host, ctx_->port);
+    VTRACE_INFO(kEventsModule, "%s:%u: event registration refused; playing without events", ctx_->host, ctx_->port);
     socket_.Close();
     fill_ = 0;
     return 0;
@@ -123,7 +123,7 @@ void* CEventReceiver2::Thread() {
   for (;;) {
     if (!keepAliveSent || TickSince(lastKeepAlive) >= keepAliveMs_) {
       if (!socket_.SendAll(kKeepAlive, sizeof kKeepAlive - 1)) {
-        VTRACE_INFO(kModule, "%s:%u: keep-alive not sent; events end", ctx_->host, ctx_->port);
+        VTRACE_INFO(kEventsModule, "%s:%u: keep-alive not sent; events end", ctx_->host, ctx_->port);
         break;
       }
       lastKeepAlive = TickMs();
@@ -141,7 +141,7 @@ void* CEventReceiver2::Thread() {
       // HandleMessages always leaves room for at least one byte.
       if (errno != EAGAIN && errno != EWOULDBLOCK) break;
     } else if (n == 0) {
-      VTRACE_INFO(kModule, "%s:%u: the device closed the event channel", ctx_->host, ctx_->port);
+      VTRACE_INFO(kEventsModule, "%s:%u: the device closed the event channel", ctx_->host, ctx_->port);
       break;
     } else {
       fill_ += static_cast<size_t>(n);
@@ -177,7 +177,7 @@ void CEventReceiver2::HandleMessages() {
     // (the last "CMD" at its start) is given up entirely.
     const size_t last = std::string_view(receive_, fill_).rfind("CMD");
     const size_t drop = last == std::string_view::npos || last == 0 ? fill_ : last;
-    VTRACE_WARN(kModule, "%s:%u: event buffer full; %zu bytes dropped", ctx_->host, ctx_->port, drop);
+    VTRACE_WARN(kEventsModule, "%s:%u: event buffer full; %zu bytes dropped", ctx_->host, ctx_->port, drop);
     fill_ -= drop;
     std::memmove(receive_, receive_ + drop, fill_);
     receive_[fill_] = '\0';
@@ -196,13 +196,13 @@ void CEventReceiver2::HandleMotion(const char* message) {
   LineReader reader;
   LineReaderInit(&reader, message);
   const int lines = LineReaderCount(&reader);
-  if (lines < 3 || lines > kRegions + 2) return;
+  if (lines < 3 || lines > kEventRegions + 2) return;
   LineReaderNext(&reader, line_, sizeof line_);
   uint32_t mask = 0;
   for (int i = 0; i < lines - 2; ++i) {
     if (!LineReaderNext(&reader, line_, sizeof line_)) break;
     int32_t v[8];
-    if (ScanAtNumbers(line_, v, 8) != 8 || v[1] != 1 || v[2] < 0 || v[2] >= kRegions) continue;
+    if (ScanAtNumbers(line_, v, 8) != 8 || v[1] != 1 || v[2] < 0 || v[2] >= kEventRegions) continue;
     const int region = v[2];
     mask |= 1u << region;
     ctx_->motionTicks[region] = TickMs();
@@ -217,7 +217,7 @@ void CEventReceiver2::HandleAlarm(const char* message) {
   LineReaderInit(&reader, message);
   if (LineReaderCount(&reader) != 3) {
     // One malformed message does not end the device's events.
-    VTRACE_WARN(kModule, "%s:%u: alarm message of the wrong form skipped", ctx_->host, ctx_->port);
+    VTRACE_WARN(kEventsModule, "%s:%u: alarm message of the wrong form skipped", ctx_->host, ctx_->port);
     return;
   }
   int32_t v[2];

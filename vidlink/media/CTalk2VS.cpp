@@ -18,7 +18,7 @@
 namespace vimra::vidlink {
 
 namespace {
-constexpr char kModule[] = "vidlink/talk";
+constexpr char kTalkModule[] = "vidlink/talk";
 constexpr int kConnectMs = 3000;
 constexpr int kSendMs = 10000;
 constexpr int kReceiveMs = 10000;
@@ -138,7 +138,7 @@ void* CTalk2VS::Thread() {
     }
 
     if (WaitForAny({&stopEvent_, &sendEnded_, &receiveEnded_}, kWaitInfinite) == 0) break;
-    VTRACE_INFO(kModule, "talk connection to %s:%u ended; connecting again", ctx_->host, ctx_->port);
+    VTRACE_INFO(kTalkModule, "talk connection to %s:%u ended; connecting again", ctx_->host, ctx_->port);
   }
   EndConnection();
   return nullptr;

@@ -17,7 +17,7 @@
 namespace vimra::vidlink {
 
 namespace {
-constexpr char kModule[] = "vidlink/talk";
+constexpr char kTalkThreadModule[] = "vidlink/talk";
 constexpr int kSamplesPerBlock = static_cast<int>(WaveRecorder::kBlockBytes / 2);  // 20 ms
 // Two bits a sample is the densest coding: the most samples a frame holds.
 constexpr int kMaxFrameSamples = kTalkReceiveData * 4;
@@ -40,7 +40,7 @@ void* CSendThread::Thread() {
     if (HI_VOICE_EncodeFrame(&encoder, pcm, kSamplesPerBlock, frame, sizeof frame, &frameBytes) != kVoiceOk) continue;
     const int size = PutTalkPacket(packet, frame, TickMs());
     if (!socket_->SendAll(packet, static_cast<size_t>(size))) {
-      VTRACE_INFO(kModule, "talk packet not sent; the connection ends");
+      VTRACE_INFO(kTalkThreadModule, "talk packet not sent; the connection ends");
       ended_->Set();
       return nullptr;
     }
@@ -58,7 +58,7 @@ void* CRecvThread::Thread() {
       const int words = VoiceFrameWords(frame_);
       // Such a header cannot start a frame: the stream has lost its way.
       if (words <= 0 || 2 * words > kTalkReceiveData) {
-        VTRACE_WARN(kModule, "voice frame of %d words refused; the connection ends", words);
+        VTRACE_WARN(kTalkThreadModule, "voice frame of %d words refused; the connection ends", words);
         break;
       }
       const ssize_t want = 2 * words;

@@ -20,8 +20,8 @@
 namespace vimra::vidlink {
 
 namespace {
-constexpr int32_t kJpegFrameBuffer = 4 * 1024 * 1024;
-constexpr int32_t kFrameBuffer = 1024 * 1024;
+constexpr int32_t kFileJpegFrameBuffer = 4 * 1024 * 1024;
+constexpr int32_t kFileFrameBuffer = 1024 * 1024;
 // Voice frames are short; a longer audio payload is not one of ours and is
 // skipped, as are decoded frames longer than a replay audio conduit holds.
 constexpr int32_t kAudioPayloadMax = 1024;
@@ -49,7 +49,7 @@ CAVSource_File::~CAVSource_File() = default;
 int CAVSource_File::Start() {
   if (!input_.Open(ctx_->replayFilePath)) return 0;
   if (ReadRecordFileInfo(input_, &info_) != RecordOpenResult::kOk) return 0;
-  frameCapacity_ = info_.variant == RecordVariant::kJpeg ? kJpegFrameBuffer : kFrameBuffer;
+  frameCapacity_ = info_.variant == RecordVariant::kJpeg ? kFileJpegFrameBuffer : kFileFrameBuffer;
   frame_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(frameCapacity_)]);
   if (!frame_) return 0;
 

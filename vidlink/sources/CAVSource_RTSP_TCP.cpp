@@ -28,7 +28,7 @@ namespace vimra::vidlink {
 namespace {
 constexpr size_t kFrameBufferSize = 4 * 1024 * 1024;
 constexpr int32_t kTextPiece = 1024;
-constexpr int32_t kRtpHeaderSize = 12;
+constexpr int32_t kTcpRtpHeaderSize = 12;
 constexpr int32_t kMinH264Unit = 14;
 // Old sound above this much held in the audio conduit is dropped.
 constexpr int32_t kAudioFlushAbove = 3072;
@@ -134,10 +134,10 @@ void CAVSource_RTSP_TCP::DispatchUnit(uint8_t channel, uint8_t* data, int32_t le
     session_->NoteReply(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
     return;
   }
-  if (length < kRtpHeaderSize) return;
+  if (length < kTcpRtpHeaderSize) return;
   if (channel == session_->VideoTrack().rtpChannel) {
     videoStats_.Received(data);
-    bitRate_.Add(length - kRtpHeaderSize, ctx_->bitRate);
+    bitRate_.Add(length - kTcpRtpHeaderSize, ctx_->bitRate);
     if (ctx_->videoPayloadType == 96 && length < kMinH264Unit) return;
     video_.Process(data, length, ctx_->videoPayloadType);
   } else if (channel == session_->AudioTrack().rtpChannel) {

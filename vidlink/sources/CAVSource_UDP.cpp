@@ -24,7 +24,7 @@
 namespace vimra::vidlink {
 
 namespace {
-constexpr char kModule[] = "vidlink/push";
+constexpr char kPushModule[] = "vidlink/push";
 constexpr int32_t kSlots = 256;
 constexpr int32_t kSlotSize = 3072;
 // Datagrams waiting behind a gap before the stream is given up until the
@@ -33,7 +33,7 @@ constexpr size_t kGiveUpWaiting = kSlots / 2;
 constexpr int kReceiveTimeoutMs = 5000;
 constexpr int kReceiveBuffer = 262144;
 constexpr int kPollMs = 1000;
-constexpr int32_t kAudioFlushAbove = 3072;
+constexpr int32_t kPushAudioFlushAbove = 3072;
 constexpr uint8_t kKeyFrame = 7;
 constexpr uint8_t kStartCode[4] = {0, 0, 0, 1};
 }  // namespace
@@ -43,7 +43,7 @@ CAVSource_UDP::CAVSource_UDP(ClientContext* ctx)
       socket_(kInvalidSocket),
       store_(kSlots, kSlotSize),
       record_(this, ctx),
-      audio_(ctx, audioConduit_, this, kAudioFlushAbove) {}
+      audio_(ctx, audioConduit_, this, kPushAudioFlushAbove) {}
 
 CAVSource_UDP::~CAVSource_UDP() { Cleanup(); }
 
@@ -53,7 +53,7 @@ int CAVSource_UDP::Start() {
   // A port that cannot be had does not fail the start: the source runs and
   // reports its end (Run).
   if (const int result = OpenSocket(); result != 0)
-    VTRACE_WARN(kModule, "InitalUDPSocket error (%d) on port %u", result, ctx_->port);
+    VTRACE_WARN(kPushModule, "InitalUDPSocket error (%d) on port %u", result, ctx_->port);
   return 1;
 }
 
@@ -118,26 +118,26 @@ void CAVSource_UDP::Run() {
     const int n = ReceiveDatagram(fd, datagram, sizeof datagram, &from, &fromLen);
     if (StopRequested()) break;
     if (n < 0) {
-      VTRACE_INFO(kModule, "recvfrom <=0");
+      VTRACE_INFO(kPushModule, "recvfrom <=0");
       CloseSocket();
       if (OpenSocket() != 0) break;
       last_ = 0;
       continue;
     }
     if (n > static_cast<int>(sizeof datagram)) {
-      VTRACE_DEBUG(kModule, "datagram of %d bytes dropped", n);
+      VTRACE_DEBUG(kPushModule, "datagram of %d bytes dropped", n);
       continue;
     }
     if (!SameHost(from, host_)) {
-      VTRACE_DEBUG(kModule, "recvfrom other source");
+      VTRACE_DEBUG(kPushModule, "recvfrom other source");
       continue;
     }
     if (n <= kHeaderSize) {
-      VTRACE_DEBUG(kModule, "udp ret length too small");
+      VTRACE_DEBUG(kPushModule, "udp ret length too small");
       continue;
     }
     if (GetBe32(datagram + 24) != static_cast<uint32_t>(n - kHeaderSize)) {
-      VTRACE_DEBUG(kModule, "udp data length err");
+      VTRACE_DEBUG(kPushModule, "udp data length err");
       continue;
     }
     Accept(datagram, n);
@@ -177,7 +177,7 @@ bool CAVSource_UDP::Restart(const uint8_t* datagram) {
   const uint32_t width = GetBe32(datagram + 28);
   const uint32_t height = GetBe32(datagram + 32);
   if (!PictureSizeAllowed(width, height)) {
-    VTRACE_WARN(kModule, "%s: key frame with picture size %ux%u dropped", ctx_->host, width, height);
+    VTRACE_WARN(kPushModule, "%s: key frame with picture size %ux%u dropped", ctx_->host, width, height);
     return false;
   }
   ctx_->width = static_cast<int32_t>(width);
@@ -192,7 +192,7 @@ bool CAVSource_UDP::Restart(const uint8_t* datagram) {
   if (displayRunning_) StopDisplay();
   displayRunning_ = false;
   if (!display_->InitDecoder()) {
-    VTRACE_WARN(kModule, "error!!!!!!!!!! create display failed");
+    VTRACE_WARN(kPushModule, "error!!!!!!!!!! create display failed");
     return false;
   }
   if (display_->StartThread() != 0) {
@@ -202,7 +202,7 @@ bool CAVSource_UDP::Restart(const uint8_t* datagram) {
   displayRunning_ = true;
   if (audio_.ResetDecoder() != 0) {
     const bool g711 = datagram[22] == kAudioG711A || datagram[22] == kAudioG711U;
-    VTRACE_WARN(kModule, g711 ? "audio dec reset g711 error!!" : "audio dec reset g726 error!!");
+    VTRACE_WARN(kPushModule, g711 ? "audio dec reset g711 error!!" : "audio dec reset g726 error!!");
   }
   store_.Clear();
   streamId_ = GetBe32(datagram + 4);
@@ -236,7 +236,7 @@ void CAVSource_UDP::Process(uint8_t* datagram, int32_t length) {
       audio_.Deliver(frame, payloadLength + kVoiceFrameHeaderSize, TickMs());
       break;
     }
-    default: VTRACE_DEBUG(kModule, "other data type????"); break;
+    default: VTRACE_DEBUG(kPushModule, "other data type????"); break;
   }
 }
 

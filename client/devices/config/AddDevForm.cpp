@@ -30,7 +30,7 @@ void AddDevForm::SelectType(int entry) {
     values_.type = kTypeDvs;
     fields.channelListEnabled = true;
     fields.channelEntries.clear();
-    char text[8];
+    char text[12];
     for (int n = 1; n <= 4; ++n) {
       std::snprintf(text, sizeof text, "%2d", n);
       fields.channelEntries.push_back(text);

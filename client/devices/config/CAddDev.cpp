@@ -21,8 +21,6 @@ namespace {
 
 constexpr int kTemplateId = 155;
 
-QLabel* Label(QWidget* parent, const char* text) { return new QLabel(QString::fromUtf8(text), parent); }
-
 void Fill(QComboBox* list, const std::vector<std::string>& entries) {
   list->clear();
   for (const std::string& e : entries) list->addItem(Qs(e));
@@ -37,7 +35,7 @@ CAddDev::CAddDev(uint32_t deviceIdCounter, NameFree nameFree, QWidget* parent)
   name_ = MakeEdit(this, 1078, static_cast<int>(kDeviceNameChars));
   type_ = MakeList(this, 1071, {{"DVS", 0}, {"IPCAMERA", 1}});
   channels_ = MakeList(this, 1076, {});
-  transferLabel_ = Label(this, "Transfer Type");
+  transferLabel_ = TextLabel(this, "Transfer Type");
   lang::SetCtrlId(transferLabel_, 1218);
   transfer_ = MakeList(this, 1075, {{"UDP", 0}, {"TCP", 1}});
   user_ = MakeEdit(this, 1087, static_cast<int>(kUserChars));
@@ -51,7 +49,7 @@ CAddDev::CAddDev(uint32_t deviceIdCounter, NameFree nameFree, QWidget* parent)
   auto* grid = new QGridLayout;
   int row = 0;
   auto addRow = [&](const char* label, QWidget* field) {
-    grid->addWidget(Label(this, label), row, 0);
+    grid->addWidget(TextLabel(this, label), row, 0);
     grid->addWidget(field, row++, 1);
   };
   addRow("Device Name", name_);

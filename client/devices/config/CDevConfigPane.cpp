@@ -19,7 +19,7 @@ namespace vimra {
 
 namespace {
 
-constexpr int kTemplateId = 159;
+constexpr int kPaneTemplateId = 159;
 constexpr int kIdRole = Qt::UserRole;
 constexpr int kImageServerRoot = 0;
 constexpr int kImageCameraRoot = 3;
@@ -57,7 +57,7 @@ CDevConfigPane::CDevConfigPane(DevConfigContext context, uint32_t preselectId, Q
   connect(delete_, &QPushButton::clicked, this, &CDevConfigPane::OnDelete);
   connect(deleteAll_, &QPushButton::clicked, this, &CDevConfigPane::OnDeleteAll);
   connect(batch_, &QPushButton::clicked, this, &CDevConfigPane::OnBatchConfig);
-  lang::TranslateDialog(this, kTemplateId);
+  lang::TranslateDialog(this, kPaneTemplateId);
 
   PageHost host;
   DeviceStore* store = context_.store;

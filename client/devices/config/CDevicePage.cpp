@@ -28,10 +28,8 @@ ChoiceList CurrentTriggers(ScheduleStore& schedules) {
   return TriggerChoices(schedules.Triggers());
 }
 
-QLabel* Label(QWidget* parent, const char* text) { return new QLabel(QString::fromUtf8(text), parent); }
-
 QLabel* Title(QWidget* parent, int ctrlId, const char* text) {
-  QLabel* title = Label(parent, text);
+  QLabel* title = TextLabel(parent, text);
   lang::SetCtrlId(title, ctrlId);
   QFont f = title->font();
   f.setBold(true);
@@ -40,7 +38,7 @@ QLabel* Title(QWidget* parent, int ctrlId, const char* text) {
 }
 
 void AddRow(QGridLayout* grid, int& row, QWidget* parent, const char* label, QWidget* field) {
-  grid->addWidget(Label(parent, label), row, 0);
+  grid->addWidget(TextLabel(parent, label), row, 0);
   grid->addWidget(field, row++, 1);
 }
 
@@ -101,7 +99,7 @@ void CDevicePage::BuildIpCamera() {
   row = 0;
   AddRow(streamGrid, row, streams, "Live View", playStream_);
   // The record stream follows the live view's settings; its list stays hidden.
-  QLabel* recLabel = Label(streams, "Recording");
+  QLabel* recLabel = TextLabel(streams, "Recording");
   streamGrid->addWidget(recLabel, row, 0);
   streamGrid->addWidget(recStream_, row, 1);
   recLabel->hide();

@@ -42,6 +42,8 @@ QString Qs(const std::string& text) { return QString::fromStdString(text); }
 
 std::string Std(const QString& text) { return text.toStdString(); }
 
+QLabel* TextLabel(QWidget* parent, const char* text) { return new QLabel(QString::fromUtf8(text), parent); }
+
 QLineEdit* MakeEdit(QWidget* parent, int ctrlId, int limit) {
   auto* edit = WithId(new QLineEdit(parent), ctrlId);
   edit->setMaxLength(limit);

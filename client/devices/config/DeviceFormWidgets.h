@@ -15,6 +15,7 @@ class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QGridLayout;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QRadioButton;
@@ -28,6 +29,8 @@ QString Qs(const std::string& text);
 std::string Std(const QString& text);
 
 // An edit of a control id that takes at most `limit` characters.
+// A label showing `text` (UTF-8).
+QLabel* TextLabel(QWidget* parent, const char* text);
 QLineEdit* MakeEdit(QWidget* parent, int ctrlId, int limit);
 // An edit that takes digits only (port and number fields).
 QLineEdit* MakeDigitsEdit(QWidget* parent, int ctrlId);

@@ -14,6 +14,7 @@
 #include "Clock.h"
 #include "DeviceText.h"
 #include "LangPack.h"
+#include "LangTranslate.h"
 #include "PopupMenu.h"
 #include "Skin.h"
 
@@ -22,15 +23,13 @@ namespace vimra {
 namespace {
 
 constexpr int kDataRole = Qt::UserRole;
-constexpr int kImageRole = Qt::UserRole + 1;
+constexpr int kGroupImageRole = Qt::UserRole + 1;
 constexpr int kGroupMenuId = 136;
 constexpr int kGroupImageSkinItems[3] = {65, 59, 66};
 constexpr int kImageGroup = 0;
 constexpr int kImageMember = 1;
 // The drop highlight while a member is dragged.
 const QColor kDropColour(0, 0, 255, 60);
-
-QString Lang(uint32_t id) { return QString::fromStdString(lang::GetLangString(id)); }
 
 }  // namespace
 
@@ -88,11 +87,11 @@ GroupSpot CGroupTree::SpotOf(const QTreeWidgetItem* item) const {
   }
 }
 
-int CGroupTree::ImageOf(const QTreeWidgetItem* item) { return item ? item->data(0, kImageRole).toInt() : -1; }
+int CGroupTree::ImageOf(const QTreeWidgetItem* item) { return item ? item->data(0, kGroupImageRole).toInt() : -1; }
 
 void CGroupTree::SetItemImage(QTreeWidgetItem* item, int image) {
   if (!item || image < 0 || image >= static_cast<int>(images_.size())) return;
-  item->setData(0, kImageRole, image);
+  item->setData(0, kGroupImageRole, image);
   item->setIcon(0, images_[static_cast<size_t>(image)]);
 }
 
@@ -103,7 +102,7 @@ QString CGroupTree::GroupText(int group) const {
 
 void CGroupTree::FillGroupTree() {
   const int screens = std::clamp(host_.ScreenCount(), 0, kGroupCount / kGroupsPerScreen);
-  const QString screenText = Lang(153);
+  const QString screenText = lang::LangText(153);
   for (int s = 0; s < screens; ++s) {
     auto* screen =
         new QTreeWidgetItem(this, QStringList(screens > 1 ? QString("%1-%2").arg(screenText).arg(s + 1) : screenText));

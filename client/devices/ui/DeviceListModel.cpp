@@ -6,6 +6,7 @@
 #include "DeviceStore.h"
 #include "DeviceWindowRules.h"
 #include "LangPack.h"
+#include "LangTranslate.h"
 
 namespace vimra {
 
@@ -13,9 +14,8 @@ namespace {
 
 constexpr uint32_t kHeadingTexts[kDeviceListColumns] = {0, 301, 294, 300, 150, 297, 296};
 
-QString Lang(uint32_t id) { return QString::fromStdString(lang::GetLangString(id)); }
-QString ConnectionText(const CIDevice* d) { return Lang(d->GetTransType() == 0 ? 298 : 299); }
-QString ManualOrAutomatic(const CIDevice* d) { return Lang(d->IsScheduleRecord() ? 305 : 304); }
+QString ConnectionText(const CIDevice* d) { return lang::LangText(d->GetTransType() == 0 ? 298 : 299); }
+QString ManualOrAutomatic(const CIDevice* d) { return lang::LangText(d->IsScheduleRecord() ? 305 : 304); }
 
 bool IsServerOrChannel(const CIDevice* d) { return d && (d->GetType() == kTypeDvs || d->GetType() == kTypeChannel); }
 
@@ -34,8 +34,8 @@ DeviceListModel::Row DeviceListModel::RowFor(const CIDevice* d) const {
   Row row;
   row.id = d->GetID();
   const int32_t type = d->GetType();
-  if (type == kTypeDvs) row.cells[1] = Lang(151);
-  if (type == kTypeIpCamera) row.cells[1] = Lang(239);
+  if (type == kTypeDvs) row.cells[1] = lang::LangText(151);
+  if (type == kTypeIpCamera) row.cells[1] = lang::LangText(239);
   row.cells[2] = QString::fromStdString(d->GetName());
   if (type != kTypeChannel) {
     row.cells[3] = QString::fromStdString(d->GetHost());
@@ -97,10 +97,10 @@ void DeviceListModel::RemoveDevice(CIDevice* device) {
 QString DeviceListModel::RecordingText(CIDevice* device, int stateValue) const {
   switch (stateValue) {
     case 0: return ManualOrAutomatic(device);
-    case 1: return Lang(258);
+    case 1: return lang::LangText(258);
     case 3: return QString();
-    case 4: return Lang(259);
-    case 6: return Lang(264);
+    case 4: return lang::LangText(259);
+    case 6: return lang::LangText(264);
     default: return Text(RowOf(device->GetID()), 6);
   }
 }
@@ -142,11 +142,11 @@ void DeviceListModel::RefreshTexts() {
     if (d->IsRecording()) {
       const int32_t mode = d->GetRecStreamMode();
       switch (d->GetState(mode)) {
-        case kStatePlaying: cells[6] = Lang(mode == 0 ? 282 : 283) + " (" + ManualOrAutomatic(d) + ")"; break;
-        case kStateConnecting: cells[6] = Lang(258); break;
+        case kStatePlaying: cells[6] = lang::LangText(mode == 0 ? 282 : 283) + " (" + ManualOrAutomatic(d) + ")"; break;
+        case kStateConnecting: cells[6] = lang::LangText(258); break;
         case kStateLost:
-        case kStateGaveUp: cells[6] = Lang(259); break;
-        case kStateRefused: cells[6] = Lang(264); break;
+        case kStateGaveUp: cells[6] = lang::LangText(259); break;
+        case kStateRefused: cells[6] = lang::LangText(264); break;
         default: cells[6].clear(); break;
       }
     }
@@ -232,7 +232,7 @@ QVariant DeviceListModel::headerData(int section, Qt::Orientation orientation, i
   if (orientation != Qt::Horizontal || section < 0 || section >= kDeviceListColumns) return {};
   if (role == Qt::TextAlignmentRole) return int(Qt::AlignLeft | Qt::AlignVCenter);
   if (role != Qt::DisplayRole || kHeadingTexts[section] == 0) return {};
-  return Lang(kHeadingTexts[section]);
+  return lang::LangText(kHeadingTexts[section]);
 }
 
 }  // namespace vimra

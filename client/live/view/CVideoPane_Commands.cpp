@@ -19,7 +19,7 @@ namespace vimra {
 
 namespace {
 
-constexpr int kTalkButton = 4;
+constexpr int kBarTalkButton = 4;
 
 }  // namespace
 
@@ -117,7 +117,7 @@ int CVideoPane::PaneTalkOn(CIDevice* device) {
   if (!device) return 0;
   if (talkDevice_) PaneTalkOff(talkDevice_);
   if (!device->OpenTalk(1)) return 0;
-  if (CVideoPlayer* p = FindPlayerOfDevice(device)) p->Bar()->Button(kTalkButton).SetState(true);
+  if (CVideoPlayer* p = FindPlayerOfDevice(device)) p->Bar()->Button(kBarTalkButton).SetState(true);
   talkDevice_ = device;
   return 1;
 }
@@ -125,7 +125,7 @@ int CVideoPane::PaneTalkOn(CIDevice* device) {
 int CVideoPane::PaneTalkOff(CIDevice* device) {
   if (!device || device != talkDevice_) return 0;
   if (!device->OpenTalk(0)) return 0;
-  if (CVideoPlayer* p = FindPlayerOfDevice(device)) p->Bar()->Button(kTalkButton).SetState(false);
+  if (CVideoPlayer* p = FindPlayerOfDevice(device)) p->Bar()->Button(kBarTalkButton).SetState(false);
   talkDevice_ = nullptr;
   return 1;
 }

@@ -24,8 +24,6 @@ namespace vimra {
 
 namespace {
 
-QString Lang(uint32_t id) { return QString::fromStdString(lang::GetLangString(id)); }
-
 intptr_t PointParam(QPoint p) {
   return static_cast<intptr_t>((static_cast<uint32_t>(p.y() & 0xFFFF) << 16) | static_cast<uint32_t>(p.x() & 0xFFFF));
 }
@@ -88,7 +86,7 @@ void CMyStatic::paintEvent(QPaintEvent*) {
   if (!text) return;
   p.setPen(Qt::black);
   p.drawText(QRect(width() / 2 - 40, height() / 2, std::max(width(), 200), height()), Qt::AlignLeft | Qt::AlignTop,
-             Lang(text));
+             lang::LangText(text));
 }
 
 // ---------------------------------------------------------------------------
@@ -138,7 +136,9 @@ void CPlayerBar::SetText(const QString& text) {
   update();
 }
 
-QString CPlayerBar::TooltipOf(int i) const { return Lang(buttons_[i].state ? kButtons[i].tipOn : kButtons[i].tipOff); }
+QString CPlayerBar::TooltipOf(int i) const {
+  return lang::LangText(buttons_[i].state ? kButtons[i].tipOn : kButtons[i].tipOff);
+}
 
 void CPlayerBar::SetTooltip(int i) {
   tooltip_ = TooltipOf(i);

@@ -126,6 +126,11 @@ class QtWindowPort : public IWindow {
     return fresh_;
   }
 
+  uint64_t Presented() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return presented_;
+  }
+
   bool ClientSize(int* width, int* height) override {
     std::lock_guard<std::mutex> lock(mu_);
     if (!target_) return false;
@@ -177,6 +182,7 @@ class QtWindowPort : public IWindow {
     if (!target_) return false;
     std::swap(picture_, image);
     fresh_ = true;
+    ++presented_;
     return true;
   }
 
@@ -189,6 +195,7 @@ class QtWindowPort : public IWindow {
   bool visible_ = false;
   QImage picture_;  // the latest picture, shared with the GUI thread once taken
   bool fresh_ = false;
+  uint64_t presented_ = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -212,6 +219,8 @@ void WindowBinding::OnOtherMessages(AnyHandler handler) { other_ = std::move(han
 bool WindowBinding::TakePicture(QImage* picture) { return port_->Take(picture); }
 
 bool WindowBinding::HasNewPicture() const { return port_->HasNew(); }
+
+uint64_t WindowBinding::PresentedCount() const { return port_->Presented(); }
 
 void WindowBinding::UpdateGeometry() {
   const qreal ratio = widget_->devicePixelRatioF();

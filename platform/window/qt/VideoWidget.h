@@ -50,6 +50,10 @@ class WindowBinding : public QObject {
   // taken. The copy is shared, not duplicated.
   bool TakePicture(QImage* picture);
   bool HasNewPicture() const;
+  // How many pictures workers have presented so far. A worker draws the
+  // next picture only after presenting the one before, so the second one
+  // presented after a moment was drawn wholly after it.
+  uint64_t PresentedCount() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -22,13 +22,14 @@
 #include "ScheduleStore.h"
 #include "TestSupport.h"
 #include "UserRight.h"
+#include "FreshDatabases.h"
 
 namespace vimra::test {
 
 class ConfigTest : public WithQtApp<QApplication> {
  protected:
   void SetUp() override {
-    ASSERT_EQ(db::CreateMissingDatabases(), 1);
+    ASSERT_EQ(test::CreateFreshDatabases(), 1);
     ASSERT_EQ(db::OpenSystemDb(), 1);
     theApp.m_strCurUser = "admin";
     SetMessageHandlerForTest([this](MessageKind, const std::string& text) {

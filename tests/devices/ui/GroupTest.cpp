@@ -15,6 +15,7 @@
 #include "DeviceUiFixture.h"
 #include "Schema.h"
 #include "TestSupport.h"
+#include "FreshDatabases.h"
 
 namespace vimra {
 namespace {
@@ -47,7 +48,7 @@ class FakeGroupHost : public IGroupHost {
 class GroupTest : public test::WithQtApp<QApplication> {
  protected:
   void SetUp() override {
-    ASSERT_EQ(db::CreateMissingDatabases(), 1);
+    ASSERT_EQ(test::CreateFreshDatabases(), 1);
     ASSERT_EQ(db::OpenSystemDb(), 1);
   }
   void TearDown() override { db::CloseSystemDb(); }

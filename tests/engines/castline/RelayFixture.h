@@ -159,8 +159,8 @@ class RawClient {
   int cseq_ = 0;
 };
 
-inline std::string RelayQueryText(const std::string& host, int port, int channel, const std::string& user,
-                                  const std::string& password) {
+inline std::string RelayQueryMessage(const std::string& host, int port, int channel, const std::string& user,
+                                     const std::string& password) {
   return "SYSTEM QUERY KEY\nhost:" + host + "\nchannel:" + std::to_string(channel) +
          "\nrtsp port:" + std::to_string(port) + "\nuser:" + user + "\npsw:" + password + "\nEND\n";
 }
@@ -207,7 +207,7 @@ struct RelayRig {
   // The query for device 230 from this machine.
   std::string Query(const std::string& password = "12345") {
     RawClient c(Port());
-    c.Send(RelayQueryText("127.0.0.1", sim.Port(), 1, "admin", password));
+    c.Send(RelayQueryMessage("127.0.0.1", sim.Port(), 1, "admin", password));
     return c.ReadAll();
   }
   // The messages of one number that came to the window.

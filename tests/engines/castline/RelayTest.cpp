@@ -178,7 +178,7 @@ TEST(Relay, OnlyTheDevicesAccountOpensASource) {
   EXPECT_EQ(rig.Query("wrong"), "SYSTEM ERROR\n");
   {
     RawClient c(rig.Port());
-    c.Send(RelayQueryText("127.0.0.1\"", rig.sim.Port(), 1, "admin", "12345"));
+    c.Send(RelayQueryMessage("127.0.0.1\"", rig.sim.Port(), 1, "admin", "12345"));
     EXPECT_EQ(c.ReadAll(), "SYSTEM ERROR\n");
   }
   EXPECT_EQ(rig.MessagesOf(WM_TRANSMIT_SOURCE_OPENED).size(), 0u);
@@ -307,7 +307,7 @@ TEST(Relay, EveryMessageOfAControlConnectionIsCheckedForTheConnectionsSource) {
   ASSERT_EQ(rig.Query(), "SYSTEM OK\nchannel:230\n");
   {
     RawClient query(rig.Port());
-    query.Send(RelayQueryText("127.0.0.1", rig.sim.Port(), 2, "admin", "12345"));
+    query.Send(RelayQueryMessage("127.0.0.1", rig.sim.Port(), 2, "admin", "12345"));
     ASSERT_EQ(query.ReadAll(), "SYSTEM OK\nchannel:240\n");
   }
   RawClient player(rig.Port());
