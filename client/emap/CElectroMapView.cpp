@@ -106,9 +106,7 @@ void CElectroMapView::paintEvent(QPaintEvent*) {
   }
 }
 
-QString CElectroMapView::EmptyHint() const {
-  return currentMap_ ? QString() : QString::fromStdString(Lang(kTextNoMapShown));
-}
+QString CElectroMapView::EmptyHint() const { return currentMap_ ? QString() : lang::LangText(kTextNoMapShown); }
 
 // ---- maps -----------------------------------------------------------------------------
 

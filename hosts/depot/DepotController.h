@@ -20,7 +20,7 @@
 
 namespace vimra::depot {
 
-class DepotController : public IRecClientLoginCallback {
+class DepotController final : public IRecClientLoginCallback {
  public:
   struct Ui {
     std::function<void(const QString& text)> message;  // a message box

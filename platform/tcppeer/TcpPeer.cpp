@@ -62,27 +62,27 @@ std::optional<TcpSocketInfo> LookUp(const sockaddr_in& local, const sockaddr_in&
   close(fd);
   if (n <= 0) return std::nullopt;
 
-  int left = static_cast<int>(n);
-  for (auto* h = reinterpret_cast<const nlmsghdr*>(answer); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
-    // An error (ENOENT: no such socket) or the end: nothing found.
-    if (h->nlmsg_type != SOCK_DIAG_BY_FAMILY) return std::nullopt;
-    if (h->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) return std::nullopt;
-    inet_diag_msg m;
-    std::memcpy(&m, NLMSG_DATA(h), sizeof m);
-    if (m.idiag_family != AF_INET) return std::nullopt;
-    TcpSocketInfo info;
-    info.local.sin_family = AF_INET;
-    info.local.sin_addr.s_addr = m.id.idiag_src[0];
-    info.local.sin_port = m.id.idiag_sport;
-    info.remote.sin_family = AF_INET;
-    info.remote.sin_addr.s_addr = m.id.idiag_dst[0];
-    info.remote.sin_port = m.id.idiag_dport;
-    info.state = m.idiag_state;
-    info.uid = static_cast<uid_t>(m.idiag_uid);
-    info.inode = m.idiag_inode;
-    return info;
-  }
-  return std::nullopt;
+  // The answer is one message: the socket, or an error (ENOENT: no such
+  // socket) or the end, which means nothing found.
+  const auto* h = reinterpret_cast<const nlmsghdr*>(answer);
+  const size_t got = static_cast<size_t>(n);
+  if (got < sizeof(nlmsghdr) || h->nlmsg_len < sizeof(nlmsghdr) || h->nlmsg_len > got) return std::nullopt;
+  if (h->nlmsg_type != SOCK_DIAG_BY_FAMILY) return std::nullopt;
+  if (h->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) return std::nullopt;
+  inet_diag_msg m;
+  std::memcpy(&m, NLMSG_DATA(h), sizeof m);
+  if (m.idiag_family != AF_INET) return std::nullopt;
+  TcpSocketInfo info;
+  info.local.sin_family = AF_INET;
+  info.local.sin_addr.s_addr = m.id.idiag_src[0];
+  info.local.sin_port = m.id.idiag_sport;
+  info.remote.sin_family = AF_INET;
+  info.remote.sin_addr.s_addr = m.id.idiag_dst[0];
+  info.remote.sin_port = m.id.idiag_dport;
+  info.state = m.idiag_state;
+  info.uid = static_cast<uid_t>(m.idiag_uid);
+  info.inode = m.idiag_inode;
+  return info;
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ TEST_F(LogRules, AlarmTypeFilterUsesTheLanguageText) {
 
 TEST_F(LogRules, OperationLogRowsInLocalTime) {
   const int64_t now = 1710000000;
-  SetWallClockForTest([now] { return now; });
+  SetWallClockForTest([=] { return now; });
   OperationLogEntry e = LoginLogEntry("ann");
   EXPECT_EQ(e.time, now);
   EXPECT_EQ(e.operation, "Log In");
@@ -149,7 +149,7 @@ TEST_F(LogRules, OperationLogRowsInLocalTime) {
 
 TEST_F(LogRules, PurgeDeletesRowsOlderThanTheRetention) {
   const int64_t now = 1710000000;
-  SetWallClockForTest([now] { return now; });
+  SetWallClockForTest([=] { return now; });
   const int64_t day = 86400;
   for (int64_t t : {now - 30 * day - 1, now - 30 * day, now - 29 * day}) {
     OperationLogEntry e;
@@ -168,7 +168,7 @@ TEST_F(LogRules, PurgeDeletesRowsOlderThanTheRetention) {
 
 TEST_F(LogRules, AlarmDatabaseIsCompactedOnlyWhenRowsWereDeleted) {
   const int64_t now = 1710000000;
-  SetWallClockForTest([now] { return now; });
+  SetWallClockForTest([=] { return now; });
   // Free pages that a compaction would give back.
   ASSERT_EQ(db::ExecAlarmSql("WITH RECURSIVE [n]([i]) AS (SELECT 1 UNION ALL SELECT [i] + 1 FROM [n] WHERE [i] < 200) "
                              "INSERT INTO [ALARM] ([DATE], [TIME], [TYPE], [DEVICE]) SELECT '2024-03-01', '00:00:00', "

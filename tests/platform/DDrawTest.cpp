@@ -263,7 +263,8 @@ TEST(DDraw, AttachedPlanesAreShownInPlaceUntilTheSurfaceIsWritten) {
   SurfaceChain chain;
   auto& [dd, window, primary, back, frame] = chain;
   ASSERT_TRUE(primary && back && frame);
-  auto show = [&] {
+  auto show = [&chain] {
+    auto& [dd, window, primary, back, frame] = chain;
     EXPECT_EQ(back->Blt(Whole(*back), frame.get(), Whole(*frame)), kDDOk);
     EXPECT_EQ(primary->Blt({0, 0, 64, 48}, back.get(), Whole(*back)), kDDOk);
     return window->LastPixel(40, 30);

@@ -249,16 +249,16 @@ void COVTriggerDlg::BuildControls() {
   connect(topMost_, &QCheckBox::toggled, this, &COVTriggerDlg::SetTopMost);
   const std::pair<QCheckBox*, RecordSource> checks[] = {{micCheck_, RecordSource::kMicrophone},
                                                         {mixCheck_, RecordSource::kStereoMix}};
-  for (const auto& [box, source] : checks) {
-    connect(box, &QCheckBox::clicked, this, [this, source](bool checked) {
+  for (const auto& [box, boxSource] : checks) {
+    connect(box, &QCheckBox::clicked, this, [this, source = boxSource](bool checked) {
       if (mixer_) mixer_->CheckClicked(source, checked);
       RefreshMixerChecks();
     });
   }
   const std::pair<QSlider*, RecordSource> sliders[] = {{micSlider_, RecordSource::kMicrophone},
                                                        {mixSlider_, RecordSource::kStereoMix}};
-  for (const auto& [slider, source] : sliders) {
-    connect(slider, &QSlider::valueChanged, this, [this, source](int position) {
+  for (const auto& [slider, sliderSource] : sliders) {
+    connect(slider, &QSlider::valueChanged, this, [this, source = sliderSource](int position) {
       if (mixer_) mixer_->SliderMoved(source, position);
     });
   }

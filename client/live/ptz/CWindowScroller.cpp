@@ -43,10 +43,10 @@ Grid Pattern(int32_t direction) {
   Grid g;
   for (auto& row : g) row.fill(' ');
   const int c = 15;
-  Shape(g, [c](int x, int y) { return std::abs(x - c) + std::abs(y - c) <= 3; });
+  Shape(g, [](int x, int y) { return std::abs(x - c) + std::abs(y - c) <= 3; });
   // Arrowheads: triangles 6 deep, tip 12 pixels out from the centre.
   auto head = [&](int dir) {
-    Shape(g, [c, dir](int x, int y) {
+    Shape(g, [dir](int x, int y) {
       int along = 0, across = 0;
       switch (dir) {
         case 1: along = c - y, across = x - c; break;
