@@ -18,6 +18,10 @@ QString LangText(uint32_t id) { return QString::fromStdString(GetLangString(id))
 namespace {
 
 constexpr char kBuiltinTextProperty[] = "builtinText";
+// The section whose key last set a window's text: a dialog walks every
+// window below it, a page's controls included, and only the section that
+// translated a control may give it its built-in text back.
+constexpr char kTextSectionProperty[] = "textSection";
 constexpr size_t kMaxSectionName = 31;
 constexpr int kMaxMenuDepth = 31;
 
@@ -114,9 +118,12 @@ QFont LanguageQFont(const LanguageFont& lf) {
 }
 
 void TranslateWindow(QWidget* w, int key, const std::string& section, const std::optional<QFont>& font) {
+  const QString ownSection = QString::fromStdString(section);
   if (auto text = LangFileValue(section, std::to_string(key))) {
     SetWindowText(w, QString::fromStdString(*text));
-  } else if (QVariant builtin = w->property(kBuiltinTextProperty); builtin.isValid()) {
+    w->setProperty(kTextSectionProperty, ownSection);
+  } else if (QVariant builtin = w->property(kBuiltinTextProperty);
+             builtin.isValid() && w->property(kTextSectionProperty).toString() == ownSection) {
     SetWindowText(w, builtin.toString());
   }
   if (font) w->setFont(*font);
