@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <map>
 
+#include "DialogControls.h"
 #include "CMainFrame.h"
 #include "CPTZBar.h"
 #include "ClientFixture.h"
@@ -26,21 +27,8 @@
 namespace vimra {
 namespace {
 
-// True when the text holds a Chinese character.
-bool HasChinese(const QString& text) {
-  for (QChar c : text)
-    if (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF) return true;
-  return false;
-}
-
-// Every item of a menu and its pop-ups (separators left out).
-void Items(QWidget* menu, std::vector<QAction*>* out) {
-  for (QAction* a : menu->actions()) {
-    if (a->isSeparator()) continue;
-    out->push_back(a);
-    if (a->menu()) Items(a->menu(), out);
-  }
-}
+using test::HasChinese;
+using test::MenuItems;
 
 class LanguageFrameTest : public test::ClientDbTest {
  protected:
@@ -89,7 +77,7 @@ TEST_F(LanguageFrameTest, ChineseThenEnglishAgainWithTheShippedLanguageFiles) {
   EXPECT_TRUE(frame->Action(32948)->isChecked());
   EXPECT_FALSE(frame->Action(32949)->isChecked());
   std::vector<QAction*> items;
-  Items(frame->menuBar(), &items);
+  MenuItems(frame->menuBar(), &items);
   std::map<QAction*, QString> english;
   for (QAction* a : items) english[a] = a->text();
   const std::map<QWidget*, QString> englishPanes = PaneTexts(*frame);

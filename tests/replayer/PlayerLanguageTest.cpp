@@ -10,27 +10,17 @@
 #include <QTabWidget>
 #include <map>
 
+#include "DialogControls.h"
 #include "FakeAVPlayer.h"
 #include "PlayerFixture.h"
 
 namespace {
 
+using vimra::test::HasChinese;
+using vimra::test::MenuItems;
+
 using namespace vimra;
 using namespace vimra::replayer;
-
-bool HasChinese(const QString& text) {
-  for (QChar c : text)
-    if (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF) return true;
-  return false;
-}
-
-void Items(QWidget* menu, std::vector<QAction*>* out) {
-  for (QAction* a : menu->actions()) {
-    if (a->isSeparator()) continue;
-    out->push_back(a);
-    if (a->menu()) Items(a->menu(), out);
-  }
-}
 
 // The texts of the labels and buttons of the frame's pages and view that
 // carry a control id, by widget; only those with a word in them.
@@ -62,7 +52,7 @@ TEST_F(PlayerLanguage, ChineseThenEnglishAgainWithTheShippedLanguageFiles) {
   EXPECT_TRUE(frame->Action(ID_LANG_ENGLISH)->isChecked());
   EXPECT_FALSE(frame->Action(ID_LANG_CHINESE)->isChecked());
   std::vector<QAction*> items;
-  Items(frame->menuBar(), &items);
+  MenuItems(frame->menuBar(), &items);
   std::map<QAction*, QString> english;
   for (QAction* a : items) english[a] = a->text();
   const std::map<QWidget*, QString> englishControls = ControlTexts(frame.get());

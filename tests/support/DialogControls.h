@@ -1,12 +1,16 @@
-// What the dialog tests share: a dialog's control found by its id, and what
-// a window shows saved as a PNG for people to look at.
+// What the dialog tests share: a dialog's control found by its id, a menu's
+// items, whether a text is Chinese, and what a window shows saved as a PNG
+// for people to look at.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDir>
+#include <QMenu>
 #include <QString>
 #include <QWidget>
+#include <vector>
 
 namespace vimra::test {
 
@@ -17,6 +21,22 @@ W* Control(QWidget* dialog, int id) {
     if (w->property("ctrlId").toInt() == id) return w;
   }
   return nullptr;
+}
+
+// True when the text holds a Chinese character.
+inline bool HasChinese(const QString& text) {
+  for (QChar c : text)
+    if (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF) return true;
+  return false;
+}
+
+// Every item of a menu and its pop-ups, separators left out.
+inline void MenuItems(QWidget* menu, std::vector<QAction*>* out) {
+  for (QAction* a : menu->actions()) {
+    if (a->isSeparator()) continue;
+    out->push_back(a);
+    if (a->menu()) MenuItems(a->menu(), out);
+  }
 }
 
 inline void SaveScreenshot(QWidget* w, const QString& dir, const char* name) {
