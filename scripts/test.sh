@@ -44,8 +44,10 @@ fi
 
 echo
 echo "Slowest cases:"
+# awk reads to the end: head would close the pipe early, and under pipefail
+# the SIGPIPE of sort would fail a run whose tests all passed.
 sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) [ .*]+([A-Za-z*]+[^0-9]*) +([0-9.]+) sec$/\3 s  \1/p' "$log" |
-  sort -rn | head -10
+  sort -rn | awk 'NR <= 10'
 printf 'Build: %d min %d s; tests: %d min %d s (%d jobs)\n' \
   $((build_seconds / 60)) $((build_seconds % 60)) $((test_seconds / 60)) $((test_seconds % 60)) "$jobs"
 exit $status
