@@ -109,9 +109,10 @@ TEST(Decoders, Mpeg4PlanesFollowTheCodedSizeNotTheAnnouncedOne) {
 }
 
 TEST(Decoders, PicturesOver4096ASideAreRefused) {
-  // A device or file announcing 8000 x 8000 (made by ffmpeg here) gets no
-  // picture, and no memory for one; the decoder then goes on with a stream
-  // of an allowed size.
+  // A device or file announcing a side of 8000 (made by ffmpeg here; one side
+  // at a time, so the pictures stay small to make) gets no picture, and no
+  // memory for one; the decoder then goes on with a stream of an allowed
+  // size.
   TempDir dir;
   const struct {
     const char* name;
@@ -122,6 +123,10 @@ TEST(Decoders, PicturesOver4096ASideAreRefused) {
       {"mjpeg", {"-pix_fmt", "yuvj420p", "-c:v", "mjpeg", "-f", "mjpeg"}, "mjpeg_352x288_420.mjpeg"},
       {"m4v", {"-c:v", "mpeg4", "-f", "m4v"}, "mpeg4_352x288.m4v"},
   };
+  const struct {
+    const char* text;
+    int width, height;
+  } sizes[] = {{"8000x16", 8000, 16}, {"16x8000", 16, 8000}};
   AvcodecH264Decoder h264;
   ASSERT_TRUE(h264.Open());
   vimra::HiMJPEGDecAttr attr;
@@ -152,31 +157,40 @@ TEST(Decoders, PicturesOver4096ASideAreRefused) {
     }
     return std::make_pair(p.width, p.height);
   };
+  const auto bigFile = [&](const char* codec, const char* size) {
+    return dir.file(std::string("big-") + size + "." + codec);
+  };
   for (size_t i = 0; i < std::size(cases); ++i) {
     const auto& c = cases[i];
-    SCOPED_TRACE(c.name);
-    const std::string big = dir.file(std::string("big.") + c.name);
-    std::vector<std::string> argv = {
-        "ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i", "color=c=gray:s=8000x8000", "-frames:v",
-        "1"};
-    argv.insert(argv.end(), c.encode.begin(), c.encode.end());
-    argv.push_back(big);
-    std::string ignored;
-    ASSERT_EQ(RunProgram(argv, &ignored), 0);
-    EXPECT_EQ(decode(i, ReadFile(big)), std::make_pair(0, 0));
-    const std::string first = SampleFrames(c.sample)[0];
-    const auto size = decode(i, first);
-    EXPECT_GE(size.first, 352);
-    EXPECT_GE(size.second, 288);
+    for (const auto& size : sizes) {
+      SCOPED_TRACE(std::string(c.name) + " " + size.text);
+      const std::string big = bigFile(c.name, size.text);
+      std::vector<std::string> argv = {"ffmpeg",    "-hide_banner",
+                                       "-loglevel", "error",
+                                       "-f",        "lavfi",
+                                       "-i",        std::string("color=c=gray:s=") + size.text,
+                                       "-frames:v", "1"};
+      argv.insert(argv.end(), c.encode.begin(), c.encode.end());
+      argv.push_back(big);
+      std::string ignored;
+      ASSERT_EQ(RunProgram(argv, &ignored), 0);
+      EXPECT_EQ(decode(i, ReadFile(big)), std::make_pair(0, 0));
+      const std::string first = SampleFrames(c.sample)[0];
+      const auto decoded = decode(i, first);
+      EXPECT_GE(decoded.first, 352);
+      EXPECT_GE(decoded.second, 288);
+    }
   }
   vimra::HiMJPEGDecDestroy(jpeg);
 
   // The volume header's size is read before xvidcore sees it.
   int32_t w = 0, h = 0;
-  const std::string big = ReadFile(dir.file("big.m4v"));
-  ASSERT_TRUE(vimra::vidlink::Mpeg4VolumeSize(reinterpret_cast<const uint8_t*>(big.data()),
-                                              static_cast<int32_t>(big.size()), &w, &h));
-  EXPECT_EQ(std::make_pair(w, h), std::make_pair(8000, 8000));
+  for (const auto& size : sizes) {
+    const std::string big = ReadFile(bigFile("m4v", size.text));
+    ASSERT_TRUE(vimra::vidlink::Mpeg4VolumeSize(reinterpret_cast<const uint8_t*>(big.data()),
+                                                static_cast<int32_t>(big.size()), &w, &h));
+    EXPECT_EQ(std::make_pair(w, h), std::make_pair(size.width, size.height));
+  }
   const std::string first = SampleFrames("mpeg4_352x288.m4v")[0];
   ASSERT_TRUE(vimra::vidlink::Mpeg4VolumeSize(reinterpret_cast<const uint8_t*>(first.data()),
                                               static_cast<int32_t>(first.size()), &w, &h));
