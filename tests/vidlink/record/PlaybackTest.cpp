@@ -146,6 +146,11 @@ TEST(Playback, SnapshotWaitsForTheViewAndMatchesTheDecodedPicture) {
   rig.Write(frames[0]);
   ASSERT_TRUE(rig.WaitDrained(20000));
   rig.Write(frames[1]);
+  // The display takes one frame at a time, so once it took this access unit
+  // delimiter it is done with the second frame, which a view switched on
+  // while it was still being taken could otherwise show. The delimiter
+  // itself is no frame to start from, so it is skipped either way.
+  rig.Write(std::string("\x00\x00\x00\x01\x09\x10", 6));
   ASSERT_TRUE(rig.WaitDrained(20000));
   EXPECT_FALSE(FileExists(path));
 
