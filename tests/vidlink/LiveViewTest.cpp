@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "ClientContext.h"
 #include "ClientFixture.h"
@@ -54,28 +53,32 @@ int RedInRecCorner(const QImage& shot) {
   return n;
 }
 
-// Waits, running the GUI thread's events, until the widget got a picture.
-bool WaitForPicture(VideoWidget& widget, int timeoutMs) {
+// Runs the GUI thread's events until `done` holds, at most `timeoutMs`;
+// between the checks it waits for the widget's next presented picture.
+template <typename Done>
+bool WaitWhilePictures(VideoWidget& widget, int timeoutMs, Done done) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < end) {
+  for (;;) {
     QCoreApplication::processEvents();
-    if (widget.Binding()->HasNewPicture()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (done()) return true;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    // The GUI thread's own events are run again at least every 50 ms.
+    widget.Binding()->WaitForPresented(widget.Binding()->PresentedCount() + 1,
+                                       std::min(left, std::chrono::milliseconds(50)));
   }
-  return false;
+}
+
+// Waits until the widget got a picture.
+bool WaitForPicture(VideoWidget& widget, int timeoutMs) {
+  return WaitWhilePictures(widget, timeoutMs, [&] { return widget.Binding()->HasNewPicture(); });
 }
 
 // Waits until the widget got a picture drawn wholly after this call: the
 // picture being drawn now may predate what the test just saw happen.
 bool WaitForPictureDrawnAfterNow(VideoWidget& widget, int timeoutMs) {
   const uint64_t now = widget.Binding()->PresentedCount();
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < end) {
-    QCoreApplication::processEvents();
-    if (widget.Binding()->PresentedCount() >= now + 2) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
+  return WaitWhilePictures(widget, timeoutMs, [&] { return widget.Binding()->PresentedCount() >= now + 2; });
 }
 
 class LiveView : public WithQtApp<QApplication> {};

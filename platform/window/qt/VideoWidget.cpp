@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -131,6 +132,11 @@ class QtWindowPort : public IWindow {
     return presented_;
   }
 
+  bool WaitForPresented(uint64_t count, std::chrono::milliseconds timeout) const {
+    std::unique_lock<std::mutex> lock(mu_);
+    return presentedCv_.wait_for(lock, timeout, [&] { return presented_ >= count; });
+  }
+
   bool ClientSize(int* width, int* height) override {
     std::lock_guard<std::mutex> lock(mu_);
     if (!target_) return false;
@@ -183,11 +189,13 @@ class QtWindowPort : public IWindow {
     std::swap(picture_, image);
     fresh_ = true;
     ++presented_;
+    presentedCv_.notify_all();
     return true;
   }
 
   const std::shared_ptr<BufferPool> pool_ = std::make_shared<BufferPool>();
   mutable std::mutex mu_;
+  mutable std::condition_variable presentedCv_;  // each present
   // --- guarded by mu_
   QObject* target_;
   int width_ = 0;
@@ -221,6 +229,10 @@ bool WindowBinding::TakePicture(QImage* picture) { return port_->Take(picture); 
 bool WindowBinding::HasNewPicture() const { return port_->HasNew(); }
 
 uint64_t WindowBinding::PresentedCount() const { return port_->Presented(); }
+
+bool WindowBinding::WaitForPresented(uint64_t count, std::chrono::milliseconds timeout) const {
+  return port_->WaitForPresented(count, timeout);
+}
 
 void WindowBinding::UpdateGeometry() {
   const qreal ratio = widget_->devicePixelRatioF();

@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QObject>
 #include <QWidget>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -54,6 +55,8 @@ class WindowBinding : public QObject {
   // next picture only after presenting the one before, so the second one
   // presented after a moment was drawn wholly after it.
   uint64_t PresentedCount() const;
+  // Blocks until `count` pictures were presented, at most `timeout`.
+  bool WaitForPresented(uint64_t count, std::chrono::milliseconds timeout) const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
