@@ -133,6 +133,8 @@ bool StreamSource::PlayOnce() {
   picture_.clear();
   pictureKey_ = false;
   havePrevious_ = false;
+  continuity_[0].BeginUpstream(TrackClockRate(description.sdp, "video", 90000));
+  continuity_[1].BeginUpstream(TrackClockRate(description.sdp, "audio", 8000));
 
   // The bytes a reply brought beyond its end come first.
   InterleavedReader reader([this](uint8_t* buffer, size_t length) {
@@ -177,10 +179,19 @@ void StreamSource::Dispatch(uint8_t channel, const uint8_t* data, size_t length)
   auto packet = std::make_shared<Packet>();
   packet->channel = channel;
   packet->bytes.assign(data, data + length);
+  uint8_t* bytes = packet->bytes.data();
+  // One numbering per track for the clients, whichever upstream it came
+  // from; a report that cannot be moved yet is left out.
+  TrackContinuity& track = continuity_[channel / 2];
+  if (channel % 2 == 0) {
+    track.Rtp(bytes, length, TrackContinuity::Clock::now());
+  } else if (!track.Rtcp(bytes, length)) {
+    return;
+  }
 
   bool keyStarts = false;
   RtpHeader rtp;
-  if (channel == 0 && ParseRtpHeader(data, length, &rtp)) {
+  if (channel == 0 && ParseRtpHeader(bytes, length, &rtp)) {
     const bool first = !havePrevious_ || rtp.timestamp != previousTimestamp_ || previousMarker_;
     havePrevious_ = true;
     previousTimestamp_ = rtp.timestamp;
@@ -190,7 +201,7 @@ void StreamSource::Dispatch(uint8_t channel, const uint8_t* data, size_t length)
       pictureKey_ = false;
     }
     picture_.push_back(packet);
-    if (!pictureKey_ && StartsKeyPicture(ctx_.videoPayloadType, data + rtp.payloadOffset, rtp.payloadLength, first)) {
+    if (!pictureKey_ && StartsKeyPicture(ctx_.videoPayloadType, bytes + rtp.payloadOffset, rtp.payloadLength, first)) {
       pictureKey_ = keyStarts = true;
     }
   }

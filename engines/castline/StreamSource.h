@@ -9,7 +9,9 @@
 // reconnects at once after a loss and once a second after a failed
 // attempt, for as long as it is not asked to stop; the engine asks when
 // the last client has left. A new stream (after a reconnection) starts
-// every subscriber again at its first key picture.
+// every subscriber again at its first key picture, and its RTP numbers
+// are moved on to follow those of the stream before (RtpContinuity), so
+// that clients see one stream whatever happens upstream.
 //
 // Threads: the source thread; the engine's and the connections' threads
 // add and remove subscribers, wait for the description and ask for the
@@ -31,6 +33,7 @@
 #include "Fanout.h"
 #include "JThread.h"
 #include "RelayText.h"
+#include "RtpContinuity.h"
 
 namespace vimra::vidlink {
 class CRtspSession;
@@ -95,6 +98,9 @@ class StreamSource : public JThread {
   bool havePrevious_ = false;
   uint32_t previousTimestamp_ = 0;
   bool previousMarker_ = false;
+  // Source thread: video (channels 0-1) and audio (2-3), for as long as
+  // the source lives.
+  TrackContinuity continuity_[2];
 };
 
 }  // namespace vimra::castline
