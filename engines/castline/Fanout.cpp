@@ -280,11 +280,13 @@ void* SendPump::Worker::Thread() {
       break;
     }
     for (int i = 0; i < n; ++i) {
-      if (events[i].data.u64 == 0) continue;  // the wake-up: the loop looks at the flag
+      // epoll_event is packed: take the id by value, a reference to it would be misaligned.
+      const uint64_t id = events[i].data.u64;
+      if (id == 0) continue;  // the wake-up: the loop looks at the flag
       std::shared_ptr<Subscriber> s;
       {
         std::lock_guard<std::mutex> lock(owner_->mu_);
-        auto it = owner_->subscribers_.find(events[i].data.u64);
+        auto it = owner_->subscribers_.find(id);
         if (it != owner_->subscribers_.end()) s = it->second;
       }
       if (s) s->OnWritable();
