@@ -202,14 +202,25 @@ TEST_F(StartupTest, WithoutADisplayTheClientSaysSo) {
 }
 
 TEST_F(StartupTest, AReadOnlyProgramFolderIsNamed) {
-  if (geteuid() == 0) GTEST_SKIP() << "the super user may write to any folder";
-  CaptureMessages();
+  // The start in a program folder of its own that it may not write to.
+  const auto start = [this] {
+    CaptureMessages();
+    const int result = theApp.InitInstance();
+    theApp.ExitInstance();
+    return result == 0 && messages_.size() == 1 && messages_[0].find("cannot be written") != std::string::npos &&
+           messages_[0].find(home_.path()) != std::string::npos;
+  };
+  if (geteuid() != 0) {
+    chmod(home_.path().c_str(), 0555);
+    EXPECT_TRUE(start()) << testing::PrintToString(messages_);
+    return;
+  }
+  // The super user may write to any folder: an ordinary user's start, in a
+  // child, shows what happens.
+  ASSERT_EQ(chown(home_.path().c_str(), test::OtherUserProcess::kUid, test::OtherUserProcess::kUid), 0);
   chmod(home_.path().c_str(), 0555);
-  EXPECT_EQ(theApp.InitInstance(), 0);
-  theApp.ExitInstance();
-  chmod(home_.path().c_str(), 0755);
-  ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_NE(messages_[0].find("cannot be written"), std::string::npos);
+  test::OtherUserProcess user([&](const test::OtherUserProcess::Report& report) { report(start() ? 1 : 0); });
+  EXPECT_EQ(user.Next(), 1u);
 }
 
 // Plays the user of a whole run: answers each window of start-up once,
