@@ -4,6 +4,10 @@
 
 namespace vimra {
 
+// The class under which a client registers its program folder (the title)
+// with the window registry, so that a second start on that folder finds it.
+inline constexpr char kAppWindowClass[] = "VIMRAAPP";
+
 class CMainFrame;
 struct FrameOptions;
 

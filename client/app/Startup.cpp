@@ -1,10 +1,15 @@
 // The client's start-up in its fixed order and its exit. Everything here
 // runs on the user-interface thread; a termination signal during start-up
 // ends the start after the step in progress.
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,6 +37,8 @@ namespace {
 // Held for the life of the process; the system drops it when the process
 // ends in any way.
 ipc::SingleInstance g_instance;
+// How a second start on the same program folder finds this client.
+std::unique_ptr<ipc::WindowRegistration> g_appWindow;
 std::unique_ptr<CMainFrame> g_frame;
 FrameOptions g_frameOptions;
 
@@ -53,6 +60,81 @@ bool OpenWithRetries(Open open) {
   return false;
 }
 
+// Start-up says these before it loads the language for good.
+void EarlyMessage(const std::function<std::string()>& text) {
+  lang::LoadLanguage();
+  AppMessageBox(text());
+}
+
+// The program folder as the kernel names it, so that every spelling of it
+// (through a link, a relative VIMRA_HOME) names the same client.
+std::string ProgramFolderKey() {
+  const std::string dir = GetAppDirNoSep();
+  char* real = realpath(dir.c_str(), nullptr);
+  if (!real) return dir;
+  std::string key = real;
+  std::free(real);
+  return key;
+}
+
+void BringForward(QWidget* window, bool showNormal) {
+  // A maximised window stays maximised; only a minimised one is restored.
+  if (showNormal && (window->isMinimized() || !window->isVisible())) {
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+  }
+  window->raise();
+  window->activateWindow();
+}
+
+// Registered from the start, so that a second start finds this client
+// while it still asks for the login as well.
+void RegisterProgramFolder() {
+  ipc::WindowHandlers handlers;
+  // Runs on the registry's thread: the user-interface thread does the
+  // raising, with whatever window the client shows then.
+  handlers.raise = [](bool showNormal) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [showNormal] {
+          CMainFrame* frame = MainFrame();
+          if (frame && frame->isVisible()) BringForward(frame, showNormal);
+          if (QWidget* dialog = QApplication::activeModalWidget()) BringForward(dialog, false);
+        },
+        Qt::QueuedConnection);
+  };
+  handlers.post = [](uint32_t, uint64_t, int64_t) { return false; };
+  handlers.copyData = [](uint64_t, const std::string&) { return false; };
+  g_appWindow = ipc::RegisterWindow(kAppWindowClass, ProgramFolderKey(), std::move(handlers));
+}
+
+// The client of this program folder, whatever its title is now.
+bool RaiseClientOfThisFolder() {
+  const std::string key = ProgramFolderKey();
+  for (const ipc::WindowInfo& w : ipc::ListWindows())
+    if (w.className == kAppWindowClass && w.title == key) return ipc::RaiseWindow(w, true);
+  return false;
+}
+
+std::string RuntimeFolderMessage(const ipc::RuntimeDirProblem& problem) {
+  using Reason = ipc::RuntimeDirProblem::Reason;
+  std::string why;
+  switch (problem.reason) {
+    case Reason::kNone: return {};
+    case Reason::kUnusable: why = lang::LangFormat(1725, "%s", std::strerror(problem.error)); break;
+    case Reason::kLink: why = lang::GetLangString(1721); break;
+    case Reason::kNotFolder: why = lang::GetLangString(1722); break;
+    case Reason::kOtherOwner: why = lang::LangFormat(1723, "%u", static_cast<unsigned>(problem.owner)); break;
+    case Reason::kMode: {
+      char mode[8];
+      std::snprintf(mode, sizeof mode, "%04o", problem.mode);
+      why = lang::LangFormat(1724, "%s", mode);
+      break;
+    }
+  }
+  return lang::LangFormat(1720, "%s%s", problem.folder.c_str(), why.c_str());
+}
+
 }  // namespace
 
 CMainFrame* MainFrame() { return g_frame.get(); }
@@ -60,35 +142,42 @@ CMainFrame* MainFrame() { return g_frame.get(); }
 void SetFrameOptions(const FrameOptions& options) { g_frameOptions = options; }
 
 int COV_SentinelApp::InitInstance() {
-  // The application name names the single instance and titles the window.
+  // The application name titles the window; the language commands change
+  // it.
   m_strAppName = ReadIni("STRING", "Client", 127, "Vimra_Pro");
 
-  // One client per user and name: a second start brings the first one's
-  // window to the front and ends without touching anything.
-  const ipc::SingleInstance::Result instance = g_instance.Acquire(m_strAppName);
-  if (instance == ipc::SingleInstance::Result::kRunning) {
-    const std::string title = ReadIni("Client", "window text", 127, "Vimra_Pro");
-    if (auto first = ipc::FindWindow(std::nullopt, title)) ipc::RaiseWindow(*first, true);
+  // The program folder holds the lock, so it must take a file.
+  if (access(GetAppDir().c_str(), W_OK) != 0) {
+    EarlyMessage([] { return lang::LangFormat(1727, "%s", GetAppDir().c_str()); });
     return 0;
   }
+
+  // One client per program folder, whatever its title or the runtime
+  // folder: a second start brings the first one to the front and ends
+  // without touching anything else.
+  const std::string lockFile = GetAppDir() + "Data/client.lock";
+  mkdir((GetAppDir() + "Data").c_str(), 0700);
+  int lockError = 0;
+  const ipc::SingleInstance::Result instance = g_instance.AcquireFile(lockFile, &lockError);
   if (instance == ipc::SingleInstance::Result::kUnavailable) {
-    // The user learns why no check for a running client is made; the start
-    // goes on.
-    std::string problem;
-    ipc::RuntimeDir(&problem);
-    AppMessageBox(problem.empty() ? "The lock of the running client cannot be made: no check for a running client."
-                                  : problem);
+    EarlyMessage([&] { return lang::LangFormat(1726, "%s%s", lockFile.c_str(), std::strerror(lockError)); });
+    return 0;
   }
+  ipc::RuntimeDirProblem runtimeProblem;
+  ipc::RuntimeDir(&runtimeProblem);
+  if (instance == ipc::SingleInstance::Result::kRunning) {
+    // Without the runtime folder the first cannot be found: the user
+    // learns why nothing comes to the front.
+    if (!RaiseClientOfThisFolder() && runtimeProblem.reason != ipc::RuntimeDirProblem::Reason::kNone)
+      EarlyMessage([&] { return RuntimeFolderMessage(runtimeProblem); });
+    return 0;
+  }
+  RegisterProgramFolder();
+  if (!g_appWindow && runtimeProblem.reason != ipc::RuntimeDirProblem::Reason::kNone)
+    EarlyMessage([&] { return RuntimeFolderMessage(runtimeProblem); });
 
   m_strCurrentLogo = ReadIni("LOGOLIST", "CurrentLogo", 256, nullptr);
   InitLogDir();
-
-  if (access(GetAppDir().c_str(), W_OK) != 0) {
-    AppMessageBox("The program folder " + GetAppDir() +
-                  " cannot be written. The client keeps its databases, logs and settings there: start it from a "
-                  "folder you may write to, or name one with VIMRA_HOME.");
-    return 0;
-  }
 
   lang::LoadLanguage();
   InitSkin(lang::CurrentLanguageId());
@@ -106,7 +195,7 @@ int COV_SentinelApp::InitInstance() {
 
   // A new installation gets its databases with the rows the client expects.
   if (!db::CreateMissingDatabases()) {
-    AppMessageBox("The databases cannot be created in " + GetAppDir() + "Data.");
+    AppMessageBox(lang::LangFormat(1728, "%s", (GetAppDir() + "Data").c_str()));
     return 0;
   }
   db::CompactAlarmDb(0);
@@ -150,6 +239,7 @@ int COV_SentinelApp::ExitInstance() {
   WriteLog("system exit!");
   db::CloseSystemDb();
   db::CloseAlarmDb();
+  g_appWindow.reset();
   g_instance.Release();
   return 0;
 }

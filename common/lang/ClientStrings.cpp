@@ -184,6 +184,25 @@ const BuiltinString kClientStrings[] = {
     // A device handed over by the search tool that the device list holds.
     {1713, "Not added "},
     {1714, "a device with this address and RTSP port exists"},
+    // Start-up: a runtime folder that is not used (the folder, then one of
+    // the reasons after it), the program folder's lock, a program folder
+    // that cannot be written and databases that cannot be made.
+    {1720,
+     "The runtime folder %s %s: it is not used, so the programs of the suite cannot find each other's windows, "
+     "and a second start does not bring the running program to the front. Remove it, or set XDG_RUNTIME_DIR to a "
+     "folder of your own."},
+    {1721, "is a symbolic link"},
+    {1722, "is not a folder"},
+    {1723, "belongs to another user (uid %u)"},
+    {1724, "has mode %s, not 0700"},
+    {1725, "cannot be used (%s)"},
+    {1726,
+     "The lock file %s cannot be made (%s). It makes sure that only one client at a time uses the databases of "
+     "this program folder: the client does not start without it."},
+    {1727,
+     "The program folder %s cannot be written. The client keeps its databases, logs and settings there: start it "
+     "from a folder you may write to, or name one with VIMRA_HOME."},
+    {1728, "The databases cannot be created in %s."},
     // The tips of the main toolbar's buttons, by command id.
     {32803, "Log List"},
     {32804, "Alarm List"},

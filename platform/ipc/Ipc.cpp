@@ -61,30 +61,57 @@ std::string g_lastProblem;            // guarded by g_fallbackMutex: the refusal
 // The folder is taken only as it is: ours, a folder and not a link, 0700.
 // One that another user made first, or that others could write to, may
 // hold what someone else put there: it is refused, never repaired. `problem`
-// says why, for the user.
-bool PrepareFolder(const std::string& dir, std::string* problem) {
-  const auto refuse = [&](const std::string& why) {
-    *problem = "The runtime folder " + dir + " " + why +
-               ": it is not used, so the check for an already running program and the finding of "
-               "its windows are off. Remove it, or set XDG_RUNTIME_DIR to a folder of your own.";
+// says why.
+bool PrepareFolder(const std::string& dir, RuntimeDirProblem* problem) {
+  using Reason = RuntimeDirProblem::Reason;
+  *problem = RuntimeDirProblem();
+  problem->folder = dir;
+  const auto refuse = [&](Reason reason) {
+    problem->reason = reason;
+    if (reason == Reason::kUnusable) problem->error = errno;
     return false;
   };
   if (mkdir(dir.c_str(), 0700) == 0) {
-    if (chmod(dir.c_str(), 0700) != 0) return refuse(std::string("cannot be set up (") + std::strerror(errno) + ")");
+    if (chmod(dir.c_str(), 0700) != 0) return refuse(Reason::kUnusable);
   } else if (errno != EEXIST) {
-    return refuse(std::string("cannot be made (") + std::strerror(errno) + ")");
+    return refuse(Reason::kUnusable);
   }
   struct stat st {};
-  if (lstat(dir.c_str(), &st) != 0) return refuse(std::string("cannot be read (") + std::strerror(errno) + ")");
-  if (S_ISLNK(st.st_mode)) return refuse("is a symbolic link");
-  if (!S_ISDIR(st.st_mode)) return refuse("is not a folder");
-  if (st.st_uid != geteuid()) return refuse("belongs to another user (uid " + std::to_string(st.st_uid) + ")");
+  if (lstat(dir.c_str(), &st) != 0) return refuse(Reason::kUnusable);
+  if (S_ISLNK(st.st_mode)) return refuse(Reason::kLink);
+  if (!S_ISDIR(st.st_mode)) return refuse(Reason::kNotFolder);
+  if (st.st_uid != geteuid()) {
+    problem->owner = st.st_uid;
+    return refuse(Reason::kOtherOwner);
+  }
   if ((st.st_mode & 07777) != 0700) {
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-    return refuse(std::string("has mode ") + mode + ", not 0700");
+    problem->mode = static_cast<unsigned>(st.st_mode & 07777);
+    return refuse(Reason::kMode);
   }
   return true;
+}
+
+// The refusal in English, for stderr and for the programs without a
+// language of their own.
+std::string DescribeProblem(const RuntimeDirProblem& problem) {
+  using Reason = RuntimeDirProblem::Reason;
+  std::string why;
+  switch (problem.reason) {
+    case Reason::kNone: return {};
+    case Reason::kUnusable: why = std::string("cannot be used (") + std::strerror(problem.error) + ")"; break;
+    case Reason::kLink: why = "is a symbolic link"; break;
+    case Reason::kNotFolder: why = "is not a folder"; break;
+    case Reason::kOtherOwner: why = "belongs to another user (uid " + std::to_string(problem.owner) + ")"; break;
+    case Reason::kMode: {
+      char mode[8];
+      std::snprintf(mode, sizeof mode, "%04o", problem.mode);
+      why = std::string("has mode ") + mode + ", not 0700";
+      break;
+    }
+  }
+  return "The runtime folder " + problem.folder + " " + why +
+         ": it is not used, so the check for an already running program and the finding of "
+         "its windows are off. Remove it, or set XDG_RUNTIME_DIR to a folder of your own.";
 }
 
 uint64_t Fnv1a64(const std::string& s) {
@@ -447,7 +474,7 @@ bool EndsWith(const std::string& s, const char* suffix) {
 
 // ---- public --------------------------------------------------------------------
 
-std::string RuntimeDir(std::string* problem) {
+std::string RuntimeDir(RuntimeDirProblem* problem) {
   std::string dir;
   const char* xdg = std::getenv("XDG_RUNTIME_DIR");
   if (xdg && xdg[0] == '/') {
@@ -456,28 +483,52 @@ std::string RuntimeDir(std::string* problem) {
     std::lock_guard<std::mutex> lock(g_fallbackMutex);
     dir = g_fallbackBase + "/vimra-" + std::to_string(geteuid());
   }
-  std::string why;
+  RuntimeDirProblem why;
   const bool ok = PrepareFolder(dir, &why);
   if (problem) *problem = why;
   {
     // Said once on stderr, not on every call that finds the folder refused.
+    const std::string text = DescribeProblem(why);
     std::lock_guard<std::mutex> lock(g_fallbackMutex);
-    if (!ok && why != g_lastProblem) std::fprintf(stderr, "%s\n", why.c_str());
-    g_lastProblem = why;
+    if (!ok && text != g_lastProblem) std::fprintf(stderr, "%s\n", text.c_str());
+    g_lastProblem = text;
   }
   return ok ? dir : std::string();
+}
+
+std::string RuntimeDir(std::string* problem) {
+  RuntimeDirProblem why;
+  std::string dir = RuntimeDir(&why);
+  if (problem) *problem = DescribeProblem(why);
+  return dir;
 }
 
 SingleInstance::Result SingleInstance::Acquire(const std::string& name) {
   Release();
   const std::string path = LockFilePath(name);
   if (path.empty()) return Result::kUnavailable;
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return Result::kUnavailable;
+  return AcquireFile(path);
+}
+
+SingleInstance::Result SingleInstance::AcquireFile(const std::string& path, int* error) {
+  Release();
+  const auto unavailable = [error](int err) {
+    if (error) *error = err;
+    return Result::kUnavailable;
+  };
+  // Non-blocking, so that a pipe put in its place cannot hold the open.
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+  if (fd < 0) return unavailable(errno);
+  struct stat st {};
+  const int statError = fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
+  if (statError != 0) {
+    close(fd);
+    return unavailable(statError);
+  }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int err = errno;
     close(fd);
-    return err == EWOULDBLOCK ? Result::kRunning : Result::kUnavailable;
+    return err == EWOULDBLOCK ? Result::kRunning : unavailable(err);
   }
   fd_ = fd;
   return Result::kAcquired;
@@ -492,8 +543,11 @@ void SingleInstance::Release() {
 
 bool IsInstanceRunning(const std::string& name) {
   const std::string path = LockFilePath(name);
-  if (path.empty()) return false;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  return !path.empty() && IsFileInstanceRunning(path);
+}
+
+bool IsFileInstanceRunning(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return false;
   const bool running = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   close(fd);

@@ -35,6 +35,20 @@ namespace vimra::ipc {
 // the user, naming the folder; it is "" when the folder is taken.
 std::string RuntimeDir(std::string* problem = nullptr);
 
+// Why the runtime folder was refused, for a program that says so in the
+// user's language.
+struct RuntimeDirProblem {
+  enum class Reason { kNone, kUnusable, kLink, kNotFolder, kOtherOwner, kMode };
+  Reason reason = Reason::kNone;
+  std::string folder;
+  int error = 0;      // kUnusable: the system's error number
+  uid_t owner = 0;    // kOtherOwner: the folder's owner
+  unsigned mode = 0;  // kMode: the folder's permission bits
+};
+// The same, with the reason as parts; `problem` says kNone when the folder
+// is taken.
+std::string RuntimeDir(RuntimeDirProblem* problem);
+
 // ---- Single instance ---------------------------------------------------------
 
 // A per-user lock named by a program's name. The system drops it when the
@@ -53,6 +67,12 @@ class SingleInstance {
   // kRunning: another process (or another object) holds it.
   // kUnavailable: the runtime folder or the lock file cannot be used.
   Result Acquire(const std::string& name);
+  // The same lock on a file of the caller's choosing, for a program that
+  // runs once per folder of its own rather than once per name; it does not
+  // need the runtime folder. The file is made with mode 0600 when missing; a
+  // link or anything but a plain file is refused (kUnavailable). `error`
+  // gets the system's error number of kUnavailable.
+  Result AcquireFile(const std::string& path, int* error = nullptr);
   void Release();
   bool IsHeld() const { return fd_ >= 0; }
 
@@ -62,6 +82,8 @@ class SingleInstance {
 
 // True while some process of this user holds the lock of `name`.
 bool IsInstanceRunning(const std::string& name);
+// True while some process holds the lock of the file `path` (AcquireFile).
+bool IsFileInstanceRunning(const std::string& path);
 
 // ---- Window registry -----------------------------------------------------------
 

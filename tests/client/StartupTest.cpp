@@ -1,5 +1,6 @@
-// The client program: one instance per user, the ends of start-up that
-// show a message, termination, and a whole run on a fresh program folder.
+// The client program: one instance per program folder, the ends of start-up
+// that show a message, termination, and a whole run on a fresh program
+// folder.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "CSetPasswordDlg.h"
 #include "Ipc.h"
 #include "LangPack.h"
+#include "Profile.h"
 #include "UserPassword.h"
 
 namespace vimra {
@@ -31,16 +33,23 @@ using test::ChildProcess;
 
 class StartupTest : public ::testing::Test {
  protected:
-  void TearDown() override { SetMessageHandlerForTest(nullptr); }
+  void TearDown() override {
+    SetMessageHandlerForTest(nullptr);
+    lang::ResetLanguageForTest();
+  }
   std::vector<std::string> ClientEnv() {
     return {"VIMRA_HOME=" + home_.path(), "XDG_RUNTIME_DIR=" + runtime_.path(), "XDG_CONFIG_HOME=" + runtime_.path(),
             "QT_QPA_PLATFORM=offscreen"};
   }
-  // Waits, with a bound, until the client holds its single-instance lock.
-  static bool WaitUntilRunning(const std::string& name) {
+  static std::string LockFile(const std::string& folder) { return folder + "/Data/client.lock"; }
+  // True while the child runs (false once it ended; it is reaped then).
+  static bool StillRuns(ChildProcess& client) { return client.Wait(0) == -1; }
+  // Waits, with a bound, until a client holds the lock of the program
+  // folder; false too when `client` ended first.
+  static bool WaitUntilRunning(const std::string& folder, ChildProcess& client) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!ipc::IsInstanceRunning(name)) {
-      if (std::chrono::steady_clock::now() > end) return false;
+    while (!ipc::IsFileInstanceRunning(LockFile(folder))) {
+      if (std::chrono::steady_clock::now() > end || !StillRuns(client)) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
@@ -72,17 +81,18 @@ class StartupTest : public ::testing::Test {
   std::vector<std::string> messages_;
 };
 
-// The first instance is played by this test: it holds the lock and has a
-// window titled as the client's.
+// A client that runs on a program folder is played by this test: it holds
+// the folder's lock and has registered the folder under the client's class.
 struct FirstInstance {
-  explicit FirstInstance(const std::string& name, const std::string& title) {
-    EXPECT_EQ(instance.Acquire(name), ipc::SingleInstance::Result::kAcquired);
+  explicit FirstInstance(const std::string& folder) {
+    std::filesystem::create_directories(folder + "/Data");
+    EXPECT_EQ(instance.AcquireFile(folder + "/Data/client.lock"), ipc::SingleInstance::Result::kAcquired);
     ipc::WindowHandlers h;
     h.raise = [this](bool showNormal) {
       std::lock_guard<std::mutex> lock(m);
       raised.push_back(showNormal);
     };
-    window = ipc::RegisterWindow(kMainFrameClass, title, std::move(h));
+    window = ipc::RegisterWindow(kAppWindowClass, std::filesystem::canonical(folder).string(), std::move(h));
   }
   std::vector<bool> Raised() {
     std::lock_guard<std::mutex> lock(m);
@@ -94,42 +104,65 @@ struct FirstInstance {
   std::vector<bool> raised;
 };
 
-TEST_F(StartupTest, ASecondStartRaisesTheFirstAndOpensNoDatabase) {
-  {
-    FirstInstance first("Vimra_Pro", "Vimra_Pro");
+// The title, and with it the old single-instance name, follows the
+// language; the running client is the one of the program folder all the
+// same, and only that one comes forward.
+TEST_F(StartupTest, ASecondStartRaisesTheClientOfItsFolderWhateverItsTitle) {
+  test::TempDir otherFolder;
+  FirstInstance other(otherFolder.path());
+  FirstInstance first(home_.path());
+  for (const char* title : {"Vimra_Pro", "监控管理平台", "Surveillance system"}) {
+    test::WriteFile(home_.file("config.ini"), std::string("[STRING]\nClient=") + title + "\n");
     ChildProcess second;
     ASSERT_TRUE(second.Start({CLIENT_PROGRAM}, ClientEnv()));
-    EXPECT_EQ(second.Wait(60000), 0);
-    EXPECT_EQ(first.Raised(), std::vector<bool>{true});
-    EXPECT_FALSE(test::FileExists(home_.file("Data")));
+    ASSERT_EQ(second.Wait(60000), 0) << title;
   }
-  // Another name for the instance; the window is still looked for by
-  // [Client] "window text", which is not that name: nothing comes forward.
-  test::WriteFile(home_.file("config.ini"), "[STRING]\nClient=Gate\n");
-  FirstInstance first("Gate", "Gate");
-  ChildProcess second;
-  ASSERT_TRUE(second.Start({CLIENT_PROGRAM}, ClientEnv()));
-  EXPECT_EQ(second.Wait(60000), 0);
-  EXPECT_TRUE(first.Raised().empty());
-  EXPECT_FALSE(test::FileExists(home_.file("Data")));
+  EXPECT_EQ(first.Raised(), (std::vector<bool>{true, true, true}));
+  EXPECT_TRUE(other.Raised().empty());
+  EXPECT_FALSE(test::FileExists(home_.file("Data/system data.mdb")));
+  EXPECT_FALSE(test::FileExists(home_.file("Log")));
+}
+
+// Clients of two program folders run side by side under the same title;
+// after a language switch changed the title of one, a second start on its
+// folder still ends and leaves it the only client there.
+TEST_F(StartupTest, OneClientPerProgramFolderWhateverTheLanguage) {
+  test::TempDir otherHome;
+  std::vector<std::string> otherEnv = ClientEnv();
+  otherEnv[0] = "VIMRA_HOME=" + otherHome.path();
+  ChildProcess a, b;
+  ASSERT_TRUE(a.Start({CLIENT_PROGRAM}, ClientEnv()));
+  ASSERT_TRUE(WaitUntilRunning(home_.path(), a));
+  ASSERT_TRUE(b.Start({CLIENT_PROGRAM}, otherEnv));
+  ASSERT_TRUE(WaitUntilRunning(otherHome.path(), b));
+
+  test::WriteFile(otherHome.file("config.ini"), "[STRING]\nClient=监控管理平台\n");
+  ChildProcess again;
+  ASSERT_TRUE(again.Start({CLIENT_PROGRAM}, otherEnv));
+  EXPECT_EQ(again.Wait(60000), 0);
+  for (ChildProcess* client : {&a, &b}) {
+    ASSERT_TRUE(StillRuns(*client));
+    client->Signal(SIGTERM);
+    EXPECT_EQ(client->Wait(60000), 0);
+  }
 }
 
 TEST_F(StartupTest, AKilledClientLeavesNoLockAndTerminationEndsCleanly) {
   {
     ChildProcess client;
     ASSERT_TRUE(client.Start({CLIENT_PROGRAM}, ClientEnv()));
-    ASSERT_TRUE(WaitUntilRunning("Vimra_Pro"));
+    ASSERT_TRUE(WaitUntilRunning(home_.path(), client));
     client.Signal(SIGKILL);
     EXPECT_EQ(client.Wait(60000), 128 + SIGKILL);
   }
-  EXPECT_FALSE(ipc::IsInstanceRunning("Vimra_Pro"));
+  EXPECT_FALSE(ipc::IsFileInstanceRunning(LockFile(home_.path())));
   ChildProcess client;
   ASSERT_TRUE(client.Start({CLIENT_PROGRAM}, ClientEnv()));
-  ASSERT_TRUE(WaitUntilRunning("Vimra_Pro"));
+  ASSERT_TRUE(WaitUntilRunning(home_.path(), client));
   client.Signal(SIGTERM);
   EXPECT_EQ(client.Wait(60000), 0);
   EXPECT_NE(DailyLog().find("Message:system exit!\n"), std::string::npos);
-  EXPECT_FALSE(ipc::IsInstanceRunning("Vimra_Pro"));
+  EXPECT_FALSE(ipc::IsFileInstanceRunning(LockFile(home_.path())));
 }
 
 // Each failed open costs the database's key derivation, twelve times over.
@@ -152,7 +185,7 @@ TEST_F(StartupTest, AnAlarmDatabaseUnderAnotherKeyEndsTheStartWithItsMessage) {
   ASSERT_EQ(messages_.size(), 2u);
   EXPECT_EQ(messages_[0], lang::GetLangString(202));
   EXPECT_EQ(messages_[1].rfind("error code:", 0), 0u);
-  EXPECT_FALSE(ipc::IsInstanceRunning("Vimra_Pro"));  // released at exit
+  EXPECT_FALSE(ipc::IsFileInstanceRunning(LockFile(home_.path())));  // released at exit
 }
 
 TEST_F(StartupTest, WithoutADisplayTheClientSaysSo) {
@@ -169,14 +202,25 @@ TEST_F(StartupTest, WithoutADisplayTheClientSaysSo) {
 }
 
 TEST_F(StartupTest, AReadOnlyProgramFolderIsNamed) {
-  if (geteuid() == 0) GTEST_SKIP() << "the super user may write to any folder";
-  CaptureMessages();
+  // The start in a program folder of its own that it may not write to.
+  const auto start = [this] {
+    CaptureMessages();
+    const int result = theApp.InitInstance();
+    theApp.ExitInstance();
+    return result == 0 && messages_.size() == 1 && messages_[0].find("cannot be written") != std::string::npos &&
+           messages_[0].find(home_.path()) != std::string::npos;
+  };
+  if (geteuid() != 0) {
+    chmod(home_.path().c_str(), 0555);
+    EXPECT_TRUE(start()) << testing::PrintToString(messages_);
+    return;
+  }
+  // The super user may write to any folder: an ordinary user's start, in a
+  // child, shows what happens.
+  ASSERT_EQ(chown(home_.path().c_str(), test::OtherUserProcess::kUid, test::OtherUserProcess::kUid), 0);
   chmod(home_.path().c_str(), 0555);
-  EXPECT_EQ(theApp.InitInstance(), 0);
-  theApp.ExitInstance();
-  chmod(home_.path().c_str(), 0755);
-  ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_NE(messages_[0].find("cannot be written"), std::string::npos);
+  test::OtherUserProcess user([&](const test::OtherUserProcess::Report& report) { report(start() ? 1 : 0); });
+  EXPECT_EQ(user.Next(), 1u);
 }
 
 // Plays the user of a whole run: answers each window of start-up once,
@@ -273,20 +317,60 @@ TEST_F(StartupTest, AFreshInstallationStartsLogsInShowsTheMainWindowAndExits) {
 namespace vimra {
 namespace {
 
-// A runtime folder that is not ours to use: the start says so and goes on
-// (here to the database, whose failure ends it early).
-TEST_F(StartupTest, ARefusedRuntimeFolderIsNamed) {
+// Another account's runtime folder (here a link) does not let a second
+// client run on a program folder whose client runs: it ends, saying why it
+// could not bring the first forward.
+TEST_F(StartupTest, ARefusedRuntimeFolderLetsNoSecondClientRun) {
   test::TempDir elsewhere;
-  ASSERT_EQ(symlink(elsewhere.path().c_str(), (runtime_.path() + "/vimra").c_str()), 0);
+  const std::string folder = runtime_.path() + "/vimra";
+  ASSERT_EQ(symlink(elsewhere.path().c_str(), folder.c_str()), 0);
+  FirstInstance first(home_.path());
+  EXPECT_EQ(first.window, nullptr);
   CaptureMessages();
-  mkdir(home_.file("Data").c_str(), 0700);
-  test::WriteFile(home_.file("Data/system data.mdb"), std::string(4096, 'x'));
+  // A start that got past the check would end at this database.
+  mkdir(home_.file("Data/system data.mdb").c_str(), 0700);
   EXPECT_EQ(theApp.InitInstance(), 0);
   theApp.ExitInstance();
-  ASSERT_EQ(messages_.size(), 2u);
-  EXPECT_EQ(messages_[0].rfind("The runtime folder " + runtime_.path() + "/vimra is a symbolic link", 0), 0u)
-      << messages_[0];
-  EXPECT_EQ(messages_[1], lang::GetLangString(277));
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].rfind("The runtime folder " + folder + " is a symbolic link", 0), 0u) << messages_[0];
+  EXPECT_TRUE(first.instance.IsHeld());
+  EXPECT_FALSE(test::FileExists(home_.file("Log")));
+}
+
+// A runtime folder that is not ours to use: the start says so, in the
+// language chosen, and goes on (here to the database, whose failure ends it
+// early).
+TEST_F(StartupTest, ARefusedRuntimeFolderIsNamedInTheChosenLanguage) {
+  ASSERT_TRUE(test::ShipProgramFiles(home_.path(), "client_files"));
+  test::TempDir elsewhere;
+  const std::string folder = runtime_.path() + "/vimra";
+  const auto link = [&] { ASSERT_EQ(symlink(elsewhere.path().c_str(), folder.c_str()), 0); };
+  const auto widened = [&] { ASSERT_EQ(mkdir(folder.c_str(), 0755), 0); };
+  CaptureMessages();
+  // A folder in place of the system database ends the start at once.
+  mkdir(home_.file("Data").c_str(), 0700);
+  mkdir(home_.file("Data/system data.mdb").c_str(), 0700);
+  struct Case {
+    const char* language;
+    std::function<void()> plant;
+    std::string start;
+  };
+  const Case cases[] = {
+      {"1033", link, "The runtime folder " + folder + " is a symbolic link: it is not used"},
+      {"2052", link, "运行时文件夹 " + folder + " 是符号链接，因此不使用它"},
+      {"2052", widened, "运行时文件夹 " + folder + " 的权限是 0755，不是 0700，因此不使用它"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(folder);
+    c.plant();
+    WritePrivateProfileString("Selected Language", "Language ID", c.language, home_.file("config.ini").c_str());
+    messages_.clear();
+    EXPECT_EQ(theApp.InitInstance(), 0);
+    theApp.ExitInstance();
+    ASSERT_EQ(messages_.size(), 2u) << c.language;
+    EXPECT_EQ(messages_[0].rfind(c.start, 0), 0u) << messages_[0];
+    EXPECT_EQ(messages_[1], lang::GetLangString(277));
+  }
 }
 
 }  // namespace

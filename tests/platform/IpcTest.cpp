@@ -101,6 +101,46 @@ TEST_F(Ipc, OneInstancePerNameUntilReleased) {
   EXPECT_EQ(second.Acquire("Vimra_Pro"), SingleInstance::Result::kAcquired);
 }
 
+// A lock on a file of the program's own folder works without the runtime
+// folder, and takes only a plain file, never through a link.
+TEST_F(Ipc, AFileLockNeedsNoRuntimeFolderAndTakesOnlyAPlainFile) {
+  ASSERT_EQ(symlink("/nonexistent", (runtime_.path() + "/vimra").c_str()), 0);
+  ASSERT_EQ(RuntimeDir(), "");
+  test::TempDir folder;
+  const std::string lock = folder.file("client.lock");
+  SingleInstance first, second;
+  EXPECT_EQ(first.AcquireFile(lock), SingleInstance::Result::kAcquired);
+  EXPECT_TRUE(IsFileInstanceRunning(lock));
+  EXPECT_EQ(second.AcquireFile(lock), SingleInstance::Result::kRunning);
+  struct stat st {};
+  ASSERT_EQ(stat(lock.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  first.Release();
+  EXPECT_FALSE(IsFileInstanceRunning(lock));
+  EXPECT_EQ(second.AcquireFile(lock), SingleInstance::Result::kAcquired);
+
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> plant;
+  };
+  const std::string target = folder.file("target");
+  test::WriteFile(target, "");
+  const Case cases[] = {
+      {"a link to a plain file", [&](const std::string& p) { ASSERT_EQ(symlink(target.c_str(), p.c_str()), 0); }},
+      {"a pipe", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+      {"a folder", [](const std::string& p) { ASSERT_EQ(mkdir(p.c_str(), 0700), 0); }},
+  };
+  for (const Case& c : cases) {
+    const std::string path = folder.file(std::string("planted ") + c.what);
+    c.plant(path);
+    SingleInstance instance;
+    int error = 0;
+    EXPECT_EQ(instance.AcquireFile(path, &error), SingleInstance::Result::kUnavailable) << c.what;
+    EXPECT_NE(error, 0) << c.what;
+    EXPECT_FALSE(instance.IsHeld()) << c.what;
+  }
+}
+
 TEST_F(Ipc, AKilledHolderLeavesNoLockAndStartedProgramsHoldNone) {
   {
     ChildProcess peer;
