@@ -59,14 +59,27 @@ CMyStatic::CMyStatic(CVideoPlayer* player) : VideoWidget(player), player_(player
   setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+QString CMyStatic::StateText() const {
+  CIDevice* d = player_->Device();
+  if (!d) return QString();
+  const int32_t state = d->GetState(d->GetPlayStreamMode());
+  uint32_t text = 0;
+  if (state == kStateConnecting)
+    text = 258;
+  else if (state == kStateRefused)
+    text = 264;
+  else if (state == kStateLost || state == kStateGaveUp)
+    text = 259;
+  return text ? lang::LangText(text) : QString();
+}
+
 void CMyStatic::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  CIDevice* d = player_->Device();
-  if (!d) {
+  if (!player_->Device()) {
     p.fillRect(rect(), QColor(kPlayerBackground));
     return;
   }
-  const int32_t state = d->GetState(d->GetPlayStreamMode());
+  const QString text = StateText();
   // The library's last picture as this window holds it; the background
   // where it has none.
   if (DrawLatestPicture(p)) {
@@ -76,17 +89,10 @@ void CMyStatic::paintEvent(QPaintEvent*) {
   } else {
     p.fillRect(rect(), QColor(kPlayerBackground));
   }
-  uint32_t text = 0;
-  if (state == kStateConnecting)
-    text = 258;
-  else if (state == kStateRefused)
-    text = 264;
-  else if (state == kStateLost || state == kStateGaveUp)
-    text = 259;
-  if (!text) return;
+  if (text.isEmpty()) return;
   p.setPen(Qt::black);
   p.drawText(QRect(width() / 2 - 40, height() / 2, std::max(width(), 200), height()), Qt::AlignLeft | Qt::AlignTop,
-             lang::LangText(text));
+             text);
 }
 
 // ---------------------------------------------------------------------------
