@@ -3,6 +3,7 @@
 // library's retries, and a login corrected in the device dialog reaches the
 // streams the device runs (views, recording, sound, talk, pop-ups) without
 // the view being stopped or the device dropped.
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <algorithm>
 #include <filesystem>
@@ -141,6 +142,35 @@ TEST_F(RenewedLogin, EveryStreamOfAChannelStartsAgainWithItsServersNewPassword) 
     host_.panes.clear();
     host_.devices.clear();
   }
+}
+
+// The refusal's text is longer than a 9-pane player is wide from where the
+// text starts: it moves left and is read whole.
+using StateTextTest = test::TwoPanes;
+
+TEST_F(StateTextTest, TheRefusalIsReadWholeInANinePanePlayer) {
+  CVideoPane* pane = panes_[0].get();
+  pane->SetLayout(9);
+  CVideoPlayer* player = pane->PlayerInCell(0);
+  ASSERT_EQ(pane->StartLiveView(gate_, player), 1);
+  gate_->state = kStateRefused;
+  const QString text = player->Display()->StateText();
+  ASSERT_EQ(text.toStdString(), lang::GetLangString(264));
+  const QImage shot = player->Display()->grab().toImage();
+  // The columns the text inks (black on the light background).
+  int first = shot.width();
+  int last = -1;
+  for (int x = 0; x < shot.width(); ++x)
+    for (int y = 0; y < shot.height(); ++y)
+      if (qGray(shot.pixel(x, y)) < 128) {
+        first = std::min(first, x);
+        last = std::max(last, x);
+      }
+  ASSERT_GE(last, first);
+  const int whole = QFontMetrics(player->Display()->font()).tightBoundingRect(text).width();
+  EXPECT_GE(last - first + 1, whole - 2) << "the text is cut at the player's edge";
+  EXPECT_LT(last, shot.width() - 1);
+  pane->StopLiveView(gate_);
 }
 
 // ---- against the device simulator, in the main frame

@@ -2,6 +2,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -90,9 +91,16 @@ void CMyStatic::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), QColor(kPlayerBackground));
   }
   if (text.isEmpty()) return;
+  // From a little left of the middle; a text that would run past the right
+  // edge (a long one in a small player) moves left until it ends there, and
+  // one wider than the player is cut with an ellipsis: it is read whole or
+  // visibly cut, never cut off unseen.
+  const QFontMetrics metrics(p.font());
+  const int advance = metrics.horizontalAdvance(text);
+  const int x = std::max(0, std::min(width() / 2 - 40, width() - advance));
+  const QString shown = advance <= width() - x ? text : metrics.elidedText(text, Qt::ElideRight, width() - x);
   p.setPen(Qt::black);
-  p.drawText(QRect(width() / 2 - 40, height() / 2, std::max(width(), 200), height()), Qt::AlignLeft | Qt::AlignTop,
-             text);
+  p.drawText(QRect(x, height() / 2, width() - x, height()), Qt::AlignLeft | Qt::AlignTop, shown);
 }
 
 // ---------------------------------------------------------------------------
