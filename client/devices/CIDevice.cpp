@@ -15,6 +15,7 @@ const std::string kNoText;
 void StreamLink::Clear() {
   handle = nullptr;
   view = recording = audio = talk = ptz = 0;
+  refused.store(0);
 }
 
 CIDevice::CIDevice() = default;

@@ -8,10 +8,11 @@
 // thread only. The library calls DeviceStatusCallback on its own threads
 // with a link's address as user value; the callback reads only the link's
 // owner and index and the owner's ID, none of which change while the link's
-// client runs, and posts. A link's client is stopped (and with it every
+// client runs, sets the link's atomic refusal mark, and posts. A link's client is stopped (and with it every
 // library thread that could call back) before its device goes away.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -30,7 +31,8 @@ struct StreamLink {
   StreamLink(CIDevice* o, int32_t i) : owner(o), index(i) {}
   StreamLink(const StreamLink&) = delete;
   StreamLink& operator=(const StreamLink&) = delete;
-  // Ends the link's role: no client, every flag 0.
+  // Ends the link's role: no client, every flag 0. Only once the client
+  // has stopped: its threads write `refused` until then.
   void Clear();
 
   CIDevice* const owner;
@@ -41,6 +43,11 @@ struct StreamLink {
   int32_t talk = 0;               // the talk start's result while talk is on
   int32_t ptz = 0;                // 1 when the last PTZ command sent while this was the view link was 18
   const int32_t index;            // 0 first stream, 1 second stream
+  // 1 from the device's refusal of the login until the client plays. The
+  // library reports the refusal once per attempt and then goes on retrying
+  // as "connecting"; the refusal is still the reason while it does. Written
+  // by the status callback on the library's threads.
+  std::atomic<int32_t> refused{0};
 };
 
 // Device states of GetState.
@@ -70,7 +77,8 @@ inline constexpr uintptr_t DeviceStatusWParam(int32_t evtClass, int32_t value) {
 }
 
 // The status callback given to OVNET_Startup: posts WM_DEVICE_STATUS for a
-// client whose user value is a link; nothing for user value 0.
+// client whose user value is a link, after noting a refused login on the
+// link (or its end, once the client plays); nothing for user value 0.
 int DeviceStatusCallback(OVNET_HANDLE handle, int32_t evtClass, int32_t value, uintptr_t userValue);
 
 class CIDevice {

@@ -5,7 +5,8 @@
 // Threads: every CIDevice operation here runs on the user-interface thread.
 // DeviceStatusCallback runs on the library's threads: it reads the link's
 // owner and index and the owner's ID (fixed while the client runs) and the
-// main window handle (set once before any client starts), and only posts.
+// main window handle (set once before any client starts), sets the link's
+// atomic refusal mark, and posts.
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,11 @@
 namespace vimra {
 
 namespace {
+
+// The library's connection states (class 1 notifications and state word)
+// that the refusal mark follows.
+constexpr int32_t kLibraryPlaying = 0;
+constexpr int32_t kLibraryRefused = 6;
 
 std::atomic<WindowHandle> g_hMainWnd{0};
 IMainFrame* g_mainFrame = nullptr;                 // user-interface thread only
@@ -69,7 +75,11 @@ int32_t DeviceStateOf(int32_t libraryState) {
 
 int DeviceStatusCallback(OVNET_HANDLE, int32_t evtClass, int32_t value, uintptr_t userValue) {
   if (!userValue) return 0;
-  const StreamLink* link = reinterpret_cast<const StreamLink*>(userValue);
+  StreamLink* link = reinterpret_cast<StreamLink*>(userValue);
+  // Marked before the message goes: whoever handles it reads the link's
+  // state with the refusal in it.
+  if (evtClass == OVNET_EVT_STATE && value == kLibraryRefused) link->refused.store(1);
+  if (evtClass == OVNET_EVT_STATE && value == kLibraryPlaying) link->refused.store(0);
   // Posted, never sent: the library's thread must not wait for the
   // user-interface thread, which may be stopping this very client.
   PostWindowMessage(g_hMainWnd.load(), DeviceStatusMessage(link->owner->StatusId()),
@@ -389,7 +399,12 @@ void CIDevice::StopAlarmOut() { MarkAlarmOut(Vidlink().ClientStopAlarmOut); }
 
 int32_t CIDevice::GetState(int link) {
   if (link != 0 && link != 1) return kStateNoClient;
-  return DeviceStateOf(Vidlink().GetClientState(links_[link].handle));
+  const StreamLink& l = links_[link];
+  const int32_t library = Vidlink().GetClientState(l.handle);
+  // The library's state word says only "connecting" or "retrying" between
+  // the attempts after a refusal; the refusal stands until the link plays.
+  if (l.handle && l.refused.load() && library != kLibraryPlaying) return kStateRefused;
+  return DeviceStateOf(library);
 }
 
 int32_t CIDevice::IsViewing() const { return viewLink_ ? viewLink_->view : 0; }

@@ -227,13 +227,15 @@ void DeviceStore::UpdateDevice(CIDevice* device) {
     if (member != kNoGroupMember) frame_.RenameGroupMember(member, device);
   }
 
-  // What has to connect again: everything when the way to the device
-  // changed, else only the stream whose mode changed.
+  // What has to connect again: everything when the way to the device or
+  // its account changed, else only the stream whose mode changed. A
+  // relayed device's account goes to the relay with every connection, so a
+  // corrected one reaches the device only through a new connection.
   int live = 0;
   int record = 0;
-  const uint32_t directBits =
-      change::kHost | change::kRtspPort | change::kUser | change::kPassword | change::kProtocol | change::kChannelNum;
-  const uint32_t relayBits = change::kRelayHost | change::kRelayPort | change::kRelayChannel;
+  const uint32_t accountBits = change::kUser | change::kPassword;
+  const uint32_t directBits = change::kHost | change::kRtspPort | accountBits | change::kProtocol | change::kChannelNum;
+  const uint32_t relayBits = change::kRelayHost | change::kRelayPort | change::kRelayChannel | accountBits;
   const uint32_t connectionBits = device->GetTransType() == 0 ? directBits : relayBits;
   if ((mask & change::kTransType) || (mask & connectionBits)) {
     live = record = 1;

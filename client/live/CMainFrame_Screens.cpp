@@ -143,6 +143,8 @@ void CMainFrame::UpdateDeviceCaption(CIDevice* device) { screens_.UpdateDeviceCa
 
 void CMainFrame::ReconnectDevice(CIDevice* device, int live, int record) {
   screens_.ReconnectDevice(device, live != 0, record != 0);
+  // Both: the way to the device or its account changed (see ScreenSet).
+  if (device && live && record && popupSet_) popupSet_->RenewDevice(device->GetID());
 }
 
 void CMainFrame::SetDeviceRecord(CIDevice* device, int on, int silent) {

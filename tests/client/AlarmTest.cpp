@@ -455,6 +455,32 @@ TEST_F(PopupTest, SevenDevicesTakeTheSixPopupsThenTheFirstAgain) {
   EXPECT_EQ(set_.DeviceOf(2), 0u);
 }
 
+TEST_F(PopupTest, ANewAccountStartsTheDevicesPopupsAgainWithIt) {
+  MakeWindows();
+  CIDevice* gate = AddDevice(10, "Gate");
+  AddDevice(20, "Yard");
+  ASSERT_EQ(set_.OnAlarmPopup(10, true), 0);
+  ASSERT_EQ(set_.OnAlarmPopup(20, true), 1);
+  const OVNET_HANDLE old = set_.ClientOf(0);
+  const OVNET_HANDLE yard = set_.ClientOf(1);
+  gate->SetPassword("corrected");
+  set_.RenewDevice(10);
+  // The old client went before the new one started; the other pop-up stays.
+  ASSERT_EQ(lib_.starts.size(), 3u);
+  EXPECT_STREQ(lib_.starts.back().password, "corrected");
+  EXPECT_EQ(lib_.starts.back().videoWnd, windows_[0]->VideoWnd());
+  ASSERT_GE(lib_.calls.size(), 2u);
+  EXPECT_EQ(lib_.calls[lib_.calls.size() - 2].name, "ClientStop");
+  EXPECT_EQ(lib_.calls[lib_.calls.size() - 2].client, lib_.ClientOf(old));
+  EXPECT_NE(set_.ClientOf(0), old);
+  EXPECT_EQ(set_.DeviceOf(0), 10u);
+  EXPECT_EQ(set_.ClientOf(1), yard);
+  EXPECT_EQ(lib_.CallsOf("ClientStop").size(), 1u);
+  // A device no pop-up shows: nothing.
+  set_.RenewDevice(30);
+  EXPECT_EQ(lib_.starts.size(), 3u);
+}
+
 TEST_F(PopupTest, TheStartAsksForTheRightStreamWithBoundedTexts) {
   MakeWindows();
   CIDevice* direct = AddDevice(10, "Direct");

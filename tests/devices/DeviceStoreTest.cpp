@@ -298,7 +298,8 @@ TEST_F(StoreTest, UpdateReconnectsWhatTheChangesNeed) {
   } cases[] = {
       {"name only", 0, [](CIDevice& d) { d.SetName("Yard"); }, 0, 0},
       {"password, direct", 0, [](CIDevice& d) { d.SetPassword("new"); }, 1, 1},
-      {"password, relayed", 1, [](CIDevice& d) { d.SetPassword("new"); }, 0, 0},
+      {"password, relayed", 1, [](CIDevice& d) { d.SetPassword("newer"); }, 1, 1},
+      {"user, relayed", 1, [](CIDevice& d) { d.SetUser("guard"); }, 1, 1},
       {"relay port, relayed", 1, [](CIDevice& d) { d.SetTransSvrPort(9000); }, 1, 1},
       {"relay port, direct", 0, [](CIDevice& d) { d.SetTransSvrPort(9000); }, 0, 0},
       {"host kind, direct", 0, [](CIDevice& d) { d.SetHostType(2); }, 1, 1},

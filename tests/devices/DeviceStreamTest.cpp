@@ -334,6 +334,41 @@ TEST_F(StreamTest, GetStateMapsTheLibraryStateWord) {
   EXPECT_EQ(device.GetClientParam(&param), 1);
 }
 
+TEST_F(StreamTest, ARefusedLoginIsTheLinksStateUntilItPlays) {
+  FakeVidlink lib;
+  CIPCamera device(Camera());
+  ASSERT_EQ(device.Connect(0), 1);
+  ASSERT_EQ(device.Connect(1), 1);
+  const uintptr_t first = reinterpret_cast<uintptr_t>(&device.Link(0));
+  lib.clientState = 1;
+  DeviceStatusCallback(nullptr, 1, 6, first);
+  // The library's retries after the refusal: the state word says
+  // connecting, then retrying, then connecting again.
+  for (int32_t word : {1, 4, 1}) {
+    lib.clientState = word;
+    EXPECT_EQ(device.GetState(0), kStateRefused) << word;
+    EXPECT_EQ(device.GetState(1), DeviceStateOf(word)) << word;  // the other link was not refused
+  }
+  DeviceStatusCallback(nullptr, 1, 4, first);
+  DeviceStatusCallback(nullptr, 1, 1, first);
+  lib.clientState = 1;
+  EXPECT_EQ(device.GetState(0), kStateRefused);
+  // Playing ends it, already before the notice arrives.
+  lib.clientState = 0;
+  EXPECT_EQ(device.GetState(0), kStatePlaying);
+  DeviceStatusCallback(nullptr, 1, 0, first);
+  lib.clientState = 1;
+  EXPECT_EQ(device.GetState(0), kStateConnecting);
+
+  // A new client (the login changed) starts without the old refusal.
+  DeviceStatusCallback(nullptr, 1, 6, first);
+  EXPECT_EQ(device.GetState(0), kStateRefused);
+  device.Disconnect(0);
+  EXPECT_EQ(device.Link(0).refused.load(), 0);
+  ASSERT_EQ(device.Connect(0), 1);
+  EXPECT_EQ(device.GetState(0), kStateConnecting);
+}
+
 TEST_F(StreamTest, StatusCallbackPostsTheDeviceMessage) {
   FakeVidlink lib;
   CIPCamera device(Camera(120));

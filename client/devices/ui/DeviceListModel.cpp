@@ -95,6 +95,10 @@ void DeviceListModel::RemoveDevice(CIDevice* device) {
 }
 
 QString DeviceListModel::RecordingText(CIDevice* device, int stateValue) const {
+  // The retries after a refused login come as "connecting" and
+  // "reconnecting"; the refusal is what the row keeps saying until the
+  // stream plays.
+  if (device->GetState(device->GetRecStreamMode()) == kStateRefused) return lang::LangText(264);
   switch (stateValue) {
     case 0: return ManualOrAutomatic(device);
     case 1: return lang::LangText(258);

@@ -130,6 +130,13 @@ void PopupSet::SetPopupTitle(uint32_t deviceId, const std::string& text) {
     if (popups_[i].window) popups_[i].window->SetCaption(text);
 }
 
+void PopupSet::RenewDevice(uint32_t deviceId) {
+  for (int i : PopupsOfDevice(deviceId)) {
+    StopClient(popups_[i]);
+    StartPopupView(popups_[i], deviceId);
+  }
+}
+
 std::vector<int> PopupSet::PopupsOfDevice(uint32_t deviceId) const {
   std::vector<int> out;
   for (int i = 0; i < kPopupCount; ++i)

@@ -71,6 +71,9 @@ class PopupSet {
   // The window goes away: client stopped.
   void OnDestroy(int index);
   void SetPopupTitle(uint32_t deviceId, const std::string& text);
+  // The device's address or account changed: the pop-ups that show it
+  // start their clients again with what it has now.
+  void RenewDevice(uint32_t deviceId);
   // Pop-ups that show the device.
   std::vector<int> PopupsOfDevice(uint32_t deviceId) const;
 

@@ -280,6 +280,24 @@ void CVideoPane::RestartDeviceInPane(CIDevice* device, bool view, bool rec) {
   if (rec) SetPaneRecord(device, true, false);
 }
 
+void CVideoPane::RenewDeviceInPane(CIDevice* device) {
+  if (!device) return;
+  CVideoPlayer* p = FindPlayerOfDevice(device);
+  if (!p) {
+    if (soundDevice_ == device) soundDevice_ = nullptr;
+    if (talkDevice_ == device) talkDevice_ = nullptr;
+    return;
+  }
+  if (!device->StartView(p->DisplayHandle(), maximised_ ? 1 : paneCount_))
+    WriteLog("StartLiveView failed! device:%s", device->GetName().c_str());
+  // Sound and talk ended with the old client; the new one takes them up.
+  // The buttons follow the device's flags below.
+  if (soundDevice_ == device && !device->OpenAudio(1)) soundDevice_ = nullptr;
+  if (talkDevice_ == device && !device->OpenTalk(1)) talkDevice_ = nullptr;
+  p->UpdatePlayerBar();
+  p->RefreshPlayerState(device);
+}
+
 void CVideoPane::OpenGroup(const PaneGroup* group) {
   if (!group || group->members.empty()) return;
   if (paneCount_ != group->layout) SetLayout(group->layout);

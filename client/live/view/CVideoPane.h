@@ -65,6 +65,10 @@ class CVideoPane : public QWidget {
   int StartLiveView(CIDevice* device, CVideoPlayer* player);
   void StopLiveView(CIDevice* device);
   void RestartDeviceInPane(CIDevice* device, bool view, bool rec);
+  // After the device's clients were stopped to take new connection
+  // settings: its picture comes back in the player that showed it, with
+  // its sound and talk as they were.
+  void RenewDeviceInPane(CIDevice* device);
   // The device is going away: no player, sound or talk keeps it, whatever
   // the user may stop.
   void ForgetDevice(CIDevice* device);

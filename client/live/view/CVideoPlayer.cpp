@@ -2,6 +2,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -59,14 +60,27 @@ CMyStatic::CMyStatic(CVideoPlayer* player) : VideoWidget(player), player_(player
   setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+QString CMyStatic::StateText() const {
+  CIDevice* d = player_->Device();
+  if (!d) return QString();
+  const int32_t state = d->GetState(d->GetPlayStreamMode());
+  uint32_t text = 0;
+  if (state == kStateConnecting)
+    text = 258;
+  else if (state == kStateRefused)
+    text = 264;
+  else if (state == kStateLost || state == kStateGaveUp)
+    text = 259;
+  return text ? lang::LangText(text) : QString();
+}
+
 void CMyStatic::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  CIDevice* d = player_->Device();
-  if (!d) {
+  if (!player_->Device()) {
     p.fillRect(rect(), QColor(kPlayerBackground));
     return;
   }
-  const int32_t state = d->GetState(d->GetPlayStreamMode());
+  const QString text = StateText();
   // The library's last picture as this window holds it; the background
   // where it has none.
   if (DrawLatestPicture(p)) {
@@ -76,17 +90,17 @@ void CMyStatic::paintEvent(QPaintEvent*) {
   } else {
     p.fillRect(rect(), QColor(kPlayerBackground));
   }
-  uint32_t text = 0;
-  if (state == kStateConnecting)
-    text = 258;
-  else if (state == kStateRefused)
-    text = 264;
-  else if (state == kStateLost || state == kStateGaveUp)
-    text = 259;
-  if (!text) return;
+  if (text.isEmpty()) return;
+  // From a little left of the middle; a text that would run past the right
+  // edge (a long one in a small player) moves left until it ends there, and
+  // one wider than the player is cut with an ellipsis: it is read whole or
+  // visibly cut, never cut off unseen.
+  const QFontMetrics metrics(p.font());
+  const int advance = metrics.horizontalAdvance(text);
+  const int x = std::max(0, std::min(width() / 2 - 40, width() - advance));
+  const QString shown = advance <= width() - x ? text : metrics.elidedText(text, Qt::ElideRight, width() - x);
   p.setPen(Qt::black);
-  p.drawText(QRect(width() / 2 - 40, height() / 2, std::max(width(), 200), height()), Qt::AlignLeft | Qt::AlignTop,
-             lang::LangText(text));
+  p.drawText(QRect(x, height() / 2, width() - x, height()), Qt::AlignLeft | Qt::AlignTop, shown);
 }
 
 // ---------------------------------------------------------------------------

@@ -44,6 +44,8 @@ inline QRect ToQRect(const PaneRect& r) { return QRect(r.x, r.y, std::max(0, r.w
 class CMyStatic : public VideoWidget {
  public:
   explicit CMyStatic(CVideoPlayer* player);
+  // The text it draws for its device's view link state; empty for none.
+  QString StateText() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

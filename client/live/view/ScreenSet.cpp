@@ -136,14 +136,33 @@ void ScreenSet::SetDeviceRecord(CIDevice* device, bool on, bool silent) {
 
 void ScreenSet::ReconnectDevice(CIDevice* device, bool view, bool rec) {
   if (!device) return;
+  // Both asked: the way to the device or its account changed. A client
+  // that went on would keep using the old ones (a corrected password would
+  // never reach it), so every stream the device runs starts again.
+  if (view && rec) {
+    RenewDeviceStreams(device);
+    return;
+  }
   rec = rec && device->IsRecording();
   view = view && device->IsViewOpen();
-  if (view && rec) {
-    device->Disconnect(0);
-    device->Disconnect(1);
-  }
   for (int i = 0; i < count; ++i)
     if (panes[i]) panes[i]->RestartDeviceInPane(device, view, rec);
+}
+
+void ScreenSet::RenewDeviceStreams(CIDevice* device) {
+  const bool viewing = device->IsViewOpen() != 0;
+  const bool recording = device->IsRecording() != 0;
+  // Without a view or a recording the device runs no client.
+  if (!viewing && !recording) return;
+  device->Disconnect(0);
+  device->Disconnect(1);
+  if (viewing)
+    for (int i = 0; i < count; ++i)
+      if (panes[i]) panes[i]->RenewDeviceInPane(device);
+  // The recording goes on in a new file. This is the system carrying on
+  // what ran, not the user's command: no record right is asked, so a
+  // scheduled recording of a user without it goes on too.
+  if (recording) SetDeviceRecord(device, true, true);
 }
 
 void ScreenSet::DeviceRecordCommand(CIDevice* device, int command) {

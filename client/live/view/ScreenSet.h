@@ -78,6 +78,9 @@ struct ScreenSet {
 
  private:
   void DestroyScreen(int i);
+  // Stops the device's clients and starts its views and recording again,
+  // so that they connect with the device's settings as they are now.
+  void RenewDeviceStreams(CIDevice* device);
   ILiveViewHost* const host_;
 };
 

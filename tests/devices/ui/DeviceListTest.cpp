@@ -134,6 +134,20 @@ TEST_F(DeviceListTest, RecordStreamStatesWriteTheRecordingColumnOnlyWhileRecordi
   EXPECT_EQ(model_->Text(0, 6).toStdString(), "Sub Stream (Automatic Recording)");
 }
 
+TEST_F(DeviceListTest, ARefusedRecordStreamKeepsItsTextThroughTheRetries) {
+  TestCamera* camera = devices_.AddCamera(10, "Gate", "10.0.0.9");
+  list_.AddDevice(camera);
+  camera->recording = 1;
+  camera->state[0] = kStateRefused;
+  for (int value : {6, 4, 1, 6}) {
+    list_.UpdateDevice(camera, kListRecordStreamState, value);
+    EXPECT_EQ(model_->Text(0, 6).toStdString(), "Wrong user name or password") << value;
+  }
+  camera->state[0] = kStatePlaying;
+  list_.UpdateDevice(camera, kListRecordStreamState, 0);
+  EXPECT_EQ(model_->Text(0, 6).toStdString(), "Manual Recording");
+}
+
 TEST_F(DeviceListTest, RowsTakeTheirKindsAndRecordingColours) {
   list_.AddDevice(devices_.AddServer(10, "Yard", "10.0.0.2", 1));
   TestCamera* camera = devices_.AddCamera(20, "Gate", "10.0.0.9");
