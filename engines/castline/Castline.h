@@ -34,7 +34,9 @@
 // all, and from one address; one beyond is closed at once and the refusal
 // logged). A connection's first request must come whole within 10 s of
 // its connect, every later one within 10 s of its first byte; a client
-// that is not playing must send its next request within 60 s.
+// that is not playing must send its next request within 60 s, and a "CMD:"
+// connection must send something (the event channel's keep-alives do)
+// within 60 s.
 //
 // Per source, one upstream: the device looked up through the callback
 // (mode 0) and played with libvidlink's RTSP session (Digest), RTP

@@ -11,8 +11,9 @@
 //
 // A session ends when its peer closes, on a read or send failure, on a
 // length the protocol never uses, when it sends no request within the idle
-// limit or leaves one unfinished beyond the request limit, or when the
-// service stops. It then calls the logout callback (still known, so the
+// limit or leaves one unfinished beyond the request limit, when its
+// sending makes no progress within the idle limit, or when the service
+// stops. It then calls the logout callback (still known, so the
 // host can name it), stops being known, and waits to be joined: by the
 // accept thread when the next client comes or accept has no descriptor to
 // give, or by StopService. Until it is joined it keeps its descriptor.
@@ -224,6 +225,10 @@ class Session : public JThread {
   };
 
   void Serve() {
+    // A client that stops reading ends its connection: a send (results,
+    // a file) that moves no byte within the idle limit fails.
+    const timeval sendLimit{limits_.idleMs / 1000, (limits_.idleMs % 1000) * 1000};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
     for (;;) {
       Begun request;
       if (pending_) {
@@ -341,8 +346,12 @@ class Session : public JThread {
       const ssize_t n = sendfile(fd, file, &offset, static_cast<size_t>(size - static_cast<uint64_t>(offset)));
       if (n < 0 && errno == EINTR) continue;
       // A file that shrank cannot keep the announced size: the stream is
-      // out of step and the connection ends, as it does for a peer that went.
+      // out of step and the connection ends, as it does for a peer that went
+      // or stopped reading.
       if (n <= 0) ok = false;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        VTRACE_INFO("depot", "client %s:%u took nothing for %d ms: connection ended", address.c_str(),
+                    static_cast<unsigned>(port), limits_.idleMs);
     }
     if (file >= 0) close(file);
     if (!ok) DropPendingPipeSignal();

@@ -19,9 +19,10 @@
 // No client, and no crowd of clients, can take the server from the others:
 // it holds at most DefaultConnectionLimits() connections at a time (in all,
 // and from one address; one beyond is closed at once and the refusal
-// logged), ends a connection that sends no request for 60 s or leaves one
-// half sent for 10 s, and frees ended connections even while it has no
-// descriptor left for a new one.
+// logged), ends a connection that sends no request for 60 s, leaves one
+// half sent for 10 s or takes nothing of what it is sent for 60 s, and
+// frees ended connections even while it has no descriptor left for a new
+// one.
 //
 // Threads: one accept thread and one thread per connected client. The
 // callbacks run on the client threads; they must return quickly (the host

@@ -234,8 +234,10 @@ TEST_F(DepotServer, AClientLeavingMidDownloadLeavesOthersServed) {
 // server does not know, a length beyond the protocol.
 class RawClient {
  public:
-  explicit RawClient(uint16_t port) {
+  // `receiveBuffer` > 0 makes the client's socket buffer that small.
+  explicit RawClient(uint16_t port, int receiveBuffer = 0) {
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receiveBuffer > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
@@ -350,6 +352,26 @@ TEST_F(DepotServer, AConnectionIdleOrWithHalfARequestIsEnded) {
   // Each was logged out.
   ASSERT_TRUE(WaitNotices(3));
   for (const Notice& n : Notices()) EXPECT_TRUE(n.logout);
+}
+
+TEST_F(DepotServer, ADownloadItsClientStopsReadingIsEndedAfterTheIdleTime) {
+  // More than the two sockets' buffers hold.
+  const std::string name = RecordName("Big", "10.1.1.30", 554, 1, 2012, 5, 1, 13, 0, 0);
+  WriteRecord(d_, "Normal", "2012-05-01", name, std::string(16 * 1024 * 1024, 'x'));
+  serving::ConnectionLimits limits = COVDepot::DefaultConnectionLimits();
+  limits.idleMs = 300;
+  depot_.SetConnectionLimits(limits);
+  RawClient c(port_, 4096);
+  ASSERT_TRUE(c.connected());
+  std::vector<uint8_t> request = Header(kRecDownloadRequestSize, REC_CMD_DOWNLOAD);
+  const auto path = EncodeRecDownloadRequest({2, Path('D', "Normal", name)});
+  request.insert(request.end(), path.begin(), path.end());
+  c.Send(request);
+  ASSERT_EQ(c.Read(4).size(), 4u);
+  // Nothing more is read: the server gives the connection up.
+  ASSERT_TRUE(WaitNotices(2));
+  EXPECT_EQ(Notices()[0].kind, kRecRequestDownload);
+  EXPECT_TRUE(Notices()[1].logout);
 }
 
 // Sends a query from `from` until one is answered (its end arrives) or the

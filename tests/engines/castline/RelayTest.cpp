@@ -438,3 +438,73 @@ TEST(RelayCrowd, AThousandSlowClientsOfOneAddressLeaveTheRelayToOthers) {
   RawClient other(rig.Port(), 0, "127.0.0.2");
   EXPECT_TRUE(IsOk(other.Request("OPTIONS", rig.Url())));
 }
+
+namespace {
+
+// The relay query, a played session of source 230 on `player` and its
+// event channel on `events`, answered by the device; the session id.
+std::string OpenEventChannel(RelayRig& rig, RawClient& player, RawClient& events) {
+  EXPECT_EQ(rig.Query(), "SYSTEM OK\nchannel:230\n");
+  const std::string played = Play(player, rig.Url());
+  EXPECT_TRUE(IsOk(played)) << played;
+  const std::string session = Header(played, "Session");
+  events.Send("CMD:ALIVE MCTP/1.0 CS\n@" + session + "@230\nEND\n");
+  EXPECT_EQ(events.Until("END\n"), "CMD:ALIVE MCTP/1.0 CS\n@1@1@1\nEND\n");
+  return session;
+}
+
+// The control messages the device received.
+std::vector<std::string> ControlRequests(const vimra::devsim::DevSim& sim) {
+  std::vector<std::string> control;
+  for (const std::string& r : sim.Requests())
+    if (r.rfind("CMD:", 0) == 0) control.push_back(r);
+  return control;
+}
+
+}  // namespace
+
+TEST(Relay, AControlConnectionIsEndedWhenItsClientSendsNothingForTheIdleTime) {
+  RelayRig rig;
+  ASSERT_TRUE(rig.started);
+  vimra::serving::ConnectionLimits limits = vimra::castline::Castline::DefaultConnectionLimits();
+  limits.idleMs = 300;
+  rig.relay.SetConnectionLimits(limits);
+  RawClient player(rig.Port());
+  RawClient events(rig.Port());
+  OpenEventChannel(rig, player, events);
+  // Keep-alives hold it open well beyond the idle time.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * limits.idleMs);
+  while (std::chrono::steady_clock::now() < until) {
+    events.Send("CMD:ALIVE MCTP/1.0 CS\nEND\n");
+    ASSERT_EQ(events.Until("END\n"), "CMD:ALIVE MCTP/1.0 CS\n@1@1@1\nEND\n");
+  }
+  // Then nothing: the relay ends it.
+  EXPECT_TRUE(events.ClosedByRelay());
+}
+
+TEST(Relay, AControlCharacterInAFirstLineEndsTheConnectionAndNothingReachesTheDevice) {
+  RelayRig rig;
+  ASSERT_TRUE(rig.started);
+  // As a connection's first message, from an address that may control the
+  // source: no connection to the device is even made.
+  ASSERT_EQ(rig.Query(), "SYSTEM OK\nchannel:230\n");
+  {
+    RawClient ptz(rig.Port());
+    ptz.Send("CMD:PTZ MCTP/1.0\rCMD:RING MCTP/1.0 CS\n@230@21@5\nEND\n");
+    EXPECT_TRUE(ptz.ClosedByRelay());
+  }
+  EXPECT_TRUE(ControlRequests(rig.sim).empty());
+
+  // As a later message of an event channel: the device saw the
+  // registration only.
+  RawClient player(rig.Port());
+  RawClient events(rig.Port());
+  OpenEventChannel(rig, player, events);
+  const int ended = EndedConnections(rig.sim);
+  events.Send("CMD:ALIVE MCTP/1.0 CS\rCMD:RING MCTP/1.0 CS\nEND\n");
+  EXPECT_TRUE(events.ClosedByRelay());
+  ASSERT_TRUE(rig.sim.WaitForEndedConnections(ended + 1, 20000));  // the device's end of it
+  const std::vector<std::string> control = ControlRequests(rig.sim);
+  ASSERT_EQ(control.size(), 1u);
+  EXPECT_EQ(control[0].rfind("CMD:ALIVE MCTP/1.0 CS\n@", 0), 0u) << control[0];
+}
