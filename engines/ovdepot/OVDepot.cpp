@@ -454,10 +454,13 @@ void COVDepot::SetConnectionLimits(const serving::ConnectionLimits& limits) {
 }
 
 serving::ConnectionLimits COVDepot::DefaultConnectionLimits() {
-  serving::ConnectionLimits limits;
-  limits.overall = serving::OverallConnectionLimit();
-  limits.perAddress = 32;
-  return limits;
+  // A session holds at most three descriptors: its socket and, while it
+  // searches, the kind and the day folder being read, or, while a download
+  // is checked, the record file and the record roots' settings being read.
+  constexpr size_t kDescriptorsPerSession = 3;
+  // A record player's queries and a download or two.
+  constexpr size_t kFewSessions = 4;
+  return serving::LimitsFromDescriptors(kDescriptorsPerSession, 32, kFewSessions);
 }
 
 int COVDepot::StartService(uint16_t port, const char* listenAddress) {

@@ -1,10 +1,12 @@
 // What keeps a server of the engines open to every client, whatever one
 // client or a crowd of them does: how many connections it holds (overall,
-// and per client address), how long a connection may wait between requests
-// or hold half a request, and a log line for each refusal that a flood of
-// refusals cannot turn into a flood of lines.
+// and per client address, with a part kept for addresses that hold few),
+// how long a connection may wait between requests or hold half a request,
+// and a log line for each refusal that a flood of refusals cannot turn into
+// a flood of lines.
 //
-// Threads: Admission may be asked from any thread; the rest is pure.
+// Threads: Admission may be asked from any thread; the rest is pure, but
+// for the descriptor limit of the process.
 #pragma once
 
 #include <chrono>
@@ -21,16 +23,37 @@ struct ConnectionLimits {
   // beyond either is closed at once.
   size_t overall = 0;
   size_t perAddress = 0;
-  // Between requests, and from the first byte of a request to its last.
+  // Between requests (and, for a server's sending, without progress), and
+  // from the first byte of a request to its last.
   int idleMs = 60 * 1000;
   int requestMs = 10 * 1000;
+  // The part of `overall` kept for addresses that hold fewer than `few`
+  // connections: an address holding `few` or more is taken only while the
+  // server holds fewer than overall - keptForFew, so addresses that fill
+  // the rest still leave every new address its first connections.
+  size_t few = 0;
+  size_t keptForFew = 0;
 };
 
-// The connections the process's descriptor limit leaves room for: each may
-// take two descriptors (its socket and the file or device connection it
-// serves) and some stay free for the server itself. At least 16, at most
-// 500 (beyond that the threads cost more than the descriptors).
-size_t OverallConnectionLimit();
+// Raises the process's soft descriptor limit to its hard limit. The
+// servers' hosts call it first thing: the connection limits follow from it.
+void RaiseDescriptorLimit();
+
+// The descriptors the process holds now.
+size_t OpenDescriptors();
+
+// The connections the descriptor limit leaves room for, when each holds at
+// most `descriptorsPerConnection` descriptors: the soft limit, less what
+// the process holds now and a reserve for what it opens besides its
+// connections (its listening socket, logs, databases), shared out. At
+// least 16.
+size_t OverallConnectionLimit(size_t descriptorsPerConnection);
+
+// The limits of a server whose connections each hold at most
+// `descriptorsPerConnection` descriptors, `perAddress` from one address:
+// overall from the descriptor limit, a quarter of it kept for addresses
+// that hold fewer than `few`.
+ConnectionLimits LimitsFromDescriptors(size_t descriptorsPerConnection, size_t perAddress, size_t few);
 
 // Decides on each accepted connection.
 class Admission {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -434,6 +435,23 @@ TEST(DepotCrowd, AfterAFloodOfIdleConnectionsClosesTheServerAnswersAtOnce) {
     EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(2));
     depot.StopService();
   }
+}
+
+TEST(DepotCrowd, AFewBusyAddressesLeaveANewAddressServed) {
+  test::TempHome home;
+  test::OpenDescriptors();  // opens its own descriptor while there are some
+  // The server's limits follow from the descriptors it may hold.
+  const test::ScopedDescriptorLimit lower(1024);
+  COVDepot depot;
+  ASSERT_NE(depot.StartService(0, "127.0.0.1"), 0);
+  // Fifteen addresses, each with the most connections one address may hold.
+  std::vector<std::unique_ptr<test::ConnectionFlood>> floods;
+  for (int i = 1; i <= 15; ++i) {
+    const std::string from = "127.0.0." + std::to_string(i);
+    floods.push_back(std::make_unique<test::ConnectionFlood>(depot.ServicePort(), 32, from.c_str()));
+    ASSERT_EQ(floods.back()->Connected(), 32u) << from;
+  }
+  EXPECT_TRUE(QueryAnswered(depot.ServicePort(), "127.0.0.100", serving::DeadlineIn(20000)));
 }
 
 TEST(Depot, ListenAddressesAndRestarts) {

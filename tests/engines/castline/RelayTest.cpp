@@ -2,6 +2,7 @@
 // plain RTSP clients through the relay to the device simulator.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -507,4 +508,67 @@ TEST(Relay, AControlCharacterInAFirstLineEndsTheConnectionAndNothingReachesTheDe
   const std::vector<std::string> control = ControlRequests(rig.sim);
   ASSERT_EQ(control.size(), 1u);
   EXPECT_EQ(control[0].rfind("CMD:ALIVE MCTP/1.0 CS\n@", 0), 0u) << control[0];
+}
+
+namespace {
+
+// Raises this process's descriptor limit, the hard limit too when it may,
+// while it lives.
+class RaisedDescriptorLimit {
+ public:
+  explicit RaisedDescriptorLimit(rlim_t most) {
+    getrlimit(RLIMIT_NOFILE, &previous_);
+    rlimit raised = previous_;
+    raised.rlim_cur = most;
+    raised.rlim_max = std::max(previous_.rlim_max, most);
+    ok_ = setrlimit(RLIMIT_NOFILE, &raised) == 0;
+  }
+  ~RaisedDescriptorLimit() {
+    if (ok_) setrlimit(RLIMIT_NOFILE, &previous_);
+  }
+  RaisedDescriptorLimit(const RaisedDescriptorLimit&) = delete;
+  RaisedDescriptorLimit& operator=(const RaisedDescriptorLimit&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  rlimit previous_{};
+  bool ok_ = false;
+};
+
+}  // namespace
+
+TEST(RelayCrowd, OneAddressHoldsTheConnectionsOfTheSuitesLargestClient) {
+  // Room for the relay's side and for the clients, which this process holds too.
+  const RaisedDescriptorLimit raised(16384);
+  if (!raised.ok()) GTEST_SKIP() << "this process may not hold 16384 descriptors";
+  RelayRig rig;
+  ASSERT_TRUE(rig.started);
+  const size_t largest = vimra::castline::Castline::DefaultConnectionLimits().perAddress;
+  // 16 monitors of 36 panes, two streams each with its event channel.
+  ASSERT_GE(largest, 16u * 36 * 2 * 2);
+  std::vector<std::unique_ptr<RawClient>> held;
+  for (size_t i = 0; i < largest; ++i) {
+    held.push_back(std::make_unique<RawClient>(rig.Port()));
+    ASSERT_TRUE(IsOk(held.back()->Request("OPTIONS", rig.Url()))) << "connection " << i + 1;
+  }
+  // One more from that address is one too many.
+  EXPECT_TRUE(RawClient(rig.Port()).ClosedByRelay());
+}
+
+TEST(RelayCrowd, AFewBusyAddressesLeaveANewAddressServed) {
+  // The relay's limits follow from the descriptors it may hold.
+  const vimra::test::ScopedDescriptorLimit lower(1024);
+  RelayRig rig;
+  ASSERT_TRUE(rig.started);
+  // The crowd holds its connections for the whole case.
+  vimra::serving::ConnectionLimits limits = vimra::castline::Castline::DefaultConnectionLimits();
+  limits.requestMs = 60 * 1000;
+  rig.relay.SetConnectionLimits(limits);
+  std::vector<std::unique_ptr<vimra::test::ConnectionFlood>> floods;
+  for (const char* from : {"127.0.0.1", "127.0.0.3", "127.0.0.4", "127.0.0.5"}) {
+    floods.push_back(std::make_unique<vimra::test::ConnectionFlood>(rig.Port(), 130, from));
+    ASSERT_EQ(floods.back()->Connected(), 130u) << from;
+  }
+  RawClient other(rig.Port(), 0, "127.0.0.2");
+  EXPECT_TRUE(IsOk(other.Request("OPTIONS", rig.Url())));
 }
