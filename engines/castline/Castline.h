@@ -37,7 +37,7 @@
 // its connect, every later one within 10 s of its first byte; a client
 // that is not playing must send its next request within 60 s, and a "CMD:"
 // connection must send something (the event channel's keep-alives do)
-// within 60 s.
+// within 60 s. An ended connection is freed at once.
 //
 // Per source, one upstream: the device looked up through the callback
 // (mode 0) and played with libvidlink's RTSP session (Digest), RTP

@@ -22,8 +22,7 @@
 // address is still served; one beyond is closed at once and the refusal
 // logged), ends a connection that sends no request for 60 s, leaves one
 // half sent for 10 s or takes nothing of what it is sent for 60 s, and
-// frees ended connections even while it has no descriptor left for a new
-// one.
+// frees an ended connection at once.
 //
 // Threads: one accept thread and one thread per connected client. The
 // callbacks run on the client threads; they must return quickly (the host

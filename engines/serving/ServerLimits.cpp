@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -16,11 +17,10 @@ namespace vimra::serving {
 
 namespace {
 // Descriptors kept for what the process opens besides its connections once
-// the limits are set: its listening socket, the relay's send pump, a log
-// file, a database and its journal, name look-ups under way.
+// the limits are set: its listening socket and wake-up, the relay's send
+// pump, a log file, a database and its journal, name look-ups under way.
 constexpr size_t kReserved = 64;
 constexpr size_t kFewest = 16;
-constexpr auto kLogEvery = std::chrono::seconds(10);
 }  // namespace
 
 void RaiseDescriptorLimit() {
@@ -71,7 +71,7 @@ bool Admission::Admit(const ConnectionLimits& limits, size_t held, size_t heldFr
   if (!crowded && !perAddress && !sharedFull) return true;
   std::lock_guard<std::mutex> lock(mu_);
   const auto now = std::chrono::steady_clock::now();
-  if (logged_ && now - lastLine_ < kLogEvery) {
+  if (logged_ && now - lastLine_ < std::chrono::milliseconds(limits.refusalLogMs)) {
     ++unlogged_;
     return false;
   }
@@ -93,6 +93,40 @@ bool Admission::Admit(const ConnectionLimits& limits, size_t held, size_t heldFr
   lastLine_ = now;
   unlogged_ = 0;
   return false;
+}
+
+void Admission::WriteCount(const ConnectionLimits& limits) {
+  std::lock_guard<std::mutex> lock(mu_);
+  const auto now = std::chrono::steady_clock::now();
+  if (unlogged_ == 0 || now - lastLine_ < std::chrono::milliseconds(limits.refusalLogMs)) return;
+  VTRACE_ERROR(module_, "%zu more connections refused since the last line", unlogged_);
+  lastLine_ = now;
+  unlogged_ = 0;
+}
+
+int Admission::MillisecondsToCount(const ConnectionLimits& limits) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (unlogged_ == 0) return -1;
+  return MillisecondsLeft(lastLine_ + std::chrono::milliseconds(limits.refusalLogMs));
+}
+
+ReaperWake::ReaperWake() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+ReaperWake::~ReaperWake() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void ReaperWake::Wake() {
+  if (fd_ < 0) return;
+  const uint64_t one = 1;
+  // A full counter already wakes the loop.
+  while (write(fd_, &one, sizeof one) < 0 && errno == EINTR) {}
+}
+
+void ReaperWake::Clear() {
+  if (fd_ < 0) return;
+  uint64_t count = 0;
+  while (read(fd_, &count, sizeof count) < 0 && errno == EINTR) {}
 }
 
 int MillisecondsLeft(Deadline deadline) {

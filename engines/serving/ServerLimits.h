@@ -2,11 +2,12 @@
 // client or a crowd of them does: how many connections it holds (overall,
 // and per client address, with a part kept for addresses that hold few),
 // how long a connection may wait between requests or hold half a request,
-// and a log line for each refusal that a flood of refusals cannot turn into
-// a flood of lines.
+// a log line for each refusal that a flood of refusals cannot turn into a
+// flood of lines, and the wake-up by which an ended connection is freed at
+// once.
 //
-// Threads: Admission may be asked from any thread; the rest is pure, but
-// for the descriptor limit of the process.
+// Threads: Admission and ReaperWake may be used from any thread; the rest
+// is pure, but for the descriptor limit of the process.
 #pragma once
 
 #include <chrono>
@@ -33,6 +34,9 @@ struct ConnectionLimits {
   // the rest still leave every new address its first connections.
   size_t few = 0;
   size_t keptForFew = 0;
+  // Refusals: the first is logged at once, then at most one line in this
+  // time, and the number refused meanwhile once it has passed.
+  int refusalLogMs = 10 * 1000;
 };
 
 // Raises the process's soft descriptor limit to its hard limit. The
@@ -62,9 +66,17 @@ class Admission {
 
   // True when a connection from `address` may be taken while the server
   // holds `held` connections, `heldFromAddress` of them from that address.
-  // A refusal is logged: the first at once, then one line every 10 s at
-  // most, with the number refused since the last line.
+  // A refusal is logged: the first at once, then one line each
+  // limits.refusalLogMs at most, with the number refused since the last.
   bool Admit(const ConnectionLimits& limits, size_t held, size_t heldFromAddress, const std::string& address);
+
+  // Once a line is due, writes the number refused since the last line, so
+  // the end of a burst is counted too. The accept loops call it each time
+  // round and wait for connections no longer than MillisecondsToCount.
+  void WriteCount(const ConnectionLimits& limits);
+  // The milliseconds until WriteCount has a line to write; -1 (no limit
+  // for poll) when no refusal waits to be counted.
+  int MillisecondsToCount(const ConnectionLimits& limits);
 
  private:
   const char* const module_;
@@ -72,6 +84,27 @@ class Admission {
   std::chrono::steady_clock::time_point lastLine_;  // guarded by mu_
   bool logged_ = false;                             // guarded by mu_
   size_t unlogged_ = 0;                             // guarded by mu_
+};
+
+// Wakes an accept loop when a connection has ended, so that its thread is
+// joined and its socket closed at once rather than when the next client
+// comes. The descriptor is polled with the listening socket.
+class ReaperWake {
+ public:
+  ReaperWake();
+  ~ReaperWake();
+  ReaperWake(const ReaperWake&) = delete;
+  ReaperWake& operator=(const ReaperWake&) = delete;
+
+  // -1 when the system gave no descriptor for it (then nothing wakes).
+  int Fd() const { return fd_; }
+  // Any thread.
+  void Wake();
+  // The accept loop, after poll said Fd() can be read.
+  void Clear();
+
+ private:
+  const int fd_;
 };
 
 inline Deadline DeadlineIn(int ms) { return std::chrono::steady_clock::now() + std::chrono::milliseconds(ms); }

@@ -27,6 +27,7 @@
 #include "RecordQuery.h"
 #include "RecordText.h"
 #include "RecordTree.h"
+#include "StderrLines.h"
 #include "TestSupport.h"
 
 namespace {
@@ -375,6 +376,48 @@ TEST_F(DepotServer, ADownloadItsClientStopsReadingIsEndedAfterTheIdleTime) {
   EXPECT_TRUE(Notices()[1].logout);
 }
 
+TEST_F(DepotServer, AnEndedSessionGivesItsSocketBackAtOnce) {
+  const size_t before = test::OpenDescriptors();
+  for (int i = 0; i < 3; ++i) {
+    RawClient c(port_);
+    ASSERT_TRUE(c.connected());
+    std::vector<uint8_t> request = Header(kRecDownloadRequestSize, REC_CMD_DOWNLOAD);
+    const auto path = EncodeRecDownloadRequest({2, Path('E', "Normal", "missing.h264")});
+    request.insert(request.end(), path.begin(), path.end());
+    c.Send(request);
+    EXPECT_EQ(c.Read(4), std::vector<uint8_t>(4, 0));
+  }
+  // Three downloads and three logouts; no client came after them.
+  ASSERT_TRUE(WaitNotices(6));
+  EXPECT_TRUE(test::WaitUntil([&] { return test::OpenDescriptors() <= before; }))
+      << test::OpenDescriptors() << " descriptors, " << before << " before";
+}
+
+TEST_F(DepotServer, TheRefusalsOfABurstAreCountedWhenItEnds) {
+  serving::ConnectionLimits limits = COVDepot::DefaultConnectionLimits();
+  limits.perAddress = 1;
+  limits.refusalLogMs = 1000;
+  depot_.SetConnectionLimits(limits);
+  RawClient held(port_);
+  ASSERT_TRUE(held.connected());
+  std::vector<uint8_t> request = Header(kRecDownloadRequestSize, REC_CMD_DOWNLOAD);
+  const auto path = EncodeRecDownloadRequest({2, Path('E', "Normal", "missing.h264")});
+  request.insert(request.end(), path.begin(), path.end());
+  held.Send(request);
+  ASSERT_EQ(held.Read(4), std::vector<uint8_t>(4, 0));
+  test::StderrLines log;
+  for (int i = 0; i < 3; ++i) {
+    const int fd = test::ConnectFrom(port_, "127.0.0.1");
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(ClosedByServer(fd));
+    close(fd);
+  }
+  // The first refusal is written at once; the other two once the burst is
+  // over, though no connection came after it.
+  EXPECT_TRUE(log.WaitFor("that address holds 1 connections"));
+  EXPECT_TRUE(log.WaitFor("2 more connections refused since the last line")) << log.Taken();
+}
+
 // Sends a query from `from` until one is answered (its end arrives) or the
 // deadline passes; a connection the server refuses is tried again.
 bool QueryAnswered(uint16_t port, const char* from, serving::Deadline deadline) {
@@ -422,6 +465,7 @@ TEST(DepotCrowd, AfterAFloodOfIdleConnectionsClosesTheServerAnswersAtOnce) {
     COVDepot depot;
     if (!c.limited) depot.SetConnectionLimits({100000, 100000, 60000, 10000});
     ASSERT_NE(depot.StartService(0, "127.0.0.1"), 0);
+    const size_t before = test::OpenDescriptors();
     test::ConnectionFlood flood(depot.ServicePort(), c.connections);
     ASSERT_EQ(flood.Connected(), c.connections);
     if (c.limited) {
@@ -429,10 +473,12 @@ TEST(DepotCrowd, AfterAFloodOfIdleConnectionsClosesTheServerAnswersAtOnce) {
     } else {
       ASSERT_TRUE(test::WaitUntil([&] { return test::OpenDescriptors() + 4 >= c.descriptors; }));
     }
+    // Each session ends with its connection and is freed then, long before
+    // its idle time, and the server answers again.
     flood.Close();
-    const auto closed = std::chrono::steady_clock::now();
+    EXPECT_TRUE(test::WaitUntil([&] { return test::OpenDescriptors() <= before; }))
+        << test::OpenDescriptors() << " descriptors, " << before << " before";
     EXPECT_TRUE(QueryAnswered(depot.ServicePort(), "127.0.0.1", serving::DeadlineIn(20000)));
-    EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(2));
     depot.StopService();
   }
 }

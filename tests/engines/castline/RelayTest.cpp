@@ -18,6 +18,7 @@
 #include "MediaSamples.h"
 #include "RelayFixture.h"
 #include "RtspText.h"
+#include "StderrLines.h"
 #include "TestSupport.h"
 
 using namespace vimra::test;
@@ -508,6 +509,50 @@ TEST(Relay, AControlCharacterInAFirstLineEndsTheConnectionAndNothingReachesTheDe
   const std::vector<std::string> control = ControlRequests(rig.sim);
   ASSERT_EQ(control.size(), 1u);
   EXPECT_EQ(control[0].rfind("CMD:ALIVE MCTP/1.0 CS\n@", 0), 0u) << control[0];
+}
+
+TEST(Relay, AConnectionThatNeverPlayedIsFreedWhenItEnds) {
+  RelayRig rig;
+  ASSERT_TRUE(rig.started);
+  const size_t before = vimra::test::OpenDescriptors();
+  const struct {
+    const char* what;
+    std::string sent;
+    bool closesItself;  // the client leaves once answered
+  } cases[] = {
+      {"an RTSP client", "OPTIONS " + rig.Url() + " RTSP/1.0\r\nCSeq: 1\r\n\r\n", true},
+      {"a refused control request", "CMD:PTZ MCTP/1.0\n@230@21@5\nEND\n", false},
+      {"a refused relay query", RelayQueryMessage("127.0.0.1", rig.sim.Port(), 1, "admin", "wrong"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RawClient client(rig.Port());
+    ASSERT_TRUE(client.Send(c.sent));
+    if (c.closesItself)
+      EXPECT_TRUE(IsOk(client.Reply()));
+    else
+      client.ReadAll();  // until the relay closes
+  }
+  // No connection to wait for: the relay holds none of their sockets.
+  EXPECT_TRUE(WaitUntil([&] { return vimra::test::OpenDescriptors() <= before; }))
+      << vimra::test::OpenDescriptors() << " descriptors, " << before << " before";
+}
+
+TEST(Relay, TheRefusalsOfABurstAreCountedWhenItEnds) {
+  RelayRig rig;
+  ASSERT_TRUE(rig.started);
+  vimra::serving::ConnectionLimits limits = vimra::castline::Castline::DefaultConnectionLimits();
+  limits.perAddress = 1;
+  limits.refusalLogMs = 1000;
+  rig.relay.SetConnectionLimits(limits);
+  RawClient held(rig.Port());
+  ASSERT_TRUE(IsOk(held.Request("OPTIONS", rig.Url())));
+  StderrLines log;
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(RawClient(rig.Port()).ClosedByRelay());
+  // The first refusal is written at once; the other two once the burst is
+  // over, though no connection came after it.
+  EXPECT_TRUE(log.WaitFor("that address holds 1 connections"));
+  EXPECT_TRUE(log.WaitFor("2 more connections refused since the last line")) << log.Taken();
 }
 
 namespace {
