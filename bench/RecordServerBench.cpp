@@ -186,6 +186,7 @@ int main(int argc, char** argv) {
   serving::ConnectionLimits limits = COVDepot::DefaultConnectionLimits();
   limits.overall = std::max<size_t>(limits.overall, static_cast<size_t>(clients) + 8);
   limits.perAddress = std::max<size_t>(limits.perAddress, static_cast<size_t>(clients) + 8);
+  limits.keptForFew = 0;  // no other address comes
   depot.SetConnectionLimits(limits);
   if (!depot.StartService(0, "127.0.0.1")) {
     std::fprintf(stderr, "the server did not start\n");

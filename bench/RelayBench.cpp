@@ -455,6 +455,7 @@ Figures RunRelay(int clients, double seconds, uint16_t devicePort, const std::st
   serving::ConnectionLimits limits = castline::Castline::DefaultConnectionLimits();
   limits.overall = std::max<size_t>(limits.overall, static_cast<size_t>(clients) + 8);
   limits.perAddress = std::max<size_t>(limits.perAddress, static_cast<size_t>(clients) + 8);
+  limits.keptForFew = 0;  // no other address comes
   relay.SetConnectionLimits(limits);
   castline::TransmitRunConfig config;
   std::snprintf(config.listenAddress, sizeof config.listenAddress, "127.0.0.1");

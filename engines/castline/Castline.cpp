@@ -1,5 +1,6 @@
 #include "Castline.h"
 
+#include <cstddef>
 #include <mutex>
 
 #include "Engine.h"
@@ -32,11 +33,47 @@ void Castline::SetClientQueueLimit(size_t bytes) { engine_->SetQueueLimit(bytes)
 
 void Castline::SetConnectionLimits(const serving::ConnectionLimits& limits) { engine_->SetConnectionLimits(limits); }
 
+namespace {
+
+// The most connections one client PC of the suite holds through the relay
+// at a time, as its stream library opens them:
+//  - 16 monitors (the client's most) of 36 panes;
+//  - a pane's device may play two of its streams at once: the live view on
+//    one and the recording on the other (the play and record stream
+//    settings of a device differ; a device handed over by the search tool
+//    gets the sub stream for its view);
+//  - each stream is an RTSP connection and its event channel, a "CMD:ALIVE"
+//    connection that stays open while the stream plays;
+//  - 6 alarm pop-up players, a stream each;
+//  - a talk connection per monitor (each screen talks to one device);
+//  - short ones: the control requests of its window (one at a time), the
+//    relay query before each (re)connection of a stream, and connections
+//    that have ended on the client's side but not yet on the relay's.
+constexpr size_t kMonitors = 16;
+constexpr size_t kPanesPerMonitor = 36;
+constexpr size_t kStreamsPerPane = 2;
+constexpr size_t kConnectionsPerStream = 2;
+constexpr size_t kPopupPlayers = 6;
+constexpr size_t kTalks = kMonitors;
+constexpr size_t kShortConnections = 36;
+constexpr size_t kLargestClient = kMonitors * kPanesPerMonitor * kStreamsPerPane * kConnectionsPerStream +
+                                  kPopupPlayers * kConnectionsPerStream + kTalks + kShortConnections;
+
+// What a connection holds at most: an RTSP connection its socket and, as
+// the only client of its source, the source's upstream to the device; a
+// "CMD:" connection its socket and its own connection to the device; a
+// relay query only its socket.
+constexpr size_t kDescriptorsPerConnection = 2;
+
+// One pane of a client with both its streams, a control request and talk:
+// an address holding fewer is still taken once the busy ones have filled
+// the shared room.
+constexpr size_t kFewConnections = 8;
+
+}  // namespace
+
 serving::ConnectionLimits Castline::DefaultConnectionLimits() {
-  serving::ConnectionLimits limits;
-  limits.overall = serving::OverallConnectionLimit();
-  limits.perAddress = 128;
-  return limits;
+  return serving::LimitsFromDescriptors(kDescriptorsPerConnection, kLargestClient, kFewConnections);
 }
 
 namespace {

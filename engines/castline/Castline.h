@@ -31,10 +31,13 @@
 //
 // No client, and no crowd of clients, can take the relay from the others:
 // it holds at most DefaultConnectionLimits() connections at a time (in
-// all, and from one address; one beyond is closed at once and the refusal
+// all, from one address, and from busy addresses together, so that a new
+// address is still served; one beyond is closed at once and the refusal
 // logged). A connection's first request must come whole within 10 s of
 // its connect, every later one within 10 s of its first byte; a client
-// that is not playing must send its next request within 60 s.
+// that is not playing must send its next request within 60 s, and a "CMD:"
+// connection must send something (the event channel's keep-alives do)
+// within 60 s. An ended connection is freed at once.
 //
 // Per source, one upstream: the device looked up through the callback
 // (mode 0) and played with libvidlink's RTSP session (Digest), RTP
@@ -154,9 +157,11 @@ class Castline {
   // How many connections the server holds and how long they may wait
   // (DefaultConnectionLimits unless set); for connections accepted later.
   void SetConnectionLimits(const serving::ConnectionLimits& limits);
-  // Overall from the descriptor limit; 128 from one address, as a client
-  // PC may show 36 relayed pictures on each of its monitors, each with an
-  // RTSP and an event connection, besides its control requests and talk.
+  // Overall from the descriptor limit (two descriptors a connection), a
+  // quarter of it kept for addresses that hold fewer than 8; from one
+  // address as many as the suite's largest client holds (16 monitors of
+  // 36 panes, two streams a pane, each with its event connection, besides
+  // pop-up players, talk and control requests; Castline.cpp counts them).
   static serving::ConnectionLimits DefaultConnectionLimits();
 
  private:

@@ -8,7 +8,9 @@
 // channel; anything else ends the connection. What the device sends goes
 // to the client unchanged. Only after the device has accepted a talk
 // request do the bytes go both ways unchecked (the talk audio), until
-// either side closes or the engine stops.
+// either side closes or the engine stops. A client that sends nothing for
+// the idle limit (the event channel's keep-alives come every 10 s), or
+// takes nothing of what the device sends for as long, is ended.
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -55,20 +57,27 @@ int ConnectDevice(const TransmitQueryInfo& device) {
   return fd;
 }
 
-// Copies what either side sends to the other until one of them closes.
-void RelayBothWays(int client, int device) {
+// Copies what either side sends to the other until one of them closes, or
+// the client sends nothing for `idleMs` (a talking client sends its sound
+// all the time).
+void RelayBothWays(int client, int device, int idleMs) {
   char buffer[kRelayChunk];
   pollfd fds[2] = {{client, POLLIN, 0}, {device, POLLIN, 0}};
+  serving::Deadline idle = serving::DeadlineIn(idleMs);
   for (;;) {
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
+    const int n = poll(fds, 2, serving::MillisecondsLeft(idle));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return;
+    if (n == 0) {
+      VTRACE_WARN(kControlModule, "a talking client sent nothing for %d ms: connection ended", idleMs);
       return;
     }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].revents == 0) continue;
-      const ssize_t n = recv(fds[i].fd, buffer, sizeof buffer, 0);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0 || !vidlink::SendAll(fds[1 - i].fd, buffer, static_cast<size_t>(n))) return;
+      const ssize_t got = recv(fds[i].fd, buffer, sizeof buffer, 0);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0 || !vidlink::SendAll(fds[1 - i].fd, buffer, static_cast<size_t>(got))) return;
+      if (i == 0) idle = serving::DeadlineIn(idleMs);
     }
   }
 }
@@ -147,23 +156,32 @@ class ControlRelay {
     if (first.name == "TALK") talk_.Await();
     char buffer[kRelayChunk];
     pollfd fds[2] = {{connection_.Fd(), POLLIN, 0}, {device_, POLLIN, 0}};
+    // The client must send something within the idle limit: the event
+    // channel's keep-alives come every 10 s.
+    serving::Deadline idle = serving::DeadlineIn(connection_.Limits().idleMs);
     for (;;) {
       if (!talk_.Waiting() && !PassMessages()) return;
       // A message once begun comes whole in time.
       const bool partial = !talk_.Waiting() && !fromClient_.empty();
       if (partial && !messageDue_) messageDue_ = serving::DeadlineIn(connection_.Limits().requestMs);
       if (!partial) messageDue_.reset();
-      const int n = poll(fds, 2, messageDue_ ? serving::MillisecondsLeft(*messageDue_) : -1);
+      const serving::Deadline due = messageDue_ ? std::min(*messageDue_, idle) : idle;
+      const int n = poll(fds, 2, serving::MillisecondsLeft(due));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return;
       if (n == 0) {
-        VTRACE_WARN(kControlModule, "CMD: connection for source %d left a message unfinished", source_);
+        if (messageDue_ && *messageDue_ <= idle)
+          VTRACE_WARN(kControlModule, "CMD: connection for source %d left a message unfinished", source_);
+        else
+          VTRACE_WARN(kControlModule, "CMD: connection for source %d sent nothing for %d ms: connection ended", source_,
+                      connection_.Limits().idleMs);
         return;
       }
       if (fds[0].revents != 0) {
         const ssize_t got = recv(connection_.Fd(), buffer, sizeof buffer, 0);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return;
+        idle = serving::DeadlineIn(connection_.Limits().idleMs);
         fromClient_.append(buffer, static_cast<size_t>(got));
         if (talk_.Waiting() && fromClient_.size() > kLongestEarlyTalk) return;
       }
@@ -175,7 +193,7 @@ class ControlRelay {
           // The talk audio: frames, not messages, from here on.
           if (!SendText(device_, fromClient_)) return;
           fromClient_.clear();
-          RelayBothWays(connection_.Fd(), device_);
+          RelayBothWays(connection_.Fd(), device_, connection_.Limits().idleMs);
           return;
         }
       }
@@ -257,6 +275,9 @@ void ServeControl(Engine& engine, Connection& connection, SocketReader& reader) 
   if (fd < 0) return;
   if (connection.AddDeviceSocket(fd)) {
     reader.ClearDeadline();
+    // A client that takes nothing of what the device sends holds the
+    // connection no longer than one that sends nothing.
+    vidlink::SetSendTimeout(connection.Fd(), connection.Limits().idleMs);
     if (SendText(fd, FormatControlMessage(message))) {
       ControlRelay relay(engine, connection, source, device.channel, fd);
       relay.Run(message, reader.TakeBuffered());

@@ -2,14 +2,17 @@
 // closed, when it is freed), the open sources (in sources_ while they have
 // clients) and the closing ones (until their thread has ended). A
 // connection's services hold shared references to their source and
-// subscriber. Freeing happens on the accept thread after each accepted
-// connection and whenever accept has no descriptor to give, in StopClient
-// and StopSource, and in Stop.
+// subscriber. Freeing happens on the accept thread as soon as a connection
+// that never played ends (it wakes the thread), after each accepted
+// connection and whenever accept has no descriptor to give; in StopClient
+// (the host's answer to the end of a connection that played), StopSource
+// and Stop.
 #include "Engine.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -103,6 +106,7 @@ void* Connection::Thread() {
     shutdown(fd_, SHUT_RDWR);
   }
   finished_ = true;
+  engine_.ConnectionEnded(*this);
   return nullptr;
 }
 
@@ -130,7 +134,8 @@ int32_t Engine::Run(const TransmitRunConfig& config) {
   char address[sizeof config.listenAddress + 1] = {};
   std::memcpy(address, config.listenAddress, sizeof config.listenAddress);
   if (address[0] != '\0' && inet_pton(AF_INET, address, &at.sin_addr) != 1) return kRunFailed;
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // Non-blocking: a connection that poll announced may be gone by accept.
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return kRunFailed;
   const int one = 1;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -178,6 +183,7 @@ void Engine::Stop() {
     shutdown(listenFd_, SHUT_RDWR);
     stopped_.notify_all();
   }
+  reaperWake_.Wake();
   acceptor_.reset();  // joins
   std::vector<std::shared_ptr<Connection>> connections;
   std::vector<std::shared_ptr<StreamSource>> sources;
@@ -223,66 +229,99 @@ void Engine::AcceptLoop() {
     listenFd = listenFd_;
   }
   for (;;) {
-    sockaddr_storage peer{};
-    socklen_t len = sizeof peer;
-    const int fd = accept4(listenFd, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
+    serving::ConnectionLimits limits;
     {
       std::lock_guard<std::mutex> lock(mu_);
-      if (stopping_) {
-        if (fd >= 0) close(fd);
-        return;
-      }
+      if (stopping_) return;
+      limits = connectionLimits_;
     }
-    if (fd < 0) {
-      if (errno == EINTR || errno == ECONNABORTED) continue;
-      // Out of descriptors or memory: the connection waits in the backlog
-      // while ended ones are freed.
-      VTRACE_WARN(kModule, "accept: %s", std::strerror(errno));
-      Reap();
+    // The count of a burst of refusals is written once it is due, even
+    // when no connection comes after the burst.
+    admission_.WriteCount(limits);
+    pollfd fds[2] = {{listenFd, POLLIN, 0}, {reaperWake_.Fd(), POLLIN, 0}};
+    const int n = poll(fds, 2, admission_.MillisecondsToCount(limits));
+    if (n < 0 && errno != EINTR) {
+      // Out of memory for now: tried again shortly.
+      VTRACE_WARN(kModule, "poll: %s", std::strerror(errno));
       std::unique_lock<std::mutex> lock(mu_);
       stopped_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping_; });
       continue;
     }
-    Reap();
-    size_t held = 0, fromAddress = 0;
-    serving::ConnectionLimits limits;
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      for (const auto& c : connections_) {
-        if (c->Finished()) continue;
-        ++held;
-        if (vidlink::SameHost(c->Peer(), peer)) ++fromAddress;
-      }
-      limits = connectionLimits_;
+    if (n <= 0) continue;
+    if (fds[1].revents != 0) {
+      reaperWake_.Clear();
+      Reap(Reaping::kUnclaimed);
     }
-    if (!admission_.Admit(limits, held, fromAddress, HostText(peer))) {
-      close(fd);
-      continue;
-    }
-    const int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    std::lock_guard<std::mutex> lock(mu_);
-    auto connection = std::make_shared<Connection>(*this, nextConnectionId_++, fd, peer, limits);
-    if (connection->Start("castline-conn") != 0) continue;  // freed (closed) here
-    connections_.push_back(std::move(connection));
+    if (fds[0].revents != 0) AcceptOne(listenFd);
   }
 }
 
-void Engine::Reap() {
+void Engine::AcceptOne(int listenFd) {
+  sockaddr_storage peer{};
+  socklen_t len = sizeof peer;
+  const int fd = accept4(listenFd, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (stopping_) {
+      if (fd >= 0) close(fd);
+      return;
+    }
+  }
+  if (fd < 0) {
+    if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN || errno == EWOULDBLOCK) return;
+    // Out of descriptors or memory: the connection waits in the backlog
+    // while ended ones are freed.
+    VTRACE_WARN(kModule, "accept: %s", std::strerror(errno));
+    Reap(Reaping::kAll);
+    std::unique_lock<std::mutex> lock(mu_);
+    stopped_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping_; });
+    return;
+  }
+  Reap(Reaping::kAll);
+  size_t held = 0, fromAddress = 0;
+  serving::ConnectionLimits limits;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    for (const auto& c : connections_) {
+      if (c->Finished()) continue;
+      ++held;
+      if (vidlink::SameHost(c->Peer(), peer)) ++fromAddress;
+    }
+    limits = connectionLimits_;
+  }
+  if (!admission_.Admit(limits, held, fromAddress, HostText(peer))) {
+    close(fd);
+    return;
+  }
+  const int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  std::lock_guard<std::mutex> lock(mu_);
+  auto connection = std::make_shared<Connection>(*this, nextConnectionId_++, fd, peer, limits);
+  if (connection->Start("castline-conn") != 0) return;  // freed (closed) here
+  connections_.push_back(std::move(connection));
+}
+
+void Engine::Reap(Reaping which) {
   std::vector<std::shared_ptr<Connection>> ended;
   std::vector<std::shared_ptr<StreamSource>> closed;
   {
     std::lock_guard<std::mutex> lock(mu_);
-    auto finished = [](const std::shared_ptr<Connection>& c) { return c->Finished(); };
+    auto freed = [which](const std::shared_ptr<Connection>& c) {
+      return c->Finished() && (which == Reaping::kAll || !c->HandedToHost());
+    };
     for (auto& c : connections_)
-      if (finished(c)) ended.push_back(c);
-    connections_.erase(std::remove_if(connections_.begin(), connections_.end(), finished), connections_.end());
+      if (freed(c)) ended.push_back(c);
+    connections_.erase(std::remove_if(connections_.begin(), connections_.end(), freed), connections_.end());
     auto over = [](const std::shared_ptr<StreamSource>& s) { return !s->IsRunning(); };
     for (auto& s : closing_)
       if (over(s)) closed.push_back(s);
     closing_.erase(std::remove_if(closing_.begin(), closing_.end(), over), closing_.end());
   }
   // Joined and closed here, outside the lock.
+}
+
+void Engine::ConnectionEnded(const Connection& connection) {
+  if (!connection.HandedToHost()) reaperWake_.Wake();
 }
 
 void Engine::Post(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
@@ -305,7 +344,7 @@ int32_t Engine::StopSource(int32_t sourceId) {
     std::lock_guard<std::mutex> lock(mu_);
     if (sources_.count(sourceId) == 0) limits_.erase(sourceId);
   }
-  Reap();
+  Reap(Reaping::kAll);
   return 0;
 }
 
@@ -449,9 +488,12 @@ bool Engine::SessionSource(const std::string& id, const sockaddr_storage& peer, 
   return !upstreamSession->empty();
 }
 
-void Engine::PostStopClient(int32_t sourceId, uint64_t connectionId) {
+void Engine::PostStopClient(int32_t sourceId, Connection& connection) {
   std::lock_guard<std::mutex> lock(mu_);
-  if (!stopping_) Post(WM_TRANSMIT_STOP_CLIENT, static_cast<uintptr_t>(sourceId), static_cast<intptr_t>(connectionId));
+  if (stopping_ || window_ == 0) return;
+  if (PostWindowMessage(window_, WM_TRANSMIT_STOP_CLIENT, static_cast<uintptr_t>(sourceId),
+                        static_cast<intptr_t>(connection.Id())))
+    connection.SetHandedToHost();
 }
 
 }  // namespace vimra::castline

@@ -4,7 +4,8 @@
 // the messages to the host's window.
 //
 // Threads: the host's thread runs the calls of Castline; the accept thread
-// takes connections and frees ended ones; connection threads run the
+// takes connections and frees ended ones (woken by each connection that
+// ends without a message to the host); connection threads run the
 // services; source threads run the upstreams; the SendPump thread sends
 // queued data. mu_ guards the tables below. It is taken before a source's
 // lock and never while a thread is joined, a socket call blocks or the
@@ -79,8 +80,11 @@ class Engine {
   void SetQueueLimit(size_t bytes) { queueLimit_ = bytes; }
   size_t QueueLimit() const { return queueLimit_.load(); }
   uint64_t NewSubscriberId() { return nextSubscriberId_.fetch_add(1); }
-  // An RTSP connection that played a source has ended.
-  void PostStopClient(int32_t sourceId, uint64_t connectionId);
+  // An RTSP connection that played a source is ending: the host is told,
+  // and frees it with StopClient.
+  void PostStopClient(int32_t sourceId, Connection& connection);
+  // A connection has ended (its thread is about to return).
+  void ConnectionEnded(const Connection& connection);
 
  private:
   class Acceptor : public JThread {
@@ -105,8 +109,13 @@ class Engine {
   };
 
   void AcceptLoop();
-  // Frees ended connections and the sources whose threads have ended.
-  void Reap();
+  // Takes the connection waiting on the listening socket, if any.
+  void AcceptOne(int listenFd);
+  // Frees ended connections and the sources whose threads have ended;
+  // kUnclaimed leaves the connections whose end the host was told of to
+  // StopClient.
+  enum class Reaping { kUnclaimed, kAll };
+  void Reap(Reaping which);
   void Post(uint32_t msg, uintptr_t wParam, intptr_t lParam);
 
   std::mutex callbackMu_;
@@ -116,6 +125,7 @@ class Engine {
   std::unique_ptr<Acceptor> acceptor_;
   SendPump pump_;
   serving::Admission admission_{"castline"};
+  serving::ReaperWake reaperWake_;
 
   mutable std::mutex mu_;
   std::condition_variable stopped_;  // wakes the accept thread's back-off
@@ -148,6 +158,9 @@ class Connection : public JThread {
   // The limits in force when the connection came.
   const serving::ConnectionLimits& Limits() const { return limits_; }
   bool Finished() const { return finished_.load(); }
+  // The host was told of its end and frees it with StopClient.
+  bool HandedToHost() const { return handedToHost_.load(); }
+  void SetHandedToHost() { handedToHost_ = true; }
 
   // Wakes every blocked call of the connection (its own socket and the
   // device's); any thread.
@@ -166,6 +179,7 @@ class Connection : public JThread {
   const sockaddr_storage peer_;
   const serving::ConnectionLimits limits_;
   std::atomic<bool> finished_{false};
+  std::atomic<bool> handedToHost_{false};
   std::mutex mu_;
   bool shut_ = false;           // guarded by mu_
   std::vector<int> deviceFds_;  // guarded by mu_

@@ -265,6 +265,10 @@ bool ParseControlMessage(std::string_view text, ControlMessage* out) {
   *out = ControlMessage{};
   const std::vector<std::string_view> lines = Lines(text);
   if (lines.empty() || lines[0].substr(0, 4) != "CMD:") return false;
+  // The line goes to the device as it came: a CR or another control
+  // character in it could end it there and begin one the relay never checked.
+  for (const char c : lines[0])
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) return false;
   out->firstLine = std::string(lines[0]);
   const std::string_view rest = std::string_view(out->firstLine).substr(4);
   out->name = std::string(rest.substr(0, rest.find(' ')));

@@ -85,8 +85,10 @@ struct ControlMessage {
   std::vector<Line> lines;
 };
 // The whole message through its "END" line. False when it does not start
-// with "CMD:" or a number line is not "@"-separated decimal fields (the
-// first field of "ALIVE" is a session id: digits as well).
+// with "CMD:", its first line holds anything but printable ASCII (a CR or
+// another control character), or a number line is not "@"-separated
+// decimal fields (the first field of "ALIVE" is a session id: digits as
+// well).
 bool ParseControlMessage(std::string_view text, ControlMessage* out);
 std::string FormatControlMessage(const ControlMessage& message);
 // Which field of a command's number lines is the channel: PTZ and TALK 0,

@@ -57,7 +57,7 @@ class RtspService {
     LeaveSource();
     subscriber_->Close();
     engine_.Pump().Remove(subscriber_.get());
-    if (played_ != 0) engine_.PostStopClient(played_, connection_.Id());
+    if (played_ != 0) engine_.PostStopClient(played_, connection_);
   }
 
   void Run() {

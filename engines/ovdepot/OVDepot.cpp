@@ -12,10 +12,11 @@
 // A session ends when its peer closes, on a read or send failure, on a
 // length the protocol never uses, when it sends no request within the idle
 // limit or leaves one unfinished beyond the request limit, or when the
-// service stops. It then calls the logout callback (still known, so the
-// host can name it), stops being known, and waits to be joined: by the
-// accept thread when the next client comes or accept has no descriptor to
-// give, or by StopService. Until it is joined it keeps its descriptor.
+// service stops, or when its sending makes no progress within the idle
+// limit. It then calls the logout callback (still known, so the host can
+// name it), stops being known, wakes the accept thread and waits to be
+// joined: by the accept thread at once, or by StopService. Until it is
+// joined it keeps its descriptor.
 #include "OVDepot.h"
 
 #include <arpa/inet.h>
@@ -164,6 +165,9 @@ struct depot::Engine {
   };
 
   void AcceptLoop();
+  // Takes the connection waiting on the listening socket, if any; false
+  // when the service stops or accept fails for good.
+  bool AcceptOne(int listening);
   void Reap();
   // Under mu: sessions not ended, in all and from `address`.
   void CountHeld(const std::string& address, size_t* held, size_t* fromAddress) const;
@@ -173,6 +177,7 @@ struct depot::Engine {
 
   std::atomic<IRecClientLoginCallback*> callback{nullptr};
   serving::Admission admission{"depot"};
+  serving::ReaperWake reaperWake;
 
   std::mutex mu;
   serving::ConnectionLimits limits = COVDepot::DefaultConnectionLimits();  // guarded by mu
@@ -213,6 +218,7 @@ class Session : public JThread {
       shutdown(fd, SHUT_RDWR);
     }
     finished = true;
+    owner_->reaperWake.Wake();
     return nullptr;
   }
 
@@ -224,6 +230,10 @@ class Session : public JThread {
   };
 
   void Serve() {
+    // A client that stops reading ends its connection: a send (results,
+    // a file) that moves no byte within the idle limit fails.
+    const timeval sendLimit{limits_.idleMs / 1000, (limits_.idleMs % 1000) * 1000};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
     for (;;) {
       Begun request;
       if (pending_) {
@@ -341,8 +351,12 @@ class Session : public JThread {
       const ssize_t n = sendfile(fd, file, &offset, static_cast<size_t>(size - static_cast<uint64_t>(offset)));
       if (n < 0 && errno == EINTR) continue;
       // A file that shrank cannot keep the announced size: the stream is
-      // out of step and the connection ends, as it does for a peer that went.
+      // out of step and the connection ends, as it does for a peer that went
+      // or stopped reading.
       if (n <= 0) ok = false;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        VTRACE_INFO("depot", "client %s:%u took nothing for %d ms: connection ended", address.c_str(),
+                    static_cast<unsigned>(port), limits_.idleMs);
     }
     if (file >= 0) close(file);
     if (!ok) DropPendingPipeSignal();
@@ -357,60 +371,88 @@ class Session : public JThread {
 }  // namespace
 
 void depot::Engine::AcceptLoop() {
+  int listening;
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    listening = listenFd;
+  }
   for (;;) {
-    sockaddr_in from{};
-    socklen_t fromLength = sizeof from;
-    int listening;
+    serving::ConnectionLimits current;
     {
       std::lock_guard<std::mutex> lock(mu);
-      listening = listenFd;
+      if (stopping) return;
+      current = limits;
     }
-    const int fd = accept4(listening, reinterpret_cast<sockaddr*>(&from), &fromLength, SOCK_CLOEXEC);
-    if (fd < 0) {
-      const int error = errno;
-      if (error == EINTR || error == ECONNABORTED) continue;
-      {
-        std::lock_guard<std::mutex> lock(mu);
-        if (stopping) return;
-      }
-      if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
-        // Out of descriptors or memory for now: ended sessions give theirs
-        // back, then the waiting connection is tried again shortly.
-        Reap();
-        std::unique_lock<std::mutex> lock(mu);
-        stopped.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping; });
-        continue;
-      }
-      VTRACE_ERROR("depot", "accept failed: %s", std::strerror(error));
-      return;
-    }
-    Reap();
-    char address[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &from.sin_addr, address, sizeof address);
-    size_t held = 0, fromAddress = 0;
-    serving::ConnectionLimits sessionLimits;
-    {
-      std::lock_guard<std::mutex> lock(mu);
-      CountHeld(address, &held, &fromAddress);
-      sessionLimits = limits;
-    }
-    if (!admission.Admit(sessionLimits, held, fromAddress, address)) {
-      close(fd);
+    // The count of a burst of refusals is written once it is due, even
+    // when no connection comes after the burst.
+    admission.WriteCount(current);
+    pollfd fds[2] = {{listening, POLLIN, 0}, {reaperWake.Fd(), POLLIN, 0}};
+    const int n = poll(fds, 2, admission.MillisecondsToCount(current));
+    if (n < 0 && errno != EINTR) {
+      // Out of memory for now: tried again shortly.
+      VTRACE_ERROR("depot", "poll failed: %s", std::strerror(errno));
+      std::unique_lock<std::mutex> lock(mu);
+      stopped.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping; });
       continue;
     }
-    const int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    auto session = std::make_shared<Session>(this, fd, address, ntohs(from.sin_port), sessionLimits);
+    if (n <= 0) continue;
+    if (fds[1].revents != 0) {
+      reaperWake.Clear();
+      Reap();
+    }
+    if (fds[0].revents != 0 && !AcceptOne(listening)) return;
+  }
+}
+
+bool depot::Engine::AcceptOne(int listening) {
+  sockaddr_in from{};
+  socklen_t fromLength = sizeof from;
+  const int fd = accept4(listening, reinterpret_cast<sockaddr*>(&from), &fromLength, SOCK_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == EINTR || error == ECONNABORTED || error == EAGAIN || error == EWOULDBLOCK) return true;
     {
       std::lock_guard<std::mutex> lock(mu);
-      if (stopping) return;  // the session closes its descriptor
-      sessions.push_back(session);
+      if (stopping) return false;
     }
-    if (session->Start("DepotClient") != 0) {
-      std::lock_guard<std::mutex> lock(mu);
-      sessions.erase(std::find(sessions.begin(), sessions.end(), session));
+    if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
+      // Out of descriptors or memory for now: ended sessions give theirs
+      // back, then the waiting connection is tried again shortly.
+      Reap();
+      std::unique_lock<std::mutex> lock(mu);
+      stopped.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping; });
+      return true;
     }
+    VTRACE_ERROR("depot", "accept failed: %s", std::strerror(error));
+    return false;
   }
+  Reap();
+  char address[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &from.sin_addr, address, sizeof address);
+  size_t held = 0, fromAddress = 0;
+  serving::ConnectionLimits sessionLimits;
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    CountHeld(address, &held, &fromAddress);
+    sessionLimits = limits;
+  }
+  if (!admission.Admit(sessionLimits, held, fromAddress, address)) {
+    close(fd);
+    return true;
+  }
+  const int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  auto session = std::make_shared<Session>(this, fd, address, ntohs(from.sin_port), sessionLimits);
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    if (stopping) return false;  // the session closes its descriptor
+    sessions.push_back(session);
+  }
+  if (session->Start("DepotClient") != 0) {
+    std::lock_guard<std::mutex> lock(mu);
+    sessions.erase(std::find(sessions.begin(), sessions.end(), session));
+  }
+  return true;
 }
 
 void depot::Engine::Reap() {
@@ -445,10 +487,13 @@ void COVDepot::SetConnectionLimits(const serving::ConnectionLimits& limits) {
 }
 
 serving::ConnectionLimits COVDepot::DefaultConnectionLimits() {
-  serving::ConnectionLimits limits;
-  limits.overall = serving::OverallConnectionLimit();
-  limits.perAddress = 32;
-  return limits;
+  // A session holds at most three descriptors: its socket and, while it
+  // searches, the kind and the day folder being read, or, while a download
+  // is checked, the record file and the record roots' settings being read.
+  constexpr size_t kDescriptorsPerSession = 3;
+  // A record player's queries and a download or two.
+  constexpr size_t kFewSessions = 4;
+  return serving::LimitsFromDescriptors(kDescriptorsPerSession, 32, kFewSessions);
 }
 
 int COVDepot::StartService(uint16_t port, const char* listenAddress) {
@@ -459,7 +504,8 @@ int COVDepot::StartService(uint16_t port, const char* listenAddress) {
   at.sin_port = htons(port);
   at.sin_addr.s_addr = htonl(INADDR_ANY);
   if (listenAddress && *listenAddress && inet_pton(AF_INET, listenAddress, &at.sin_addr) != 1) return 0;
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // Non-blocking: a connection that poll announced may be gone by accept.
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return 0;
   const int one = 1;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -498,6 +544,7 @@ void COVDepot::StopService() {
     for (const auto& s : d_->sessions) shutdown(s->fd, SHUT_RDWR);
     d_->stopped.notify_all();
   }
+  d_->reaperWake.Wake();
   d_->acceptor->Join();
   d_->acceptor.reset();
   {

@@ -18,10 +18,11 @@
 //
 // No client, and no crowd of clients, can take the server from the others:
 // it holds at most DefaultConnectionLimits() connections at a time (in all,
-// and from one address; one beyond is closed at once and the refusal
-// logged), ends a connection that sends no request for 60 s or leaves one
-// half sent for 10 s, and frees ended connections even while it has no
-// descriptor left for a new one.
+// from one address, and from busy addresses together, so that a new
+// address is still served; one beyond is closed at once and the refusal
+// logged), ends a connection that sends no request for 60 s, leaves one
+// half sent for 10 s or takes nothing of what it is sent for 60 s, and
+// frees an ended connection at once.
 //
 // Threads: one accept thread and one thread per connected client. The
 // callbacks run on the client threads; they must return quickly (the host
@@ -78,8 +79,10 @@ class COVDepot {
   // Before StartService (tests, or a host with other needs); the defaults
   // otherwise.
   void SetConnectionLimits(const serving::ConnectionLimits& limits);
-  // Overall from the descriptor limit; 32 from one address (a record
-  // player holds one connection for its queries and one per download).
+  // Overall from the descriptor limit (three descriptors a session), a
+  // quarter of it kept for addresses that hold fewer than 4; 32 from one
+  // address (a record player holds one connection for its queries and one
+  // per download).
   static serving::ConnectionLimits DefaultConnectionLimits();
 
   // Listens on the IPv4 address (empty or null: every address) and port

@@ -1,10 +1,13 @@
 // What keeps a server of the engines open to every client, whatever one
 // client or a crowd of them does: how many connections it holds (overall,
-// and per client address), how long a connection may wait between requests
-// or hold half a request, and a log line for each refusal that a flood of
-// refusals cannot turn into a flood of lines.
+// and per client address, with a part kept for addresses that hold few),
+// how long a connection may wait between requests or hold half a request,
+// a log line for each refusal that a flood of refusals cannot turn into a
+// flood of lines, and the wake-up by which an ended connection is freed at
+// once.
 //
-// Threads: Admission may be asked from any thread; the rest is pure.
+// Threads: Admission and ReaperWake may be used from any thread; the rest
+// is pure, but for the descriptor limit of the process.
 #pragma once
 
 #include <chrono>
@@ -21,16 +24,40 @@ struct ConnectionLimits {
   // beyond either is closed at once.
   size_t overall = 0;
   size_t perAddress = 0;
-  // Between requests, and from the first byte of a request to its last.
+  // Between requests (and, for a server's sending, without progress), and
+  // from the first byte of a request to its last.
   int idleMs = 60 * 1000;
   int requestMs = 10 * 1000;
+  // The part of `overall` kept for addresses that hold fewer than `few`
+  // connections: an address holding `few` or more is taken only while the
+  // server holds fewer than overall - keptForFew, so addresses that fill
+  // the rest still leave every new address its first connections.
+  size_t few = 0;
+  size_t keptForFew = 0;
+  // Refusals: the first is logged at once, then at most one line in this
+  // time, and the number refused meanwhile once it has passed.
+  int refusalLogMs = 10 * 1000;
 };
 
-// The connections the process's descriptor limit leaves room for: each may
-// take two descriptors (its socket and the file or device connection it
-// serves) and some stay free for the server itself. At least 16, at most
-// 500 (beyond that the threads cost more than the descriptors).
-size_t OverallConnectionLimit();
+// Raises the process's soft descriptor limit to its hard limit. The
+// servers' hosts call it first thing: the connection limits follow from it.
+void RaiseDescriptorLimit();
+
+// The descriptors the process holds now.
+size_t OpenDescriptors();
+
+// The connections the descriptor limit leaves room for, when each holds at
+// most `descriptorsPerConnection` descriptors: the soft limit, less what
+// the process holds now and a reserve for what it opens besides its
+// connections (its listening socket, logs, databases), shared out. At
+// least 16.
+size_t OverallConnectionLimit(size_t descriptorsPerConnection);
+
+// The limits of a server whose connections each hold at most
+// `descriptorsPerConnection` descriptors, `perAddress` from one address:
+// overall from the descriptor limit, a quarter of it kept for addresses
+// that hold fewer than `few`.
+ConnectionLimits LimitsFromDescriptors(size_t descriptorsPerConnection, size_t perAddress, size_t few);
 
 // Decides on each accepted connection.
 class Admission {
@@ -39,9 +66,17 @@ class Admission {
 
   // True when a connection from `address` may be taken while the server
   // holds `held` connections, `heldFromAddress` of them from that address.
-  // A refusal is logged: the first at once, then one line every 10 s at
-  // most, with the number refused since the last line.
+  // A refusal is logged: the first at once, then one line each
+  // limits.refusalLogMs at most, with the number refused since the last.
   bool Admit(const ConnectionLimits& limits, size_t held, size_t heldFromAddress, const std::string& address);
+
+  // Once a line is due, writes the number refused since the last line, so
+  // the end of a burst is counted too. The accept loops call it each time
+  // round and wait for connections no longer than MillisecondsToCount.
+  void WriteCount(const ConnectionLimits& limits);
+  // The milliseconds until WriteCount has a line to write; -1 (no limit
+  // for poll) when no refusal waits to be counted.
+  int MillisecondsToCount(const ConnectionLimits& limits);
 
  private:
   const char* const module_;
@@ -49,6 +84,27 @@ class Admission {
   std::chrono::steady_clock::time_point lastLine_;  // guarded by mu_
   bool logged_ = false;                             // guarded by mu_
   size_t unlogged_ = 0;                             // guarded by mu_
+};
+
+// Wakes an accept loop when a connection has ended, so that its thread is
+// joined and its socket closed at once rather than when the next client
+// comes. The descriptor is polled with the listening socket.
+class ReaperWake {
+ public:
+  ReaperWake();
+  ~ReaperWake();
+  ReaperWake(const ReaperWake&) = delete;
+  ReaperWake& operator=(const ReaperWake&) = delete;
+
+  // -1 when the system gave no descriptor for it (then nothing wakes).
+  int Fd() const { return fd_; }
+  // Any thread.
+  void Wake();
+  // The accept loop, after poll said Fd() can be read.
+  void Clear();
+
+ private:
+  const int fd_;
 };
 
 inline Deadline DeadlineIn(int ms) { return std::chrono::steady_clock::now() + std::chrono::milliseconds(ms); }

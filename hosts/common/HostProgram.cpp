@@ -4,12 +4,16 @@
 
 #include "Ipc.h"
 #include "Schema.h"
+#include "ServerLimits.h"
 #include "ServiceHostDialog.h"
 
 namespace vimra::hosts {
 
 int RunHostProgram(int argc, char** argv, const HostProgram& program,
                    const std::function<int(QApplication& app)>& run) {
+  // The servers' connection limits follow from the descriptors the process
+  // may hold: all the system gives it.
+  serving::RaiseDescriptorLimit();
   ipc::SingleInstance instance;
   if (instance.Acquire(program.name) == ipc::SingleInstance::Result::kRunning) return 0;
 

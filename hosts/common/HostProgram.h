@@ -1,6 +1,7 @@
-// What the service host programs share at start-up: one instance per user,
-// the application that only the exit command ends, the host's language
-// texts, the databases of a new installation, and the run of the window.
+// What the service host programs share at start-up: the descriptor limit
+// raised as far as the system allows, one instance per user, the
+// application that only the exit command ends, the host's language texts,
+// the databases of a new installation, and the run of the window.
 //
 // User-interface thread only.
 #pragma once

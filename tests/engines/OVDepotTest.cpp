@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -26,6 +27,7 @@
 #include "RecordQuery.h"
 #include "RecordText.h"
 #include "RecordTree.h"
+#include "StderrLines.h"
 #include "TestSupport.h"
 
 namespace {
@@ -234,8 +236,10 @@ TEST_F(DepotServer, AClientLeavingMidDownloadLeavesOthersServed) {
 // server does not know, a length beyond the protocol.
 class RawClient {
  public:
-  explicit RawClient(uint16_t port) {
+  // `receiveBuffer` > 0 makes the client's socket buffer that small.
+  explicit RawClient(uint16_t port, int receiveBuffer = 0) {
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receiveBuffer > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
@@ -352,6 +356,68 @@ TEST_F(DepotServer, AConnectionIdleOrWithHalfARequestIsEnded) {
   for (const Notice& n : Notices()) EXPECT_TRUE(n.logout);
 }
 
+TEST_F(DepotServer, ADownloadItsClientStopsReadingIsEndedAfterTheIdleTime) {
+  // More than the two sockets' buffers hold.
+  const std::string name = RecordName("Big", "10.1.1.30", 554, 1, 2012, 5, 1, 13, 0, 0);
+  WriteRecord(d_, "Normal", "2012-05-01", name, std::string(16 * 1024 * 1024, 'x'));
+  serving::ConnectionLimits limits = COVDepot::DefaultConnectionLimits();
+  limits.idleMs = 300;
+  depot_.SetConnectionLimits(limits);
+  RawClient c(port_, 4096);
+  ASSERT_TRUE(c.connected());
+  std::vector<uint8_t> request = Header(kRecDownloadRequestSize, REC_CMD_DOWNLOAD);
+  const auto path = EncodeRecDownloadRequest({2, Path('D', "Normal", name)});
+  request.insert(request.end(), path.begin(), path.end());
+  c.Send(request);
+  ASSERT_EQ(c.Read(4).size(), 4u);
+  // Nothing more is read: the server gives the connection up.
+  ASSERT_TRUE(WaitNotices(2));
+  EXPECT_EQ(Notices()[0].kind, kRecRequestDownload);
+  EXPECT_TRUE(Notices()[1].logout);
+}
+
+TEST_F(DepotServer, AnEndedSessionGivesItsSocketBackAtOnce) {
+  const size_t before = test::OpenDescriptors();
+  for (int i = 0; i < 3; ++i) {
+    RawClient c(port_);
+    ASSERT_TRUE(c.connected());
+    std::vector<uint8_t> request = Header(kRecDownloadRequestSize, REC_CMD_DOWNLOAD);
+    const auto path = EncodeRecDownloadRequest({2, Path('E', "Normal", "missing.h264")});
+    request.insert(request.end(), path.begin(), path.end());
+    c.Send(request);
+    EXPECT_EQ(c.Read(4), std::vector<uint8_t>(4, 0));
+  }
+  // Three downloads and three logouts; no client came after them.
+  ASSERT_TRUE(WaitNotices(6));
+  EXPECT_TRUE(test::WaitUntil([&] { return test::OpenDescriptors() <= before; }))
+      << test::OpenDescriptors() << " descriptors, " << before << " before";
+}
+
+TEST_F(DepotServer, TheRefusalsOfABurstAreCountedWhenItEnds) {
+  serving::ConnectionLimits limits = COVDepot::DefaultConnectionLimits();
+  limits.perAddress = 1;
+  limits.refusalLogMs = 1000;
+  depot_.SetConnectionLimits(limits);
+  RawClient held(port_);
+  ASSERT_TRUE(held.connected());
+  std::vector<uint8_t> request = Header(kRecDownloadRequestSize, REC_CMD_DOWNLOAD);
+  const auto path = EncodeRecDownloadRequest({2, Path('E', "Normal", "missing.h264")});
+  request.insert(request.end(), path.begin(), path.end());
+  held.Send(request);
+  ASSERT_EQ(held.Read(4), std::vector<uint8_t>(4, 0));
+  test::StderrLines log;
+  for (int i = 0; i < 3; ++i) {
+    const int fd = test::ConnectFrom(port_, "127.0.0.1");
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(ClosedByServer(fd));
+    close(fd);
+  }
+  // The first refusal is written at once; the other two once the burst is
+  // over, though no connection came after it.
+  EXPECT_TRUE(log.WaitFor("that address holds 1 connections"));
+  EXPECT_TRUE(log.WaitFor("2 more connections refused since the last line")) << log.Taken();
+}
+
 // Sends a query from `from` until one is answered (its end arrives) or the
 // deadline passes; a connection the server refuses is tried again.
 bool QueryAnswered(uint16_t port, const char* from, serving::Deadline deadline) {
@@ -399,6 +465,7 @@ TEST(DepotCrowd, AfterAFloodOfIdleConnectionsClosesTheServerAnswersAtOnce) {
     COVDepot depot;
     if (!c.limited) depot.SetConnectionLimits({100000, 100000, 60000, 10000});
     ASSERT_NE(depot.StartService(0, "127.0.0.1"), 0);
+    const size_t before = test::OpenDescriptors();
     test::ConnectionFlood flood(depot.ServicePort(), c.connections);
     ASSERT_EQ(flood.Connected(), c.connections);
     if (c.limited) {
@@ -406,12 +473,31 @@ TEST(DepotCrowd, AfterAFloodOfIdleConnectionsClosesTheServerAnswersAtOnce) {
     } else {
       ASSERT_TRUE(test::WaitUntil([&] { return test::OpenDescriptors() + 4 >= c.descriptors; }));
     }
+    // Each session ends with its connection and is freed then, long before
+    // its idle time, and the server answers again.
     flood.Close();
-    const auto closed = std::chrono::steady_clock::now();
+    EXPECT_TRUE(test::WaitUntil([&] { return test::OpenDescriptors() <= before; }))
+        << test::OpenDescriptors() << " descriptors, " << before << " before";
     EXPECT_TRUE(QueryAnswered(depot.ServicePort(), "127.0.0.1", serving::DeadlineIn(20000)));
-    EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(2));
     depot.StopService();
   }
+}
+
+TEST(DepotCrowd, AFewBusyAddressesLeaveANewAddressServed) {
+  test::TempHome home;
+  test::OpenDescriptors();  // opens its own descriptor while there are some
+  // The server's limits follow from the descriptors it may hold.
+  const test::ScopedDescriptorLimit lower(1024);
+  COVDepot depot;
+  ASSERT_NE(depot.StartService(0, "127.0.0.1"), 0);
+  // Fifteen addresses, each with the most connections one address may hold.
+  std::vector<std::unique_ptr<test::ConnectionFlood>> floods;
+  for (int i = 1; i <= 15; ++i) {
+    const std::string from = "127.0.0." + std::to_string(i);
+    floods.push_back(std::make_unique<test::ConnectionFlood>(depot.ServicePort(), 32, from.c_str()));
+    ASSERT_EQ(floods.back()->Connected(), 32u) << from;
+  }
+  EXPECT_TRUE(QueryAnswered(depot.ServicePort(), "127.0.0.100", serving::DeadlineIn(20000)));
 }
 
 TEST(Depot, ListenAddressesAndRestarts) {

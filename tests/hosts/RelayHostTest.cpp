@@ -3,6 +3,8 @@
 // and exit, driven offscreen against the device simulator.
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -16,7 +18,9 @@
 #include "CRelayDlg.h"
 #include "CServerConfig.h"
 #include "Castline.h"
+#include "ConnectionFlood.h"
 #include "HostFixture.h"
+#include "HostProgram.h"
 #include "RelayDatabase.h"
 #include "RelayFixture.h"
 #include "RelayStrings.h"
@@ -283,6 +287,32 @@ TEST_F(RelayHost, ExitAsksThenStopsAndEmptiesTheList) {
   DeclineThenExit(*dialog);
   EXPECT_EQ(EnginePort(), 0);
   EXPECT_EQ(dialog->SourceView()->model()->rowCount(), 0);
+}
+
+// What both hosts run at start: the servers' connection limits follow
+// from the descriptor limit, so it is as high as the system allows.
+TEST(HostProgram, TheDescriptorLimitIsRaisedToTheHardLimitAtStart) {
+  test::TempHome home;
+  ASSERT_EQ(test::CreateFreshDatabases(), 1);
+  test::TempDir runtime;
+  chmod(runtime.path().c_str(), 0700);
+  const test::ScopedEnv runtimeDir("XDG_RUNTIME_DIR", runtime.path().c_str());
+  const test::ScopedDescriptorLimit lower(256);
+  rlimit seen{};
+  getrlimit(RLIMIT_NOFILE, &seen);
+  if (seen.rlim_max <= 256) GTEST_SKIP() << "the hard descriptor limit is 256 or less here";
+  char name[] = "Relay";
+  char* argv[] = {name, nullptr};
+  const hosts::HostProgram program{"Relay", "CRelayDlg", "Relay", kRelayStrings, kRelayStringCount, "Relay.ini"};
+  EXPECT_EQ(hosts::RunHostProgram(1, argv, program,
+                                  [&](QApplication&) {
+                                    getrlimit(RLIMIT_NOFILE, &seen);
+                                    return 0;
+                                  }),
+            0);
+  EXPECT_EQ(seen.rlim_cur, seen.rlim_max);
+  lang::ResetLanguageForTest();
+  db::CloseSystemDb();
 }
 
 TEST_F(RelayHost, WithoutASettingsRowTheServerIsNotStarted) {

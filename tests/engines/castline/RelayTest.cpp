@@ -2,6 +2,7 @@
 // plain RTSP clients through the relay to the device simulator.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -17,6 +18,7 @@
 #include "MediaSamples.h"
 #include "RelayFixture.h"
 #include "RtspText.h"
+#include "StderrLines.h"
 #include "TestSupport.h"
 
 using namespace vimra::test;
@@ -435,6 +437,183 @@ TEST(RelayCrowd, AThousandSlowClientsOfOneAddressLeaveTheRelayToOthers) {
   // Each sends a byte a second, never a whole line.
   vimra::test::ConnectionFlood flood(rig.Port(), 1100, "127.0.0.1", "O", 1000);
   ASSERT_EQ(flood.Connected(), 1100u);
+  RawClient other(rig.Port(), 0, "127.0.0.2");
+  EXPECT_TRUE(IsOk(other.Request("OPTIONS", rig.Url())));
+}
+
+namespace {
+
+// The relay query, a played session of source 230 on `player` and its
+// event channel on `events`, answered by the device; the session id.
+std::string OpenEventChannel(RelayRig& rig, RawClient& player, RawClient& events) {
+  EXPECT_EQ(rig.Query(), "SYSTEM OK\nchannel:230\n");
+  const std::string played = Play(player, rig.Url());
+  EXPECT_TRUE(IsOk(played)) << played;
+  const std::string session = Header(played, "Session");
+  events.Send("CMD:ALIVE MCTP/1.0 CS\n@" + session + "@230\nEND\n");
+  EXPECT_EQ(events.Until("END\n"), "CMD:ALIVE MCTP/1.0 CS\n@1@1@1\nEND\n");
+  return session;
+}
+
+// The control messages the device received.
+std::vector<std::string> ControlRequests(const vimra::devsim::DevSim& sim) {
+  std::vector<std::string> control;
+  for (const std::string& r : sim.Requests())
+    if (r.rfind("CMD:", 0) == 0) control.push_back(r);
+  return control;
+}
+
+}  // namespace
+
+TEST(Relay, AControlConnectionIsEndedWhenItsClientSendsNothingForTheIdleTime) {
+  RelayRig rig;
+  ASSERT_TRUE(rig.started);
+  vimra::serving::ConnectionLimits limits = vimra::castline::Castline::DefaultConnectionLimits();
+  limits.idleMs = 300;
+  rig.relay.SetConnectionLimits(limits);
+  RawClient player(rig.Port());
+  RawClient events(rig.Port());
+  OpenEventChannel(rig, player, events);
+  // Keep-alives hold it open well beyond the idle time.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * limits.idleMs);
+  while (std::chrono::steady_clock::now() < until) {
+    events.Send("CMD:ALIVE MCTP/1.0 CS\nEND\n");
+    ASSERT_EQ(events.Until("END\n"), "CMD:ALIVE MCTP/1.0 CS\n@1@1@1\nEND\n");
+  }
+  // Then nothing: the relay ends it.
+  EXPECT_TRUE(events.ClosedByRelay());
+}
+
+TEST(Relay, AControlCharacterInAFirstLineEndsTheConnectionAndNothingReachesTheDevice) {
+  RelayRig rig;
+  ASSERT_TRUE(rig.started);
+  // As a connection's first message, from an address that may control the
+  // source: no connection to the device is even made.
+  ASSERT_EQ(rig.Query(), "SYSTEM OK\nchannel:230\n");
+  {
+    RawClient ptz(rig.Port());
+    ptz.Send("CMD:PTZ MCTP/1.0\rCMD:RING MCTP/1.0 CS\n@230@21@5\nEND\n");
+    EXPECT_TRUE(ptz.ClosedByRelay());
+  }
+  EXPECT_TRUE(ControlRequests(rig.sim).empty());
+
+  // As a later message of an event channel: the device saw the
+  // registration only.
+  RawClient player(rig.Port());
+  RawClient events(rig.Port());
+  OpenEventChannel(rig, player, events);
+  const int ended = EndedConnections(rig.sim);
+  events.Send("CMD:ALIVE MCTP/1.0 CS\rCMD:RING MCTP/1.0 CS\nEND\n");
+  EXPECT_TRUE(events.ClosedByRelay());
+  ASSERT_TRUE(rig.sim.WaitForEndedConnections(ended + 1, 20000));  // the device's end of it
+  const std::vector<std::string> control = ControlRequests(rig.sim);
+  ASSERT_EQ(control.size(), 1u);
+  EXPECT_EQ(control[0].rfind("CMD:ALIVE MCTP/1.0 CS\n@", 0), 0u) << control[0];
+}
+
+TEST(Relay, AConnectionThatNeverPlayedIsFreedWhenItEnds) {
+  RelayRig rig;
+  ASSERT_TRUE(rig.started);
+  const size_t before = vimra::test::OpenDescriptors();
+  const struct {
+    const char* what;
+    std::string sent;
+    bool closesItself;  // the client leaves once answered
+  } cases[] = {
+      {"an RTSP client", "OPTIONS " + rig.Url() + " RTSP/1.0\r\nCSeq: 1\r\n\r\n", true},
+      {"a refused control request", "CMD:PTZ MCTP/1.0\n@230@21@5\nEND\n", false},
+      {"a refused relay query", RelayQueryMessage("127.0.0.1", rig.sim.Port(), 1, "admin", "wrong"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RawClient client(rig.Port());
+    ASSERT_TRUE(client.Send(c.sent));
+    if (c.closesItself)
+      EXPECT_TRUE(IsOk(client.Reply()));
+    else
+      client.ReadAll();  // until the relay closes
+  }
+  // No connection to wait for: the relay holds none of their sockets.
+  EXPECT_TRUE(WaitUntil([&] { return vimra::test::OpenDescriptors() <= before; }))
+      << vimra::test::OpenDescriptors() << " descriptors, " << before << " before";
+}
+
+TEST(Relay, TheRefusalsOfABurstAreCountedWhenItEnds) {
+  RelayRig rig;
+  ASSERT_TRUE(rig.started);
+  vimra::serving::ConnectionLimits limits = vimra::castline::Castline::DefaultConnectionLimits();
+  limits.perAddress = 1;
+  limits.refusalLogMs = 1000;
+  rig.relay.SetConnectionLimits(limits);
+  RawClient held(rig.Port());
+  ASSERT_TRUE(IsOk(held.Request("OPTIONS", rig.Url())));
+  StderrLines log;
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(RawClient(rig.Port()).ClosedByRelay());
+  // The first refusal is written at once; the other two once the burst is
+  // over, though no connection came after it.
+  EXPECT_TRUE(log.WaitFor("that address holds 1 connections"));
+  EXPECT_TRUE(log.WaitFor("2 more connections refused since the last line")) << log.Taken();
+}
+
+namespace {
+
+// Raises this process's descriptor limit, the hard limit too when it may,
+// while it lives.
+class RaisedDescriptorLimit {
+ public:
+  explicit RaisedDescriptorLimit(rlim_t most) {
+    getrlimit(RLIMIT_NOFILE, &previous_);
+    rlimit raised = previous_;
+    raised.rlim_cur = most;
+    raised.rlim_max = std::max(previous_.rlim_max, most);
+    ok_ = setrlimit(RLIMIT_NOFILE, &raised) == 0;
+  }
+  ~RaisedDescriptorLimit() {
+    if (ok_) setrlimit(RLIMIT_NOFILE, &previous_);
+  }
+  RaisedDescriptorLimit(const RaisedDescriptorLimit&) = delete;
+  RaisedDescriptorLimit& operator=(const RaisedDescriptorLimit&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  rlimit previous_{};
+  bool ok_ = false;
+};
+
+}  // namespace
+
+TEST(RelayCrowd, OneAddressHoldsTheConnectionsOfTheSuitesLargestClient) {
+  // Room for the relay's side and for the clients, which this process holds too.
+  const RaisedDescriptorLimit raised(16384);
+  if (!raised.ok()) GTEST_SKIP() << "this process may not hold 16384 descriptors";
+  RelayRig rig;
+  ASSERT_TRUE(rig.started);
+  const size_t largest = vimra::castline::Castline::DefaultConnectionLimits().perAddress;
+  // 16 monitors of 36 panes, two streams each with its event channel.
+  ASSERT_GE(largest, 16u * 36 * 2 * 2);
+  std::vector<std::unique_ptr<RawClient>> held;
+  for (size_t i = 0; i < largest; ++i) {
+    held.push_back(std::make_unique<RawClient>(rig.Port()));
+    ASSERT_TRUE(IsOk(held.back()->Request("OPTIONS", rig.Url()))) << "connection " << i + 1;
+  }
+  // One more from that address is one too many.
+  EXPECT_TRUE(RawClient(rig.Port()).ClosedByRelay());
+}
+
+TEST(RelayCrowd, AFewBusyAddressesLeaveANewAddressServed) {
+  // The relay's limits follow from the descriptors it may hold.
+  const vimra::test::ScopedDescriptorLimit lower(1024);
+  RelayRig rig;
+  ASSERT_TRUE(rig.started);
+  // The crowd holds its connections for the whole case.
+  vimra::serving::ConnectionLimits limits = vimra::castline::Castline::DefaultConnectionLimits();
+  limits.requestMs = 60 * 1000;
+  rig.relay.SetConnectionLimits(limits);
+  std::vector<std::unique_ptr<vimra::test::ConnectionFlood>> floods;
+  for (const char* from : {"127.0.0.1", "127.0.0.3", "127.0.0.4", "127.0.0.5"}) {
+    floods.push_back(std::make_unique<vimra::test::ConnectionFlood>(rig.Port(), 130, from));
+    ASSERT_EQ(floods.back()->Connected(), 130u) << from;
+  }
   RawClient other(rig.Port(), 0, "127.0.0.2");
   EXPECT_TRUE(IsOk(other.Request("OPTIONS", rig.Url())));
 }

@@ -97,6 +97,11 @@ TEST(RelayText, ControlMessagesGetTheDevicesChannel) {
   ControlMessage m;
   EXPECT_FALSE(ParseControlMessage("CMD:PTZ MCTP/1.0\n@234@x@5\nEND\n", &m));
   EXPECT_FALSE(ParseControlMessage("CMD:PTZ MCTP/1.0\n@234@21@5\n", &m));
+  // A first line with a control character would reach the device as it came.
+  for (const char* in :
+       {"CMD:PTZ MCTP/1.0\r\n@234@21@5\nEND\n", "CMD:PTZ MCTP/1.0\rCMD:RING\n@234@21@5\nEND\n",
+        "CMD:PTZ\tMCTP/1.0\n@234@21@5\nEND\n", "CMD:ALIVE MCTP/1.0 CS\x7f\nEND\n", "CMD:ALIVE MCTP/1.0 CS\x85\nEND\n"})
+    EXPECT_FALSE(ParseControlMessage(in, &m)) << in;
   ASSERT_TRUE(ParseControlMessage("CMD:REBOOT MCTP/1.0\n@1\nEND\n", &m));
   EXPECT_EQ(ChannelField(m.name), -1);
 }
