@@ -199,7 +199,7 @@ TEST_F(SupervisionTest, AFullDriveMovesRecordingToTheNextWithRoom) {
       {"1023 MB here, 1.9 GB there", 1023 * int64_t(kMB), int64_t(1.9 * kGB), -1, 'D', {}},
       {"2.0 GB there", 1023 * int64_t(kMB), 2 * int64_t(kGB), -1, 'E', {"10 0 0", "10 1 0"}},
       {"1024 MB here", 1024 * int64_t(kMB), 0, 0, 'D', {}},
-      {"here unreadable", -1, int64_t(1.9 * kGB), 3 * int64_t(kGB), 'F', {"10 0 0", "10 1 0"}},
+      {"here unreadable: the check ends", -1, int64_t(1.9 * kGB), 3 * int64_t(kGB), 'D', {}},
       {"one unreadable on the way", 0, -1, 2 * int64_t(kGB), 'F', {"10 0 0", "10 1 0"}},
   };
   for (const auto& c : cases) {
@@ -218,8 +218,7 @@ TEST_F(SupervisionTest, AFullDriveMovesRecordingToTheNextWithRoom) {
     EXPECT_EQ(supervisor_.NoRecordDrive(), 0);
   }
   EXPECT_EQ(drives.LogLines("Change record disk"),
-            (std::vector<std::string>{"Change record disk from D to E", "Change record disk from D to F",
-                                      "Change record disk from D to F"}));
+            (std::vector<std::string>{"Change record disk from D to E", "Change record disk from D to F"}));
   EXPECT_EQ(drives.LogLines("get disk space failed"), std::vector<std::string>{"get disk space failed! error:2 "});
 }
 
@@ -264,34 +263,77 @@ TEST_F(SupervisionTest, WithNoDriveWithRoomRecordingStopsOrTheOldestDayGoes) {
   EXPECT_EQ(cleanup_.DayList.Locked([](std::vector<RecordDayFolder>& days) { return days.size(); }), 1u);
 }
 
-TEST_F(SupervisionTest, ARecordDriveThatCannotBeReadNeverHasDaysDeleted) {
-  // The current drive vanished and the other has no room: whatever
-  // RecProc_Full says, recording stops and no day of the other goes.
+TEST_F(SupervisionTest, ARecordDriveThatCannotBeReadChangesNothingAndLosesNoDay) {
+  // Stopping every recording and refusing every start with "no room" for a
+  // drive that cannot be read was the fault: the check is logged and ends
+  // there, whatever RecProc_Full says and whatever room the other drive has;
+  // no day goes on either drive.
   RecordDrives drives("DE");
   test::WallClockAt clock(2010, 2, 10, 12);
   host_.config.RecDrive = "DE";
-  drives.Day('E', "2010-02-01");
+  const std::string oldest = drives.Day('D', "2010-02-01");
+  drives.Day('E', "2010-02-02");
+  ScheduleInfo always;
+  InitScheduleRecord(&always);
+  always.ID = 7;
+  for (auto& cells : always.Cells) cells.fill(kCellRecord);
+  host_.schedules.Schedules().push_back(always);
+  host_.Add(10, 0, 1);  // recording by hand
+  host_.Add(20, 7);     // recording by its schedule, from the first check
+  supervisor_.SetRecordDrive('D');
   drives.SetUnreadable('D');
-  drives.SetFree('E', int64_t(1.9 * kGB));
-  for (const auto& [recProcFull, delPro] : {std::pair{2, 3}, std::pair{2, 4}, std::pair{1, 3}, std::pair{0, 3}}) {
-    SCOPED_TRACE("RecProc_Full " + std::to_string(recProcFull) + ", DelPro " + std::to_string(delPro));
-    host_.config.RecProc_Full = recProcFull;
-    host_.config.DelPro = delPro;
-    host_.Add(10, 0, 1);
-    supervisor_.SetRecordDrive('D');
+  supervisor_.CheckScheduledRecording();
+  ASSERT_EQ(host_.TakeCalls(), std::vector<std::string>{"20 1 1"});
+
+  const struct {
+    int32_t recProcFull, delPro;
+    uint64_t otherFree;
+  } cases[] = {{1, 3, uint64_t(1.9 * kGB)},
+               {2, 3, uint64_t(1.9 * kGB)},
+               {2, 4, uint64_t(1.9 * kGB)},
+               {0, 3, uint64_t(1.9 * kGB)},
+               {2, 4, 5 * kGB}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("RecProc_Full " + std::to_string(c.recProcFull) + ", DelPro " + std::to_string(c.delPro) +
+                 ", other drive " + std::to_string(c.otherFree >> 20) + " MB");
+    host_.config.RecProc_Full = c.recProcFull;
+    host_.config.DelPro = c.delPro;
+    drives.SetFree('E', c.otherFree);
     CheckDisks();
+    supervisor_.CheckScheduledRecording();
+    EXPECT_EQ(host_.TakeCalls(), std::vector<std::string>{});
+    EXPECT_EQ(host_.Camera(10).recording, 1);
+    EXPECT_EQ(host_.Camera(20).recording, 1);
+    EXPECT_EQ(host_.Camera(20).IsScheduleRecord(), 1);
+    EXPECT_EQ(supervisor_.NoRecordDrive(), 0);  // a start by hand is not refused
+    EXPECT_EQ(supervisor_.RecordDrive(), 'D');
     EXPECT_TRUE(Queued().empty());
     EXPECT_EQ(cleanup_.DayList.Locked([](std::vector<RecordDayFolder>& days) { return days.size(); }), 0u);
-    EXPECT_EQ(host_.TakeCalls(), std::vector<std::string>{"StopAllRecording"});
-    EXPECT_EQ(supervisor_.NoRecordDrive(), 1);
-    EXPECT_EQ(supervisor_.RecordDrive(), 'D');
   }
-  EXPECT_EQ(drives.LogLines("get disk space failed").size(), 4u);
+  EXPECT_EQ(drives.LogLines("get disk space failed"),
+            std::vector<std::string>(std::size(cases), "get disk space failed! error:2 "));
 
-  // Back with room: recordings may start again.
+  // Read again, the usual rules hold: short of room, recording stops...
+  host_.config.RecProc_Full = 1;
+  drives.SetFree('D', 0);
+  drives.SetFree('E', uint64_t(1.9 * kGB));
+  CheckDisks();
+  EXPECT_EQ(host_.TakeCalls(), std::vector<std::string>{"StopAllRecording"});
+  EXPECT_EQ(supervisor_.NoRecordDrive(), 1);
+  // ...a check that cannot read leaves that as it is...
+  drives.SetUnreadable('D');
+  CheckDisks();
+  EXPECT_EQ(supervisor_.NoRecordDrive(), 1);
+  // ...room again lets recordings start...
   drives.SetFree('D', 2 * kGB);
   CheckDisks();
   EXPECT_EQ(supervisor_.NoRecordDrive(), 0);
+  // ...and the oldest day goes once the drive is known to be short.
+  host_.config.RecProc_Full = 2;
+  host_.config.DelPro = 3;
+  drives.SetFree('D', 0);
+  CheckDisks();
+  EXPECT_EQ(Queued(), std::multiset<std::string>{oldest});
   EXPECT_EQ(host_.TakeCalls(), std::vector<std::string>{});
 }
 
@@ -340,4 +382,21 @@ TEST_F(FrameRecordingTest, TheFrameTakesTheDiskCheckOnItsOwnThread) {
     return frame.RecordDrive() == 'E';
   }));
   EXPECT_EQ(drives.LogLines("Change record disk"), std::vector<std::string>{"Change record disk from D to E"});
+}
+
+TEST_F(FrameRecordingTest, ADriveThatCannotBeReadLeavesThePanesFreeToRecord) {
+  // What a pane asks before it starts a recording by hand or by schedule.
+  RecordDrives drives("DE");
+  drives.SetFree('E', int64_t(1.9 * kGB));
+  CMainFrame frame;
+  frame.Config().RecDrive = "DE";
+  frame.SetRecordDrive('D');
+  frame.CheckRecordDisks();
+  EXPECT_TRUE(test::WaitUntil([&] {
+    QCoreApplication::processEvents();
+    return frame.Recording().ChecksDone() == 1;
+  }));
+  EXPECT_FALSE(frame.NoUsableRecordDrive());
+  EXPECT_EQ(frame.RecordDrive(), 'D');
+  EXPECT_EQ(drives.LogLines("get disk space failed").size(), 1u);
 }

@@ -152,13 +152,15 @@ TEST_F(DeviceWeb, AnswersByCredentialAndFault) {
       {devsim::WebFault::kCloseWithoutReply, "12345", Status::kClosed, ""},
       {devsim::WebFault::kSilent, "12345", Status::kReceive, ""},
   };
+  // Only the silent device's wait ends by the receive time-out, so only it
+  // gets a short one: one that answers may take longer on a busy machine.
   Timeouts quick;
-  quick.receiveMs = 200;  // the silent device: only the receive time-out ends the wait
+  quick.receiveMs = 200;
   for (const Case& c : cases) {
     web_.SetFault(c.fault);
     std::string reply;
     EXPECT_EQ(Ask("127.0.0.1", "GET /goform/date_time?cmd=set&year=2026 HTTP/1.1", "admin", c.password, &reply, nullptr,
-                  quick),
+                  c.fault == devsim::WebFault::kSilent ? quick : Timeouts{}),
               c.status)
         << c.password;
     EXPECT_EQ(reply.substr(0, std::string(c.replyStart).size()), c.replyStart);

@@ -139,6 +139,10 @@ class Sender {
   int fd_ = -1;
 };
 
+// Bounds waits that end as soon as what they wait for happens; only a
+// failure reaches them.
+constexpr uint32_t kFailureBoundMs = 20000;
+
 class ListenerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -147,20 +151,24 @@ class ListenerTest : public ::testing::Test {
     ASSERT_NE(listener_.Port(), 0);
   }
   // Hands the bytes over in one write and returns the records received.
-  std::vector<SearchDeviceRecord> HandOver(const std::vector<uint8_t>& bytes) {
-    const size_t before = listener_.HandledCount();
-    Sender sender(listener_.Port());
+  std::vector<SearchDeviceRecord> HandOver(const std::vector<uint8_t>& bytes) { return HandOver(listener_, bytes); }
+  static std::vector<SearchDeviceRecord> HandOver(CListenSearchSocket& listener, const std::vector<uint8_t>& bytes) {
+    const size_t before = listener.HandledCount();
+    Sender sender(listener.Port());
     sender.Write(bytes);
     EXPECT_TRUE(sender.Finish());
-    EXPECT_TRUE(listener_.WaitForHandled(before + 1, 10000));
-    return listener_.TakeRecords();
+    EXPECT_TRUE(listener.WaitForHandled(before + 1, 10000));
+    return listener.TakeRecords();
   }
 
   test::TempHome home_;
   std::shared_ptr<FakeWindow> window_ = FakeWindow::Create();
   std::vector<std::string> shown_;
+  // The read bound is a failure bound here: a hand-over ends when its
+  // sender closes, and a test that looks up its peer in a long socket table
+  // between two writes must not have the rest cut off.
   CListenSearchSocket listener_{window_->Handle(), [this](const std::string& m) { shown_.push_back(m); },
-                                CListenSearchSocket::Options{0, 300}};
+                                CListenSearchSocket::Options{0, kFailureBoundMs}};
 };
 
 TEST_F(ListenerTest, WholeRecordsOfAHandOver) {
@@ -197,14 +205,18 @@ TEST_F(ListenerTest, HandOverSplitOverWrites) {
 }
 
 TEST_F(ListenerTest, SilentSenderEndsAtTheBound) {
-  Sender silent(listener_.Port());
-  ASSERT_TRUE(listener_.WaitForHandled(1, 10000));
-  EXPECT_TRUE(listener_.TakeRecords().empty());
+  // Here the bound is what ends the connection: a short one keeps the case
+  // short.
+  CListenSearchSocket listener(window_->Handle(), nullptr, CListenSearchSocket::Options{0, 300});
+  ASSERT_EQ(listener.Start(), 1);
+  Sender silent(listener.Port());
+  ASSERT_TRUE(listener.WaitForHandled(1, 10000));
+  EXPECT_TRUE(listener.TakeRecords().empty());
   std::string log;
   for (const auto& file : std::filesystem::directory_iterator(GetLogDir())) log += test::ReadFile(file.path());
   EXPECT_NE(log.find("Recv Device Failed!"), std::string::npos);
   // The listener goes on with the next one.
-  EXPECT_EQ(HandOver(Records(1)).size(), 1u);
+  EXPECT_EQ(HandOver(listener, Records(1)).size(), 1u);
 }
 
 TEST_F(ListenerTest, AnotherUsersSenderIsRefused) {

@@ -232,8 +232,10 @@ class AlarmOutput : public PaneCommands {
 };
 
 TEST_F(AlarmOutput, AnswersOfTheDeviceGiveTheirOutcome) {
+  // Only the silent device's wait ends by the receive time-out, so only it
+  // gets a short one: one that answers may take longer on a busy machine.
   web::Timeouts quick;
-  quick.receiveMs = 200;  // the silent device: only the receive time-out ends the wait
+  quick.receiveMs = 200;
   struct Case {
     devsim::WebFault fault;
     const char* password;
@@ -249,7 +251,8 @@ TEST_F(AlarmOutput, AnswersOfTheDeviceGiveTheirOutcome) {
     web_.SetFault(c.fault);
     AlarmOutputTarget t = Target();
     t.password = c.password;
-    const AlarmOutputOutcome outcome = SendAlarmOutput(t, true, quick);
+    const AlarmOutputOutcome outcome =
+        SendAlarmOutput(t, true, c.fault == devsim::WebFault::kSilent ? quick : web::Timeouts{});
     EXPECT_EQ(outcome, c.outcome) << c.password;
     EXPECT_STREQ(AlarmOutputMessage(outcome), c.message);
   }

@@ -392,8 +392,11 @@ TEST(WaveSound, ATonePlaysItsLengthAndAWavLoopsFromMemoryUntilStopped) {
   ScopedEnv out2("VIMRA_AUDIO", ("file:" + dir.file("loop.wav")).c_str());
   WaveSound sound;
   ASSERT_TRUE(sound.LoadWaveFile(dir.file("ring.wav")));
+  // The counters are the process's: what played before this loop counts
+  // for nothing.
+  const uint64_t beforeLoop = GetWaveCounters().blocksPlayed;
   ASSERT_TRUE(sound.PlayLoop());
-  EXPECT_TRUE(test::WaitUntil([&] { return GetWaveCounters().blocksPlayed >= 4; }));
+  EXPECT_TRUE(test::WaitUntil([&] { return GetWaveCounters().blocksPlayed >= beforeLoop + 4; }));
   sound.Stop();
   EXPECT_FALSE(sound.Playing());
   const std::vector<uint8_t> looped = WavData(dir.file("loop.wav"));

@@ -38,11 +38,18 @@ namespace {
 using namespace vimra;
 using namespace vimra::replayer;
 
-// The library's notifications while the record is made.
+// The library's notifications while the record is made. The callback is a
+// plain function, so they live in a global that each case empties first: a
+// repeated run would otherwise find the last run's "playing" and "record
+// ended" and go on before its own record exists.
 struct Notices {
   std::mutex mu;
   std::condition_variable cv;
   std::vector<std::pair<int32_t, int32_t>> events;
+  void Clear() {
+    std::lock_guard<std::mutex> lock(mu);
+    events.clear();
+  }
   bool Wait(int32_t cls, int32_t value) {
     std::unique_lock<std::mutex> lock(mu);
     return cv.wait_for(lock, std::chrono::seconds(30), [&] {
@@ -93,7 +100,13 @@ bool ShowsAPicture(const QImage& image) {
   return colours.size() > 20;
 }
 
-class PlaybackEndToEnd : public test::PlayerFixture {};
+class PlaybackEndToEnd : public test::PlayerFixture {
+ protected:
+  void SetUp() override {
+    PlayerFixture::SetUp();
+    gNotices.Clear();
+  }
+};
 
 TEST_F(PlaybackEndToEnd, PlaysARecordOfTheSimulatorAndFindsItOnTheServer) {
   const auto roots = test::MakeRecordRoots(home.path(), home.file("roots"), "D");

@@ -160,6 +160,7 @@ TEST(RecordQuery, HowAQueryEnds) {
     QueryEndReason reason;
     size_t rows;
     bool connectionMessage;
+    bool silent = false;
   } cases[] = {
       {"end at once",
        [](int fd) {
@@ -191,12 +192,14 @@ TEST(RecordQuery, HowAQueryEnds) {
          WaitForClose(fd);
        },
        QueryEndReason::Lost, 0, true},
-      {"silence past the time-out", [](int fd) { WaitForClose(fd); }, QueryEndReason::Lost, 0, true},
+      {"silence past the time-out", [](int fd) { WaitForClose(fd); }, QueryEndReason::Lost, 0, true, true},
   };
   for (Case& c : cases) {
     FakeRecServer server(c.script);
     Recorder rec;
-    RecordQueryClient client(&rec, QueryTimeouts{5000, 300, 300});
+    // Only the silent server's query ends by a time-out, so only it gets
+    // short ones: a server that answers may take longer on a busy machine.
+    RecordQueryClient client(&rec, c.silent ? QueryTimeouts{5000, 300, 300} : QueryTimeouts{});
     ASSERT_EQ(client.StartRemoteQuery("127.0.0.1", NameQuery(""), server.port()), QueryStart::Started) << c.what;
     ASSERT_TRUE(rec.WaitEnd()) << c.what;
     EXPECT_EQ(rec.end->reason, c.reason) << c.what;

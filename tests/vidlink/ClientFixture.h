@@ -114,8 +114,10 @@ class PlayCapture {
   bool seen_ = false;
 };
 
+// The callback stays the library's for the rest of the process, so it also
+// hears the contexts of later cases that carry no log: those it ignores.
 inline int RecordNotification(OVNET_HANDLE, int32_t cls, int32_t value, uintptr_t user) {
-  reinterpret_cast<NotifyLog*>(user)->Add(cls, value);
+  if (NotifyLog* log = reinterpret_cast<NotifyLog*>(user)) log->Add(cls, value);
   return 0;
 }
 

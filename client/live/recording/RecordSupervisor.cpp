@@ -38,15 +38,19 @@ void RunDiskCheck(RecordSupervisor::DiskCheck& c, CleanupShared& cleanup) {
   }
   RootSpace space;
   errno = 0;
-  const bool currentRead = GetRecordRootSpace(c.current, &space);
-  if (currentRead) {
-    if (static_cast<int64_t>(space.freeToUser >> 20) >= static_cast<int64_t>(c.driveReserved) * 1024) {
-      c.outcome = RecordSupervisor::DiskCheck::kKeep;
-      return;
-    }
-  } else {
-    // A drive that cannot be read has no room: recording moves on.
+  if (!GetRecordRootSpace(c.current, &space)) {
+    // Free space that could not be read is unknown, not short: a share or
+    // disk that does not answer for a moment must neither stop the
+    // recordings nor refuse new ones, and above all must not have days
+    // deleted for room that may well be there. The check ends with the log
+    // line; the next one asks again.
     WriteLog("get disk space failed! error:%d ", errno ? errno : ENOENT);
+    c.outcome = RecordSupervisor::DiskCheck::kUnreadable;
+    return;
+  }
+  if (static_cast<int64_t>(space.freeToUser >> 20) >= static_cast<int64_t>(c.driveReserved) * 1024) {
+    c.outcome = RecordSupervisor::DiskCheck::kKeep;
+    return;
   }
   for (char letter : c.recDrive) {
     if (SameLetter(letter, c.current)) continue;  // below its reserve
@@ -58,13 +62,6 @@ void RunDiskCheck(RecordSupervisor::DiskCheck& c, CleanupShared& cleanup) {
       c.moveTo = letter;
       return;
     }
-  }
-  // Deleting makes room only on a drive whose space is known to be short:
-  // a drive that vanished would have the other drives' oldest days
-  // deleted for nothing. Recording stops until a drive has room.
-  if (!currentRead) {
-    c.outcome = RecordSupervisor::DiskCheck::kUnreadable;
-    return;
   }
   c.outcome = RecordSupervisor::DiskCheck::kNoRoom;
   if (c.recProcFull == 2) c.volumeChanged = QueueOldestRecordDay(cleanup, c.recDrive, c.delPro, c.now);
@@ -239,10 +236,7 @@ void RecordSupervisor::ApplyFindings(const DiskCheck& c) {
       WriteLog("Change record disk from %c to %c", c.current, c.moveTo);
       noRecordDrive_ = 0;
       break;
-    case DiskCheck::kUnreadable:
-      host_.StopAllRecording();
-      noRecordDrive_ = 1;
-      break;
+    case DiskCheck::kUnreadable: break;
     case DiskCheck::kNoRoom:
       if (c.recProcFull == 1) {
         host_.StopAllRecording();

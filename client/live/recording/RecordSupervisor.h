@@ -89,7 +89,8 @@ class RecordSupervisor {
     int32_t alarmRecSaveOfDay = 0;
     bool expire = false;
     LocalTime now;
-    // kUnreadable: the current drive cannot be read and no other has room.
+    // kUnreadable: the current drive's free space could not be read; the
+    // check changed nothing.
     enum Outcome { kKeep, kMove, kNoRoom, kUnreadable } outcome = kKeep;
     char moveTo = 0;
     bool volumeChanged = false;  // QueueOldestRecordDay set VolumeSize to 20

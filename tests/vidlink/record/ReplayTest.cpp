@@ -381,8 +381,11 @@ TEST(Replay, MalformedFilesEndCleanly) {
     WriteFile(path, c.bytes);
     ReplayHarness r(path);
     if (!r.Start()) continue;  // refused is as good as ended
-    EXPECT_EQ(r.Take(c.frames + 1, 500).size(), c.frames);
+    // The reader tells the end only after its last frame went into the
+    // conduit: from then on the frames are all there, and the short wait
+    // only shows that no more come.
     EXPECT_TRUE(r.log.WaitForClass(OVNET_EVT_REPLAY, 1, 20000));
+    EXPECT_EQ(r.Take(c.frames + 1, 500).size(), c.frames);
   }
 }
 
