@@ -184,6 +184,9 @@ const BuiltinString kClientStrings[] = {
     // A device handed over by the search tool that the device list holds.
     {1713, "Not added "},
     {1714, "a device with this address and RTSP port exists"},
+    // Talk that the stream library ended, with the device's name.
+    {1740, "Talk with %s has stopped: the speaker or the microphone of this computer could not be opened."},
+    {1741, "Talk with %s has stopped: the device refused or closed the talk connection, or could not be reached."},
     // The tips of the main toolbar's buttons, by command id.
     {32803, "Log List"},
     {32804, "Alarm List"},
