@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "COV_ScanfDlg.h"
+#include "SearchPages.h"
 #include "SearchSettings.h"
 #include "Window.h"
 #include "WindowFront.h"
@@ -27,6 +28,9 @@ const lang::BuiltinString kSearchStrings[] = {
     {143, "Signal"},
     {144, "Security mode"},
     {145, "Version"},
+    {kTextLoginRefused, "The device %s refused the login. Enter its user name and password:"},
+    {kTextUserName, "User name"},
+    {kTextPassword, "Password"},
 };
 const size_t kSearchStringCount = sizeof kSearchStrings / sizeof kSearchStrings[0];
 
