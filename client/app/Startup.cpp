@@ -29,6 +29,7 @@
 #include "Skin.h"
 #include "Util.h"
 #include "Vidlink.h"
+#include "WindowFront.h"
 
 namespace vimra {
 
@@ -77,16 +78,6 @@ std::string ProgramFolderKey() {
   return key;
 }
 
-void BringForward(QWidget* window, bool showNormal) {
-  // A maximised window stays maximised; only a minimised one is restored.
-  if (showNormal && (window->isMinimized() || !window->isVisible())) {
-    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    window->show();
-  }
-  window->raise();
-  window->activateWindow();
-}
-
 // Registered from the start, so that a second start finds this client
 // while it still asks for the login as well.
 void RegisterProgramFolder() {
@@ -98,8 +89,8 @@ void RegisterProgramFolder() {
         QCoreApplication::instance(),
         [showNormal] {
           CMainFrame* frame = MainFrame();
-          if (frame && frame->isVisible()) BringForward(frame, showNormal);
-          if (QWidget* dialog = QApplication::activeModalWidget()) BringForward(dialog, false);
+          if (frame && frame->isVisible()) BringWindowToFront(frame, showNormal);
+          if (QWidget* dialog = QApplication::activeModalWidget()) BringWindowToFront(dialog, false);
         },
         Qt::QueuedConnection);
   };

@@ -20,6 +20,7 @@
 #include "UserRight.h"
 #include "Util.h"
 #include "VideoWidget.h"
+#include "WindowFront.h"
 
 namespace vimra {
 
@@ -177,22 +178,9 @@ void CMainFrame::SetAppTitle(const std::string& title) {
 
 void CMainFrame::RegisterAppWindow() {
   ipc::WindowHandlers handlers;
-  // Runs on the registry's thread: hands the request to this window's
-  // thread. The registration goes before the window, and a request still
-  // queued then is dropped with the window.
-  handlers.raise = [this](bool showNormal) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, showNormal] {
-          if (showNormal && (isMinimized() || !isVisible())) {
-            setWindowState(windowState() & ~Qt::WindowMinimized);
-            show();
-          }
-          raise();
-          activateWindow();
-        },
-        Qt::QueuedConnection);
-  };
+  // The registration goes before the window, and a request still queued
+  // then is dropped with the window.
+  handlers.raise = QueuedRaise(this);
   // Nothing from outside the client may post to its main window.
   handlers.post = [](uint32_t, uint64_t, int64_t) { return false; };
   handlers.copyData = [](uint64_t, const std::string&) { return false; };

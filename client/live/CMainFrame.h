@@ -170,6 +170,7 @@ class CMainFrame : public QMainWindow, public IMainFrame, public IFrameCalls, pu
   // IFrameCalls and the frame's own calls into the screens.
   void StopDeviceView(CIDevice* device) override;
   void RefreshPlayerState(CIDevice* device) override;
+  void EndDeviceTalk(CIDevice* device, int reason) override;
   void DeviceRecordCommand(CIDevice* device, int command) override;
   void StartLiveView(int screen, CIDevice* device) override;
   void SelectPlayerOfDevice(int screen, CIDevice* device) override;

@@ -3,18 +3,25 @@
 // steps are in CMainFrame_Patrol.cpp, the PTZ panel's in CMainFrame_Ptz.cpp.
 #include <QWindowStateChangeEvent>
 
+#include "AppMessage.h"
 #include "CGroupTree.h"
 #include "CGuiTabWnd.h"
 #include "CMainFrame.h"
 #include "CPopWndPane.h"
 #include "CVideoPane.h"
 #include "GroupStore.h"
+#include "LangPack.h"
 #include "LiveViewMessages.h"
+#include "Vidlink.h"
 
 namespace vimra {
 
 namespace {
 
+// Talk that the stream library ended, with the device's name: no sound
+// device here, or the device did not take the talk connection.
+constexpr uint32_t kTextTalkNoSound = 1740;
+constexpr uint32_t kTextTalkRefused = 1741;
 constexpr int kPausePatrol = 32891;
 constexpr int kPreviousGroup = 32899;
 constexpr int kNextGroup = 32898;
@@ -67,6 +74,12 @@ void CMainFrame::StopDeviceView(CIDevice* device) { screens_.StopDeviceView(devi
 
 void CMainFrame::RefreshPlayerState(CIDevice* device) {
   if (CVideoPlayer* p = screens_.FindDevicePlayer(device)) p->RefreshPlayerState(device);
+}
+
+void CMainFrame::EndDeviceTalk(CIDevice* device, int reason) {
+  screens_.EndDeviceTalk(device);
+  const uint32_t text = reason == OVNET_TALK_NO_SOUND_DEVICE ? kTextTalkNoSound : kTextTalkRefused;
+  AppMessageBox(lang::LangFormat(text, "%s", device->GetName().c_str()));
 }
 
 void CMainFrame::DeviceRecordCommand(CIDevice* device, int command) { screens_.DeviceRecordCommand(device, command); }

@@ -48,6 +48,10 @@ class IFrameCalls {
   // The first player on any screen that shows the device (FindDevicePlayer)
   // shows its connection state afresh.
   virtual void RefreshPlayerState(CIDevice* device) = 0;
+  // The stream library ended the device's talk, or cannot connect it (a
+  // talk notification's value): the talk goes off on every screen and the
+  // user is told why.
+  virtual void EndDeviceTalk(CIDevice* device, int reason) = 0;
   // The device list's record command: 0 start, 1 or 2 stop.
   virtual void DeviceRecordCommand(CIDevice* device, int command) = 0;
   // The screen's pane shows the device in its selected player.

@@ -45,6 +45,10 @@ void HandleDeviceStatus(IFrameCalls& frame, CIDevice* device, uintptr_t wParam, 
         frame.ListUpdateDevice(device, 1, value);
       }
       break;
+    case kStatusTalk:
+      // A notice that comes after the user turned the talk off is late.
+      if (device->IsTalking()) frame.EndDeviceTalk(device, value);
+      break;
   }
 }
 

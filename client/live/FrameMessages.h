@@ -54,6 +54,7 @@ inline constexpr int kStatusConnection = 1;
 inline constexpr int kStatusMotion = 2;
 inline constexpr int kStatusAlarmInput = 4;
 inline constexpr int kStatusRecord = 6;
+inline constexpr int kStatusTalk = 8;
 inline constexpr int kConnectionGaveUp = 5;
 inline constexpr int kRecordStarted = 0;
 inline constexpr int kRecordStopped = 1;

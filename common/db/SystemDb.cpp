@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "Database.h"
+#include "LangPack.h"
 #include "Util.h"
 
 namespace vimra::db {
@@ -28,12 +29,9 @@ bool OpenSystemDbForTool(int attempts, const std::string& failure,
   // before that finds none.
   const std::string path = SystemDbPath();
   struct stat st {};
-  const std::string reason =
-      stat(path.c_str(), &st) != 0
-          ? "There is no system database (Data/system data.mdb) in the program folder " + GetAppDir() +
-                ". Start the client once: it creates the databases."
-          : "The system database " + path +
-                " does not open: the database password does not match it, it cannot be read, or it is damaged.";
+  const std::string reason = stat(path.c_str(), &st) != 0
+                                 ? lang::LangFormat(lang::kTextNoSystemDb, "%s", GetAppDir().c_str())
+                                 : lang::LangFormat(lang::kTextSystemDbUnopenable, "%s", path.c_str());
   if (show) show(failure + "\n\n" + reason);
   return false;
 }

@@ -203,6 +203,9 @@ const BuiltinString kClientStrings[] = {
      "The program folder %s cannot be written. The client keeps its databases, logs and settings there: start it "
      "from a folder you may write to, or name one with VIMRA_HOME."},
     {1728, "The databases cannot be created in %s."},
+    // Talk that the stream library ended, with the device's name.
+    {1740, "Talk with %s has stopped: the speaker or the microphone of this computer could not be opened."},
+    {1741, "Talk with %s has stopped: the device refused or closed the talk connection, or could not be reached."},
     // The tips of the main toolbar's buttons, by command id.
     {32803, "Log List"},
     {32804, "Alarm List"},

@@ -68,6 +68,9 @@ const char* BuiltinLocked(const State& s, uint32_t id) {
   for (size_t i = 0; i < count; ++i) {
     if (table[i].id == id) return table[i].text;
   }
+  for (size_t i = 0; i < kSharedStringCount; ++i) {
+    if (kSharedStrings[i].id == id) return kSharedStrings[i].text;
+  }
   return nullptr;
 }
 

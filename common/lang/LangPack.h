@@ -36,11 +36,22 @@ struct BuiltinString {
 extern const BuiltinString kClientStrings[];
 extern const size_t kClientStringCount;
 
+// The texts of code that every program shares (common/), after each
+// program's own table, under ids that no program's own table uses; each
+// program's language file translates them.
+extern const BuiltinString kSharedStrings[];
+extern const size_t kSharedStringCount;
+// The system database a tool or a host opens at its start, and why it does
+// not open ("%s": the program folder, or the database file).
+inline constexpr uint32_t kTextNoSystemDb = 1768;
+inline constexpr uint32_t kTextSystemDbUnopenable = 1769;
+
 // Replaces the program's own string table (a tool's); the table must live
 // for the whole run. The client's table is in force until this is called,
 // and again after a call with nullptr.
 void SetBuiltinStrings(const BuiltinString* table, size_t count);
-// The built-in text of an id, or nullptr.
+// The built-in text of an id (the program's table, then the shared one), or
+// nullptr.
 const char* BuiltinText(uint32_t id);
 
 // Makes this program a tool with its own ini file in the program folder

@@ -122,6 +122,7 @@ void IpAddressEdit::EndRun() {
   inRun_ = false;
   movedOn_ = false;
   run_.clear();
+  runStart_ = 0;
 }
 
 void IpAddressEdit::AddToRun(int index, QChar key) {
@@ -131,14 +132,27 @@ void IpAddressEdit::AddToRun(int index, QChar key) {
     QLineEdit* part = parts_[static_cast<size_t>(index)];
     const int at = part->hasSelectedText() ? part->selectionStart() : part->cursorPosition();
     run_ = part->text() == QLatin1String("0") ? QString() : part->text().left(at);
+    runStart_ = static_cast<int>(run_.size());
     inRun_ = true;
   }
   run_ += key;
 }
 
+bool IpAddressEdit::RunAddress(std::array<int, 4>* numbers) const {
+  // With the digits that were there first ("1" and "92.168.1.10"), else
+  // what was typed alone: a whole address typed behind "127" replaces it.
+  return ParseDotted(run_, numbers) || ParseDotted(run_.mid(runStart_), numbers);
+}
+
 void IpAddressEdit::TypeDigit(int index, QChar digit) {
   AddToRun(index, digit);
   movedOn_ = false;
+  PlaceDigit(index, digit);
+  std::array<int, 4> numbers{};
+  if (RunAddress(&numbers)) SetNumbers(numbers);
+}
+
+void IpAddressEdit::PlaceDigit(int index, QChar digit) {
   QLineEdit* part = parts_[static_cast<size_t>(index)];
   const QString text = part->text();
   int from = part->cursorPosition();
@@ -151,18 +165,23 @@ void IpAddressEdit::TypeDigit(int index, QChar digit) {
     to = 1;
   }
   const QString typed = text.left(from) + digit + text.mid(to);
-  if (typed.size() <= 3) {
-    part->setText(typed.toInt() > kPartMax ? QString::number(kPartMax) : typed);
-    part->setCursorPosition(std::min(from + 1, static_cast<int>(part->text().size())));
-    emit edited();
-    // A full number moves on, as the address controls users know do.
-    if (part->text().size() == 3 && part->cursorPosition() == 3 && index < 3) {
+  if (typed.size() > 3) {
+    // Behind a full number the digit starts the next one, as if the dot
+    // had been typed; anywhere else in a full number there is no room.
+    if (from == to && to == static_cast<int>(text.size()) && index < 3) {
       MoveTo(index + 1, false);
-      movedOn_ = true;
+      PlaceDigit(index + 1, digit);
     }
+    return;
   }
-  std::array<int, 4> numbers{};
-  if (ParseDotted(run_, &numbers)) SetNumbers(numbers);
+  part->setText(typed.toInt() > kPartMax ? QString::number(kPartMax) : typed);
+  part->setCursorPosition(std::min(from + 1, static_cast<int>(part->text().size())));
+  emit edited();
+  // A full number moves on, as the address controls users know do.
+  if (part->text().size() == 3 && part->cursorPosition() == 3 && index < 3) {
+    MoveTo(index + 1, false);
+    movedOn_ = true;
+  }
 }
 
 void IpAddressEdit::TypeDot(int index) {

@@ -45,9 +45,13 @@ class IpAddressEdit : public QFrame {
   // ends a number.
   void TypeDigit(int index, QChar digit);
   void TypeDot(int index);
+  // The digit in the number: over its selection or at the cursor; behind a
+  // full number it goes on into the next number.
+  void PlaceDigit(int index, QChar digit);
   // Every typed key also goes to the run; once the run is a whole dotted
   // address, that address is the field's, wherever the typing began.
   void AddToRun(int index, QChar key);
+  bool RunAddress(std::array<int, 4>* numbers) const;
   void EndRun();
   void SetNumbers(const std::array<int, 4>& numbers);
   void ShowContextMenu(int index, QContextMenuEvent* event);
@@ -57,6 +61,7 @@ class IpAddressEdit : public QFrame {
   // in the number where it began, then every digit and dot typed since.
   // It ends with any other key, a click, or focus coming from elsewhere.
   QString run_;
+  int runStart_ = 0;  // where the typed keys begin in run_
   bool inRun_ = false;
   // A full number just moved the focus on: the dot typed next belongs to
   // the number behind it, not to this one.

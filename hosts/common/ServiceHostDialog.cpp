@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTableView>
@@ -16,6 +15,7 @@
 #include "Ipc.h"
 #include "LangPack.h"
 #include "LangTranslate.h"
+#include "WindowFront.h"
 
 namespace vimra::hosts {
 
@@ -115,11 +115,7 @@ void ServiceHostDialog::OnExit() {
   done(0);
 }
 
-void ServiceHostDialog::BringToFront() {
-  show();
-  raise();
-  activateWindow();
-}
+void ServiceHostDialog::BringToFront() { BringWindowToFront(this, true); }
 
 void ServiceHostDialog::AddTrayIcon() {
   if (tray_ || !QSystemTrayIcon::isSystemTrayAvailable()) return;
@@ -163,17 +159,8 @@ void ServiceHostDialog::keyPressEvent(QKeyEvent* event) {
 
 std::unique_ptr<ipc::WindowRegistration> RegisterHostWindow(ServiceHostDialog& dialog, const char* windowClass,
                                                             const char* title) {
-  QPointer<ServiceHostDialog> target(&dialog);
   ipc::WindowHandlers handlers;
-  // Runs on the registry's thread: only hands the request to the GUI thread.
-  handlers.raise = [target](bool) {
-    QMetaObject::invokeMethod(
-        target.data(),
-        [target] {
-          if (target) target->BringToFront();
-        },
-        Qt::QueuedConnection);
-  };
+  handlers.raise = QueuedRaise(&dialog);
   return ipc::RegisterWindow(windowClass, title, std::move(handlers));
 }
 

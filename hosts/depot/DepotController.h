@@ -30,7 +30,7 @@ class DepotController final : public IRecClientLoginCallback {
   explicit DepotController(Ui ui);
   ~DepotController();
 
-  // Opens the system database (up to 12 attempts) and reads the settings,
+  // Opens the system database (up to 12 attempts; else says why) and reads the settings,
   // keeping ListenIP only when it is one of this host's addresses. False
   // when set-up has to stop there (the service is then not started).
   bool SetUp();

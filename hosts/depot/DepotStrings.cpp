@@ -13,6 +13,7 @@ const lang::BuiltinString kDepotStrings[] = {
     {IDS_COL_DETAILS, "Details"},
     {IDS_LOGOUT, "Logout"},
     {IDS_COL_TIME, "Date and time"},
+    {IDS_SETTINGS_UNREADABLE, "The [Depot] settings cannot be read"},
 };
 const size_t kDepotStringCount = sizeof kDepotStrings / sizeof kDepotStrings[0];
 

@@ -22,6 +22,7 @@ inline constexpr uint32_t IDS_COL_OPERATION = 136;
 inline constexpr uint32_t IDS_COL_DETAILS = 137;
 inline constexpr uint32_t IDS_LOGOUT = 138;
 inline constexpr uint32_t IDS_COL_TIME = 139;
+inline constexpr uint32_t IDS_SETTINGS_UNREADABLE = 140;
 
 // Window messages of the dialog: a client's request and logout, posted by
 // the engine's threads.

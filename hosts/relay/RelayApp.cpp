@@ -15,10 +15,10 @@ int RunRelay(int argc, char** argv) {
   static const hosts::HostProgram kProgram{"Relay",       "CRelayDlg",       "Relay",
                                            kRelayStrings, kRelayStringCount, "Relay.ini"};
   return hosts::RunHostProgram(argc, argv, kProgram, [](QApplication& app) {
-    if (!OpenRelayDatabase()) {
-      QMessageBox::critical(nullptr, QString::fromLatin1(kProgram.title), QStringLiteral("connect database failed"));
+    if (!OpenRelayDatabase([](const std::string& text) {
+          QMessageBox::critical(nullptr, QString::fromLatin1(kProgram.title), QString::fromStdString(text));
+        }))
       return 1;
-    }
     castline::OVTransmitLibSetup();
     int result = 0;
     {

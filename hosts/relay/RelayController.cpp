@@ -11,23 +11,20 @@ namespace vimra::relay {
 
 namespace {
 
+QString PortText(uint32_t id, int port) { return QString::fromStdString(lang::LangFormat(id, "%d", port)); }
+
 // The message of a failed start: the program's own text, then why, naming
-// the port, so that the user knows what to change.
+// the port, so that the user knows what to change. The port-in-use text
+// says why itself.
 QString StartFailure(int32_t result, int port) {
   if (result == castline::kRunPortInUse)
-    return lang::LangText(IDS_PORT_IN_USE) + QStringLiteral("\n\nPort %1 is in use by another program.").arg(port);
-  QString reason;
-  if (result == castline::kRunPortNeedsPrivilege) {
-    reason = QStringLiteral(
-                 "Port %1 is a privileged port: only the administrator, or a program given the right to "
-                 "bind such ports (cap_net_bind_service), may listen on it. Choose a port of 1024 or above.")
-                 .arg(port);
-  } else if (port < 0 || port > 65535) {
-    reason = QStringLiteral("%1 is not a port: choose one from 1 to 65535.").arg(port);
-  } else {
-    reason = QStringLiteral("Listening on port %1 failed.").arg(port);
-  }
-  return lang::LangText(IDS_START_FAILED) + QStringLiteral("\n\n") + reason;
+    return lang::LangText(IDS_PORT_IN_USE) + QStringLiteral("\n\n") + PortText(IDS_PORT_NUMBER, port);
+  uint32_t reason = IDS_LISTEN_FAILED;
+  if (result == castline::kRunPortNeedsPrivilege)
+    reason = IDS_PRIVILEGED_PORT;
+  else if (port < 0 || port > 65535)
+    reason = IDS_NOT_A_PORT;
+  return lang::LangText(IDS_START_FAILED) + QStringLiteral("\n\n") + PortText(reason, port);
 }
 
 }  // namespace
@@ -40,7 +37,7 @@ bool RelayController::SetUp() {
   RelaySettings read;
   switch (ReadRelaySettings(&read)) {
     case SettingsRead::Ok: break;
-    case SettingsRead::Unreadable: ui_.message(QStringLiteral("The [Castline] settings cannot be read")); return false;
+    case SettingsRead::Unreadable: ui_.message(lang::LangText(IDS_SETTINGS_UNREADABLE)); return false;
     case SettingsRead::Empty: return false;
   }
   settings_ = read;

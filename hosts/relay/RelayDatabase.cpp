@@ -27,11 +27,17 @@ std::mutex& DatabaseLock() {
   return lock;
 }
 
-bool OpenRelayDatabase() {
-  std::lock_guard<std::mutex> lock(DatabaseLock());
-  for (int i = 0; i < kOpenAttempts; ++i)
-    if (db::OpenSystemDb() != 0) return true;
-  return false;
+bool OpenRelayDatabase(const std::function<void(const std::string& text)>& show) {
+  std::string failure;
+  bool open = false;
+  {
+    std::lock_guard<std::mutex> lock(DatabaseLock());
+    open = db::OpenSystemDbForTool(kOpenAttempts, "connect database failed",
+                                   [&failure](const std::string& text) { failure = text; });
+  }
+  // Shown without the lock: the box waits for the user.
+  if (!open && show) show(failure);
+  return open;
 }
 
 SettingsRead ReadRelaySettings(RelaySettings* settings) {

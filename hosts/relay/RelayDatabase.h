@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -18,8 +19,9 @@ namespace vimra::relay {
 
 std::mutex& DatabaseLock();
 
-// Opens the system database, up to 12 attempts.
-bool OpenRelayDatabase();
+// Opens the system database, up to 12 attempts; when they all fail, `show`
+// gets "connect database failed" and why.
+bool OpenRelayDatabase(const std::function<void(const std::string& text)>& show);
 
 struct RelaySettings {
   std::string listenIp;

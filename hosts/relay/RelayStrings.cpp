@@ -12,6 +12,13 @@ const lang::BuiltinString kRelayStrings[] = {
     {IDS_COL_STREAM, "Stream type"},
     {IDS_MAIN_STREAM, "Main stream"},
     {IDS_SUB_STREAM, "Sub stream"},
+    {IDS_PRIVILEGED_PORT,
+     "Port %d is a privileged port: only the administrator, or a program given the right to bind such ports "
+     "(cap_net_bind_service), may listen on it. Choose a port of 1024 or above."},
+    {IDS_NOT_A_PORT, "%d is not a port: choose one from 1 to 65535."},
+    {IDS_LISTEN_FAILED, "Listening on port %d failed."},
+    {IDS_PORT_NUMBER, "Port: %d"},
+    {IDS_SETTINGS_UNREADABLE, "The [Castline] settings cannot be read"},
 };
 const size_t kRelayStringCount = sizeof kRelayStrings / sizeof kRelayStrings[0];
 

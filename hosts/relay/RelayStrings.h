@@ -21,6 +21,13 @@ inline constexpr uint32_t IDS_COL_CONNECTIONS = 108;
 inline constexpr uint32_t IDS_COL_STREAM = 109;
 inline constexpr uint32_t IDS_MAIN_STREAM = 110;
 inline constexpr uint32_t IDS_SUB_STREAM = 111;
+// Why a start failed (each with the port) and what the port-in-use message
+// names, and the settings that cannot be read.
+inline constexpr uint32_t IDS_PRIVILEGED_PORT = 112;
+inline constexpr uint32_t IDS_NOT_A_PORT = 113;
+inline constexpr uint32_t IDS_LISTEN_FAILED = 114;
+inline constexpr uint32_t IDS_PORT_NUMBER = 115;
+inline constexpr uint32_t IDS_SETTINGS_UNREADABLE = 116;
 
 // Dialog, control, menu and command ids (the language file's keys).
 inline constexpr int IDD_RELAY = 102;

@@ -13,6 +13,7 @@
 #include "ReplayerSettings.h"
 #include "ReplayerStrings.h"
 #include "ReplayerUi.h"
+#include "WindowFront.h"
 
 namespace vimra::replayer {
 
@@ -24,17 +25,7 @@ std::unique_ptr<ipc::WindowRegistration> RegisterPlayerWindow(CMainFrame& frame,
   QPointer<CMainFrame> target(&frame);
   ipc::WindowHandlers handlers;
   // These run on the registry's thread: they only hand the request over.
-  handlers.raise = [target](bool) {
-    QMetaObject::invokeMethod(
-        target.data(),
-        [target] {
-          if (!target) return;
-          target->showNormal();
-          target->raise();
-          target->activateWindow();
-        },
-        Qt::QueuedConnection);
-  };
+  handlers.raise = QueuedRaise(&frame);
   handlers.post = [target](uint32_t msg, uint64_t, int64_t) {
     if (msg != WM_PLAY_SHARED_FILE) return false;
     QMetaObject::invokeMethod(

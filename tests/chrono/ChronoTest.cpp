@@ -20,6 +20,7 @@
 #include "ChronoApp.h"
 #include "ChronoController.h"
 #include "ChronoSettings.h"
+#include "ChineseTexts.h"
 #include "ClockRequests.h"
 #include "DateTimePage.h"
 #include "Database.h"
@@ -400,4 +401,6 @@ TEST_F(ChronoDialog, ChineseTextsThroughTheLanguageFile) {
   EXPECT_EQ(Control<QCheckBox>(&dialog, COV_ChronoDlg::kAutoStart)->text(), "开机自动运行");
   EXPECT_EQ(Control<QTableView>(&dialog, COV_ChronoDlg::kChosenList)->model()->headerData(1, Qt::Horizontal), "结果");
   EXPECT_EQ(dialog.windowTitle(), "Chrono");
+  // Why the database does not open at the start stayed English.
+  test::ExpectEveryTextInChinese(kChronoStrings, kChronoStringCount);
 }

@@ -23,8 +23,10 @@ class TestDevice : public CIDevice {
   TestDevice(uint32_t id, int playStream, int recStream) : CIDevice(Info(id, playStream, recStream)) {}
   int IsViewOpen() const override { return viewOpen; }
   int32_t IsRecording() const override { return recording; }
+  int32_t IsTalking() const override { return talking; }
   int viewOpen = 0;
   int recording = 0;
+  int talking = 0;
 
  private:
   static DeviceInfo Info(uint32_t id, int playStream, int recStream) {
@@ -84,6 +86,7 @@ class RecordingFrame : public IFrameCalls {
     Add("SetDeviceRecord", d, std::to_string(on) + " " + std::to_string(silent));
   }
   void RefreshPlayerState(CIDevice* d) override { Add("RefreshPlayerState", d); }
+  void EndDeviceTalk(CIDevice* d, int reason) override { Add("EndDeviceTalk", d, std::to_string(reason)); }
   void DeviceRecordCommand(CIDevice* d, int command) override {
     Add("DeviceRecordCommand", d, std::to_string(command));
   }
@@ -202,6 +205,19 @@ TEST_F(FrameRulesTest, DeviceStatusDecodesByClassValueAndStream) {
        at = Log().find("Record packet finish. device:Gate", at + 1))
     ++lines;
   EXPECT_EQ(lines, 2u);
+}
+
+// The library ended a device's talk, or cannot connect it: the talk goes
+// off with the library's reason. A notice that comes after the user turned
+// the talk off changes nothing.
+TEST_F(FrameRulesTest, TalkThatTheLibraryEndedGoesOff) {
+  TestDevice device(10, 0, 0);
+  frame_.devices = {{10, &device}};
+  device.talking = 1;
+  EXPECT_EQ(Dispatch(DeviceStatusMessage(10), DeviceStatusWParam(8, 0), 0), Calls{"EndDeviceTalk 10 0"});
+  EXPECT_EQ(Dispatch(DeviceStatusMessage(10), DeviceStatusWParam(8, 1), 0), Calls{"EndDeviceTalk 10 1"});
+  device.talking = 0;
+  EXPECT_EQ(Dispatch(DeviceStatusMessage(10), DeviceStatusWParam(8, 1), 0), Calls{});
 }
 
 TEST_F(FrameRulesTest, AMessageOfADeviceThatWentIsIgnored) {

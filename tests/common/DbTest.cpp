@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Database.h"
+#include "LangPack.h"
 #include "Schema.h"
 #include "TestSupport.h"
 #include "UserPassword.h"
@@ -341,6 +342,26 @@ TEST(ToolStart, AFailedOpenSaysWhy) {
   EXPECT_TRUE(OpenSystemDbForTool(10, "Connect system mdb failed!", show));
   EXPECT_EQ(shown.size(), 2u);
   CloseSystemDb();
+}
+
+// The reasons stayed English in every language: they are language texts
+// that every program's language file can give.
+TEST(ToolStart, TheReasonFollowsTheLanguage) {
+  TempHome home;
+  WriteFile(home.file("Tool.ini"), "[Selected Language]\nLanguage ID=2052\n[Language ID to File]\n2052=Tool-zh.ini\n");
+  WriteFile(home.file("Tool-zh.ini"),
+            "[Language Info]\nLanguage ID=2052\n[String]\n1768=没有数据库:%s\n1769=打不开 %s\n");
+  vimra::lang::SetToolIni("Tool.ini");
+  ASSERT_EQ(vimra::lang::LoadLanguage(), 2052);
+  std::vector<std::string> shown;
+  const auto show = [&shown](const std::string& text) { shown.push_back(text); };
+  EXPECT_FALSE(OpenSystemDbForTool(1, "connect database failed", show));
+  ASSERT_EQ(CreateMissingDatabases(), 1);
+  ASSERT_TRUE(WriteDatabasePassword("other"));
+  EXPECT_FALSE(OpenSystemDbForTool(1, "connect database failed", show));
+  EXPECT_EQ(shown, (std::vector<std::string>{"connect database failed\n\n没有数据库:" + home.path() + "/",
+                                             "connect database failed\n\n打不开 " + SystemDbPath()}));
+  vimra::lang::ResetLanguageForTest();
 }
 
 TEST_F(DbTest, CompactionKeepsTheRows) {

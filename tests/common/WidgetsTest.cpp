@@ -7,6 +7,9 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <array>
+#include <cstdio>
+#include <optional>
 
 #include "IpAddressEdit.h"
 #include "QtApp.h"
@@ -75,6 +78,52 @@ TEST_F(IpAddressEditTest, TypedNumbersLandWhereTheyAreTyped) {
   ASSERT_EQ(QApplication::focusWidget(), edit_.Part(2));
   Type("123");
   EXPECT_EQ(edit_.Text().toStdString(), "0.0.123.0");
+}
+
+// With 127.0.0.1 in the field, a click just after "127" and typing
+// 192.168.1.10 gave 127.168.1.10: the digits typed behind the full number
+// were dropped. Wherever the click puts the cursor, a whole dotted address
+// typed there is that address, and digits typed at the end of a full
+// number go on into the next number.
+TEST_F(IpAddressEditTest, TypingAfterAClickGivesWhatWasTyped) {
+  struct Case {
+    const char* shown;
+    int part;
+    int cursor;  // where the click leaves the cursor in that number
+    const char* typed;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"127.0.0.1", 0, 3, "192.168.1.10", "192.168.1.10"},  // just after "127"
+      {"127.0.0.1", 0, 1, "192.168.1.10", "192.168.1.10"},  // inside "127"
+      {"127.0.0.1", 0, 0, "192.168.1.10", "192.168.1.10"},  // in front of "127"
+      {"127.0.0.1", 1, 1, "192.168.1.10", "192.168.1.10"},  // after the second number
+      {"127.0.0.1", 3, 0, "192.168.1.10", "192.168.1.10"},  // in front of the last one
+      {"10.20.30.40", 2, 2, "172.16.5.9", "172.16.5.9"},
+      {"127.0.0.1", 0, 3, "5", "127.5.0.1"},  // a full number: the digit goes on
+      {"127.0.0.1", 0, 3, "55.3", "127.55.3.1"},
+      {"192.168.100.200", 1, 3, "7", "192.168.7.200"},
+      {"192.168.100.200", 2, 0, "9", "192.168.100.200"},  // in front of a full number: no room
+      {"10.20.30.40", 0, 2, "5", "105.20.30.40"},         // room left: the number grows
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.shown << ", number " << c.part << " at " << c.cursor << ", typed " << c.typed);
+    std::array<int, 4> n{};
+    ASSERT_EQ(std::sscanf(c.shown, "%d.%d.%d.%d", &n[0], &n[1], &n[2], &n[3]), 4);
+    edit_.SetAddress(static_cast<uint32_t>(n[0] << 24 | n[1] << 16 | n[2] << 8 | n[3]));
+    QLineEdit* part = edit_.Part(c.part);
+    // Click where the cursor lands at that position, as the user does.
+    std::optional<QPoint> at;
+    for (int x = 0; x < part->width() && !at; ++x)
+      if (part->cursorPositionAt(QPoint(x, part->height() / 2)) == c.cursor) at = QPoint(x, part->height() / 2);
+    ASSERT_TRUE(at.has_value());
+    QTest::mouseClick(part, Qt::LeftButton, {}, *at);
+    ASSERT_EQ(QApplication::focusWidget(), part);
+    ASSERT_EQ(part->cursorPosition(), c.cursor);
+    ASSERT_FALSE(part->hasSelectedText());
+    Type(c.typed);
+    EXPECT_EQ(edit_.Text().toStdString(), c.result);
+  }
 }
 
 // A whole address typed or pasted into any of the four numbers, however

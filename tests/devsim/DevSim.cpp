@@ -179,6 +179,21 @@ void DevSim::UpdateTalk(const std::function<void(TalkReport&)>& change) {
   logChanged_.notify_all();
 }
 
+void DevSim::AddTalkConnection(Connection* conn) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  talkConnections_.insert(conn);
+}
+
+void DevSim::RemoveTalkConnection(Connection* conn) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  talkConnections_.erase(conn);
+}
+
+void DevSim::HangUpTalk() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (Connection* conn : talkConnections_) conn->Shutdown();
+}
+
 bool DevSim::WaitForTalk(const std::function<bool(const TalkReport&)>& done, int timeoutMs) const {
   std::unique_lock<std::mutex> lock(mutex_);
   return logChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return done(talk_); });

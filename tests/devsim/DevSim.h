@@ -270,6 +270,11 @@ class DevSim {
 
   TalkReport Talk() const;
   void UpdateTalk(const std::function<void(TalkReport&)>& change);
+  // The accepted talk connections, while they are served; HangUpTalk ends
+  // them (the device closes the talk, the rest stays connected).
+  void AddTalkConnection(Connection* conn);
+  void RemoveTalkConnection(Connection* conn);
+  void HangUpTalk();
   // Waits until `done` holds for the talk report.
   bool WaitForTalk(const std::function<bool(const TalkReport&)>& done, int timeoutMs) const;
   // RTCP packets clients sent (interleaved or to the RTCP ports), whole.
@@ -302,6 +307,7 @@ class DevSim {
   std::vector<std::string> requests_;
   std::set<std::string> playingSessions_;
   TalkReport talk_;
+  std::set<Connection*> talkConnections_;
   std::vector<int> retransmissions_;
   std::vector<PtzEntry> ptz_;
   std::vector<std::string> rtcp_;

@@ -109,6 +109,12 @@ class TalkCommand : public ControlCommand {
       t.audio.clear();
     });
     {
+      sim.AddTalkConnection(&conn);
+      struct Served {
+        DevSim& sim;
+        Connection& conn;
+        ~Served() { sim.RemoveTalkConnection(&conn); }
+      } served{sim, conn};
       std::unique_ptr<Speaker> speaker;
       if (o.talkSendsAudio != 0) speaker = std::make_unique<Speaker>(conn, o, codec);
       Listen(conn, sim, codec);

@@ -18,6 +18,7 @@
 #include <chrono>
 
 #include "COVTriggerDlg.h"
+#include "ChineseTexts.h"
 #include "Database.h"
 #include "DevSim.h"
 #include "DialogControls.h"
@@ -605,6 +606,25 @@ TEST_F(HeraldDialog, WithoutTheDatabaseItSaysWhyAndStaysEmpty) {
             "connect database failed\n\nThere is no system database (Data/system data.mdb) in the program folder " +
                 fresh.path() + "/. Start the client once: it creates the databases.");
   EXPECT_EQ(Control<QTableView>(dialog.get(), COVTriggerDlg::kDeviceList)->model()->rowCount(), 0);
+}
+
+// The reason stayed English in Chinese: it has its text in the tool's
+// language file, as every text of the tool has.
+TEST_F(HeraldDialog, WithoutTheDatabaseItSaysWhyInItsLanguage) {
+  db::CloseSystemDb();
+  test::TempHome fresh;
+  test::WriteFile(ConfigIniPath(), "[LANG]\nplang=4\nslang=2\n");
+  test::WriteFile(GetAppDir() + "Broadcast.ini", "[Language ID to File]\n2052=Broadcast-zh.ini\n");
+  test::WriteFile(GetAppDir() + "Broadcast-zh.ini", test::ReadFile(HERALD_ZH_INI));
+  LoadHeraldLanguage();
+  ASSERT_EQ(ApplyThreadLocale(), 2052);
+  auto dialog = MakeDialog();
+  EXPECT_FALSE(dialog->InitDialog());
+  ASSERT_EQ(messages_.size(), 1);
+  EXPECT_EQ(messages_[0].toStdString(),
+            "connect database failed\n\n程序文件夹 " + fresh.path() +
+                "/ 中没有系统数据库（Data/system data.mdb）。请先启动一次客户端：它会创建数据库。");
+  test::ExpectEveryTextInChinese(kHeraldStrings, kHeraldStringCount);
 }
 
 TEST_F(HeraldDialog, ASecondStartShowsTheFirstWindow) {

@@ -12,6 +12,7 @@
 
 #include "CConfigDlg.h"
 #include "CDepotDlg.h"
+#include "ChineseTexts.h"
 #include "ClientLog.h"
 #include "Database.h"
 #include "DepotStrings.h"
@@ -181,12 +182,25 @@ TEST_F(DepotHost, ExitAsksThenStopsAndClosingWithoutATrayIsTheWayOut) {
   EXPECT_EQ(dialog->Controller().Engine().ServicePort(), 0);
 }
 
-TEST_F(DepotHost, WithoutADatabaseTheWindowStaysInert) {
-  auto dialog = Dialog();  // no installation in this program folder
-  dialog->InitDialog();
-  EXPECT_EQ(messages_, std::vector<std::string>{"connect database failed"});
-  EXPECT_FALSE(dialog->Controller().IsRunning());
-  EXPECT_FALSE(dialog->StartButton()->isEnabled());
+// It said only "connect database failed"; it says why, as the tools do,
+// and in Chinese with the language file the build ships.
+TEST_F(DepotHost, WithoutADatabaseTheWindowSaysWhyAndStaysInert) {
+  for (bool chinese : {false, true}) {
+    SCOPED_TRACE(chinese ? "Chinese" : "English");
+    messages_.clear();
+    if (chinese) { ASSERT_NO_FATAL_FAILURE(SelectChinese("depot_files")); }
+    auto dialog = Dialog();  // no installation in this program folder
+    dialog->InitDialog();
+    const std::string why = chinese
+                                ? "程序文件夹 " + home_.path() +
+                                      "/ 中没有系统数据库（Data/system data.mdb）。请先启动一次客户端：它会创建数据库。"
+                                : "There is no system database (Data/system data.mdb) in the program folder " +
+                                      home_.path() + "/. Start the client once: it creates the databases.";
+    EXPECT_EQ(messages_, std::vector<std::string>{"connect database failed\n\n" + why});
+    EXPECT_FALSE(dialog->Controller().IsRunning());
+    EXPECT_FALSE(dialog->StartButton()->isEnabled());
+  }
+  test::ExpectEveryTextInChinese(kDepotStrings, kDepotStringCount);
 }
 
 TEST_F(DepotHost, ANoticeOfAClientTheEngineDoesNotKnowIsDropped) {

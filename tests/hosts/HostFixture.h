@@ -56,6 +56,14 @@ class HostFixture : public WithQtApp<QApplication> {
   // A new installation whose settings row holds this address and port.
   virtual void Install(const std::string& listenIp, int port) = 0;
 
+  // The host's language files as the build ships them (its program files
+  // target), with Chinese chosen in config.ini.
+  void SelectChinese(const std::string& shipTarget) {
+    ASSERT_TRUE(ShipProgramFiles(home_.path(), shipTarget));
+    WriteFile(home_.file("config.ini"), "[Selected Language]\nLanguage ID=2052\n");
+    ASSERT_EQ(lang::LoadLanguage(), 2052);
+  }
+
   // A dialog whose message boxes only record their texts.
   std::unique_ptr<Window> Dialog() {
     auto dialog = std::make_unique<Window>();

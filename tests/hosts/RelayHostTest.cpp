@@ -17,6 +17,7 @@
 
 #include "CRelayDlg.h"
 #include "CServerConfig.h"
+#include "ChineseTexts.h"
 #include "Castline.h"
 #include "ConnectionFlood.h"
 #include "HostFixture.h"
@@ -49,7 +50,7 @@ class RelayHost : public test::HostFixture<CRelayDlg> {
   // A new installation whose [Castline] row holds these settings.
   void Install(const std::string& listenIp, int port, int perSource) {
     ASSERT_EQ(test::CreateFreshDatabases(), 1);
-    ASSERT_EQ(OpenRelayDatabase(), true);
+    ASSERT_EQ(OpenRelayDatabase(nullptr), true);
     ASSERT_EQ(db::ExecSql(db::SystemDb(), "UPDATE [Castline] SET [ListenIP] = ?, [RTSPPort] = ?, [TransPerChannel] = ?",
                           {listenIp, port, perSource}),
               1);
@@ -205,10 +206,29 @@ TEST_F(RelayHost, AnAddressThatIsNotThisHostsMeansEveryAddress) {
   }
 }
 
+// The message said twice that the port was in use; it says so once and
+// names the port.
 TEST_F(RelayHost, APortInUseIsToldAndStartStaysEnabled) {
-  StartOnABusyPort([](uint16_t port) {
-    return "The port is in use, choose another port\n\nPort " + std::to_string(port) + " is in use by another program.";
-  });
+  StartOnABusyPort(
+      [](uint16_t port) { return "The port is in use, choose another port\n\nPort: " + std::to_string(port); });
+}
+
+// The relay's texts, its start reasons among them, stayed English in
+// Chinese: the build ships its Chinese language file.
+TEST_F(RelayHost, ChineseTextsThroughTheShippedLanguageFile) {
+  ASSERT_NO_FATAL_FAILURE(SelectChinese("relay_files"));
+  test::ExpectEveryTextInChinese(kRelayStrings, kRelayStringCount);
+  StartOnABusyPort([](uint16_t port) { return "端口被占用,请更换端口\n\n端口:" + std::to_string(port); });
+}
+
+// Without a database the relay said only "connect database failed"; it
+// says why, as the tools do.
+TEST_F(RelayHost, WithoutADatabaseItSaysWhy) {
+  std::vector<std::string> shown;
+  EXPECT_FALSE(OpenRelayDatabase([&shown](const std::string& text) { shown.push_back(text); }));
+  EXPECT_EQ(shown, std::vector<std::string>{"connect database failed\n\nThere is no system database (Data/system "
+                                            "data.mdb) in the program folder " +
+                                            home_.path() + "/. Start the client once: it creates the databases."});
 }
 
 // This thread without the right to listen on privileged ports while it

@@ -17,6 +17,7 @@
 #include "TestSupport.h"
 #include "VideoWidget.h"
 #include "Window.h"
+#include "WindowFront.h"
 
 namespace vimra {
 namespace {
@@ -216,6 +217,49 @@ TEST_F(QtWindowTest, PostedMessagesAreDispatchedByNumberOnTheGuiThread) {
   EXPECT_FALSE(PostWindowMessage(handle, WM_USER + 102, 1, 1));
   const auto picture = SolidPicture(2, 2, 0, 0, 0, 8);
   EXPECT_FALSE(PresentToWindow(handle, picture.data(), 2, 2, 8));
+}
+
+// A window brought to the front: shown when hidden, restored from the task
+// bar only when asked, and otherwise as it was: a maximised window stays
+// maximised.
+TEST_F(QtWindowTest, BringingToTheFrontKeepsTheWindowsState) {
+  enum Start { kNormal, kMaximised, kMinimisedFromMaximised, kMinimised, kHiddenMaximised };
+  struct Case {
+    const char* name;
+    Start start;
+    bool restore;
+    bool maximised, minimised;
+  };
+  const Case cases[] = {
+      {"maximised", kMaximised, false, true, false},
+      {"maximised, restoring", kMaximised, true, true, false},
+      {"normal, restoring", kNormal, true, false, false},
+      {"minimised from maximised, restoring", kMinimisedFromMaximised, true, true, false},
+      {"minimised, as it is", kMinimised, false, false, true},
+      {"hidden while maximised", kHiddenMaximised, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    window.resize(200, 100);
+    switch (c.start) {
+      case kNormal: window.show(); break;
+      case kMaximised: window.showMaximized(); break;
+      case kMinimisedFromMaximised:
+        window.showMaximized();
+        window.showMinimized();
+        break;
+      case kMinimised: window.showMinimized(); break;
+      case kHiddenMaximised:
+        window.showMaximized();
+        window.hide();
+        break;
+    }
+    BringWindowToFront(&window, c.restore);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.isMaximized(), c.maximised);
+    EXPECT_EQ(window.isMinimized(), c.minimised);
+  }
 }
 
 }  // namespace

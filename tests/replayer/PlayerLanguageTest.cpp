@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <map>
 
+#include "ChineseTexts.h"
 #include "DialogControls.h"
 #include "FakeAVPlayer.h"
 #include "PlayerFixture.h"
@@ -86,18 +87,13 @@ TEST_F(PlayerLanguage, ChineseThenEnglishAgainWithTheShippedLanguageFiles) {
   EXPECT_EQ(ControlTexts(frame.get()), englishControls);
 }
 
-// Every text of the player's own table has its Chinese text, with the
-// arguments of the built-in one where it is a format.
+// Every text of the player's own table, and the shared ones (why the
+// database does not open), has its Chinese text, with the arguments of the
+// built-in one where it is a format.
 TEST_F(PlayerLanguage, TheChineseFileHasEveryTextOfThePlayer) {
   ASSERT_EQ(lang::SelectLanguage(kLangChinese), 1);
-  for (size_t i = 0; i < kReplayerStringCount; ++i) {
-    const lang::BuiltinString& s = kReplayerStrings[i];
-    if (s.id == IDS_STATUS_WIDTH) continue;  // blanks that measure the status pane
-    const std::optional<std::string> zh = lang::LangFileValue("String", std::to_string(s.id));
-    ASSERT_TRUE(zh.has_value()) << s.id << " " << s.text;
-    EXPECT_TRUE(HasChinese(QString::fromStdString(*zh))) << s.id;
-    EXPECT_TRUE(lang::SameConversions(*zh, s.text)) << s.id;
-  }
+  // IDS_STATUS_WIDTH: blanks that measure the status pane.
+  test::ExpectEveryTextInChinese(kReplayerStrings, kReplayerStringCount, {IDS_STATUS_WIDTH});
 }
 
 }  // namespace

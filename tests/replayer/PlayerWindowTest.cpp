@@ -158,6 +158,33 @@ TEST_F(PlayerWindow, FoldersFromTheSettingsSheet) {
   EXPECT_EQ(frame->FileTabs()->tabText(2), "Downloaded:1");
 }
 
+// A second Manage Tool click un-maximised the player: its raise showed it
+// normal. Raising keeps a maximised player maximised, and one minimised
+// from maximised comes back maximised when the request asks for it.
+TEST_F(PlayerWindow, ARaiseKeepsTheMaximisedPlayerMaximised) {
+  MakeFrame(player);
+  const std::string title = "Replayer " + std::to_string(getpid());
+  const auto registration = RegisterPlayerWindow(*frame, title);
+  ASSERT_NE(registration, nullptr);
+  const std::optional<ipc::WindowInfo> window = ipc::FindWindow(std::nullopt, title);
+  ASSERT_TRUE(window);
+  QWidget other;  // the client's window, active while its menu is used
+  frame->showMaximized();
+  for (bool restore : {false, true}) {
+    SCOPED_TRACE(restore ? "restoring" : "as it is");
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_TRUE(ipc::RaiseWindow(*window, restore));
+    ASSERT_TRUE(Until([&] { return frame->isActiveWindow(); }));
+    EXPECT_TRUE(frame->isMaximized());
+  }
+  frame->showMinimized();
+  ASSERT_TRUE(ipc::RaiseWindow(*window, true));
+  ASSERT_TRUE(Until([&] { return !frame->isMinimized(); }));
+  EXPECT_TRUE(frame->isMaximized());
+}
+
 TEST_F(PlayerWindow, InputsThroughTheWindowRegistry) {
   player.lengths = {{"/rec/shared.h264", 30}};
   MakeFrame(player);

@@ -8,7 +8,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFormLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -324,4 +326,15 @@ TEST_F(SearchDialog, ChineseTextsThroughTheLanguageFile) {
   EXPECT_EQ(Control<QPushButton>(&dialog, CWifiConfig::kScan)->text(), "扫描");
   SearchBoth(dialog);
   Save(&dialog, "search-zh.png");
+
+  // The Wi-Fi login of a device that refused the tool's credential stayed
+  // English.
+  DeviceLoginDialog login("192.168.1.20", &dialog);
+  auto* form = qobject_cast<QFormLayout*>(login.layout());
+  ASSERT_NE(form, nullptr);
+  auto label = [form](QWidget* field) { return qobject_cast<QLabel*>(form->labelForField(field))->text(); };
+  EXPECT_EQ(qobject_cast<QLabel*>(form->itemAt(0)->widget())->text(),
+            "设备 192.168.1.20 拒绝了登录。请输入它的用户名和密码:");
+  EXPECT_EQ(label(login.user), "用户名");
+  EXPECT_EQ(label(login.password), "密码");
 }

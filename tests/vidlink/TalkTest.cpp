@@ -37,8 +37,9 @@ namespace {
 
 constexpr int kChannel = 2;
 
-// The simulator, a bare context aimed at it, the microphone and speaker
-// files, and a short pause between failed handshakes.
+// The simulator, a bare context aimed at it that keeps its notifications,
+// the microphone and speaker files, and a short pause between failed
+// handshakes.
 struct TalkRig {
   explicit TalkRig(DevSimOptions options = {}, int banner = 1)
       : sim(std::move(options)),
@@ -51,6 +52,7 @@ struct TalkRig {
     ctx.port = sim.Port();
     ctx.bannerSeen = banner;
     ctx.self = &ctx;
+    ctx.info.userValue = reinterpret_cast<uintptr_t>(&log);
     SetTalkRetryWaitForTest(150);
   }
   ~TalkRig() { SetTalkRetryWaitForTest(10000); }
@@ -69,6 +71,7 @@ struct TalkRig {
   DevSim sim;
   ScopedEnv speaker;
   ScopedEnv mic;
+  NotifyLog log;
   ClientContext ctx;
 };
 
@@ -302,6 +305,63 @@ TEST(Talk, MissingSoundDevicesEndTheTalkThread) {
     for (const std::string& line : c.lines) EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     EXPECT_EQ(rig.TalkRequests(), 1);
     talk.Stop();
+  }
+}
+
+// Talk that cannot go on is told through the status callback: a missing
+// speaker or microphone ends it (value 0); a device that refuses the talk
+// connection, or closes it unanswered, from the start or after talk went on
+// for a while, is told once while the talk keeps trying (value 1). Before,
+// nothing was told and the caller's talk button stayed on.
+TEST(Talk, TalkThatCannotGoOnIsTold) {
+  struct Case {
+    const char* name;
+    const char* out;  // VIMRA_AUDIO
+    const char* in;   // VIMRA_AUDIO_IN
+    int accept;
+    TalkFault fault;
+    bool talksFirst;  // the device closes the connection only after talk went on
+    int32_t value;
+  };
+  const Case cases[] = {
+      {"no speaker", "null", nullptr, 1, TalkFault::kNone, false, OVNET_TALK_NO_SOUND_DEVICE},
+      {"no microphone", nullptr, "null", 1, TalkFault::kNone, false, OVNET_TALK_NO_SOUND_DEVICE},
+      {"refused", nullptr, nullptr, 0, TalkFault::kNone, false, OVNET_TALK_REFUSED},
+      {"closed unanswered", nullptr, nullptr, 1, TalkFault::kClose, false, OVNET_TALK_REFUSED},
+      {"closed after talking", nullptr, nullptr, 1, TalkFault::kNone, true, OVNET_TALK_REFUSED},
+  };
+  StartLibrary();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DevSimOptions options;
+    options.talkAccept = c.accept;
+    options.talkFault = c.fault;
+    TalkRig rig(options);
+    const NotifyLog& log = rig.log;
+    std::unique_ptr<ScopedEnv> out;
+    std::unique_ptr<ScopedEnv> in;
+    if (c.out) out = std::make_unique<ScopedEnv>("VIMRA_AUDIO", c.out);
+    if (c.in) in = std::make_unique<ScopedEnv>("VIMRA_AUDIO_IN", c.in);
+    CTalk2VS talk(&rig.ctx);
+    ASSERT_TRUE(talk.Start());
+    if (c.talksFirst) {
+      ASSERT_TRUE(rig.WaitForTalk([](const TalkReport& t) { return t.packets >= 3; }));
+      EXPECT_TRUE(log.AllEvents().empty());
+      rig.sim.UpdateOptions([](DevSimOptions& o) { o.talkFault = TalkFault::kClose; });
+      rig.sim.DropConnections();
+    }
+    ASSERT_TRUE(log.WaitForClass(OVNET_EVT_TALK, 1, 20000));
+    if (c.value == OVNET_TALK_REFUSED) {
+      // Still trying, and told only once.
+      const int asked = rig.TalkRequests();
+      ASSERT_TRUE(rig.sim.WaitForRequest("CMD:TALK", asked + 2, 20000));
+      EXPECT_TRUE(talk.IsRunning());
+    } else {
+      EXPECT_TRUE(WaitUntil([&] { return !talk.IsRunning(); }));
+    }
+    EXPECT_EQ(log.AllEvents(), (std::vector<std::pair<int32_t, int32_t>>{{OVNET_EVT_TALK, c.value}}));
+    EXPECT_LT(StopMs(talk), kPromptMs);
+    EXPECT_EQ(log.AllEvents().size(), 1u);  // a stop is not told
   }
 }
 

@@ -23,6 +23,7 @@
 #include "LangTranslate.h"
 #include "ToolListModel.h"
 #include "VideoWidget.h"
+#include "WindowFront.h"
 
 namespace vimra::chrono {
 
@@ -285,11 +286,7 @@ void COV_ChronoDlg::ToggleShown() {
     BringToFront();
 }
 
-void COV_ChronoDlg::BringToFront() {
-  show();
-  raise();
-  activateWindow();
-}
+void COV_ChronoDlg::BringToFront() { BringWindowToFront(this, true); }
 
 void COV_ChronoDlg::Exit() {
   ReadFields();

@@ -2,11 +2,11 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QPointer>
 
 #include "COV_ChronoDlg.h"
 #include "ChronoSettings.h"
 #include "Database.h"
+#include "WindowFront.h"
 
 namespace vimra::chrono {
 
@@ -25,17 +25,8 @@ constexpr char kWindowTitle[] = "Chrono";
 }  // namespace
 
 std::unique_ptr<ipc::WindowRegistration> RegisterChronoWindow(COV_ChronoDlg& dialog) {
-  QPointer<COV_ChronoDlg> target(&dialog);
   ipc::WindowHandlers handlers;
-  // Runs on the registry's thread: only hands the request to the GUI thread.
-  handlers.raise = [target](bool) {
-    QMetaObject::invokeMethod(
-        target.data(),
-        [target] {
-          if (target) target->BringToFront();
-        },
-        Qt::QueuedConnection);
-  };
+  handlers.raise = QueuedRaise(&dialog);
   return ipc::RegisterWindow(kWindowClass, kWindowTitle, std::move(handlers));
 }
 

@@ -381,12 +381,6 @@ void COVTriggerDlg::SetTopMost(bool on) {
 
 void COVTriggerDlg::CopyData(uint64_t marks, const std::string& key) { controller_.AlarmMarks(marks, key); }
 
-void COVTriggerDlg::BringToFront() {
-  show();
-  raise();
-  activateWindow();
-}
-
 void COVTriggerDlg::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Escape:

@@ -83,8 +83,6 @@ class COVTriggerDlg : public QDialog {
 
   // WM_COPYDATA: alarm marks for the device with the key.
   void CopyData(uint64_t marks, const std::string& key);
-  // Shows the window in front (a second start).
-  void BringToFront();
 
   // Where messages and questions go (message boxes unless replaced, e.g.
   // by tests); a question answers true for OK.

@@ -12,6 +12,7 @@
 #include "LangPack.h"
 #include "VideoWidget.h"
 #include "Window.h"
+#include "WindowFront.h"
 
 namespace vimra::herald {
 
@@ -51,7 +52,7 @@ std::unique_ptr<ipc::WindowRegistration> RegisterHeraldWindow(COVTriggerDlg& dia
         Qt::QueuedConnection);
   };
   ipc::WindowHandlers handlers;
-  handlers.raise = [onGui](bool) { onGui([](COVTriggerDlg& d) { d.BringToFront(); }); };
+  handlers.raise = QueuedRaise(&dialog);
   handlers.copyData = [onGui](uint64_t marks, const std::string& bytes) {
     if (bytes.size() > kMaxAlarmBlock) return true;  // taken and ignored
     onGui([marks, bytes](COVTriggerDlg& d) { d.CopyData(marks, bytes); });

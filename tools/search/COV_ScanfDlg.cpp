@@ -250,12 +250,6 @@ void COV_ScanfDlg::ShowTab(int tab) {
   if (tab == 1) wifiPage_->WifiGet();
 }
 
-void COV_ScanfDlg::BringToFront() {
-  show();
-  raise();
-  activateWindow();
-}
-
 void COV_ScanfDlg::CloseSequence() {
   if (closed_) return;
   closed_ = true;

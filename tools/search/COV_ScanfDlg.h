@@ -76,8 +76,6 @@ class COV_ScanfDlg : public QDialog {
   void OnOpenWeb();
   void SelectTab(int tab);
 
-  // Shows the window in front (a second program asking for it).
-  void BringToFront();
   WindowHandle Handle() const;
 
   const DeviceList& Devices() const { return devices_; }

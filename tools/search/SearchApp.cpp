@@ -1,12 +1,13 @@
 #include "SearchApp.h"
 
 #include <QApplication>
-#include <QPointer>
 #include <cstring>
 
 #include "COV_ScanfDlg.h"
+#include "SearchPages.h"
 #include "SearchSettings.h"
 #include "Window.h"
+#include "WindowFront.h"
 
 namespace vimra::search {
 
@@ -27,6 +28,9 @@ const lang::BuiltinString kSearchStrings[] = {
     {143, "Signal"},
     {144, "Security mode"},
     {145, "Version"},
+    {kTextLoginRefused, "The device %s refused the login. Enter its user name and password:"},
+    {kTextUserName, "User name"},
+    {kTextPassword, "Password"},
 };
 const size_t kSearchStringCount = sizeof kSearchStrings / sizeof kSearchStrings[0];
 
@@ -43,18 +47,10 @@ void LoadSearchLanguage() {
 bool IsSoftCommandLine(int argc, char** argv) { return argc == 2 && std::strcmp(argv[1], "-Soft") == 0; }
 
 std::unique_ptr<ipc::WindowRegistration> RegisterSearchWindow(COV_ScanfDlg& dialog) {
-  QPointer<COV_ScanfDlg> target(&dialog);
   const WindowHandle handle = dialog.Handle();
   ipc::WindowHandlers handlers;
-  // Both run on the registry's thread: they only hand the request over.
-  handlers.raise = [target](bool) {
-    QMetaObject::invokeMethod(
-        target.data(),
-        [target] {
-          if (target) target->BringToFront();
-        },
-        Qt::QueuedConnection);
-  };
+  handlers.raise = QueuedRaise(&dialog);
+  // Runs on the registry's thread: it only hands the request over.
   handlers.post = [handle](uint32_t msg, uint64_t wParam, int64_t lParam) {
     // Only the close request comes from outside; the reply messages are the
     // tool's own.

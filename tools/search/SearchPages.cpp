@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "LangPack.h"
 #include "LangTranslate.h"
 #include "SearchListModels.h"
 #include "Util.h"
@@ -264,14 +265,12 @@ void CWifiConfig::WifiSave() {
 DeviceLoginDialog::DeviceLoginDialog(const std::string& address, QWidget* parent) : QDialog(parent) {
   setWindowTitle(parent ? parent->windowTitle() : QStringLiteral("Search"));
   auto* form = new QFormLayout(this);
-  form->addRow(new QLabel(QStringLiteral("The device %1 refused the login. Enter its user name and password:")
-                              .arg(QString::fromStdString(address)),
-                          this));
+  form->addRow(new QLabel(QString::fromStdString(lang::LangFormat(kTextLoginRefused, "%s", address.c_str())), this));
   user = new QLineEdit(this);
   password = new QLineEdit(this);
   password->setEchoMode(QLineEdit::Password);
-  form->addRow(QStringLiteral("User name"), user);
-  form->addRow(QStringLiteral("Password"), password);
+  form->addRow(lang::LangText(kTextUserName), user);
+  form->addRow(lang::LangText(kTextPassword), password);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -139,6 +140,12 @@ class CWifiConfig : public QWidget {
 
 // The question of a Wi-Fi request that the device refused (401): its user
 // name and password, the password hidden as it is typed.
+// The login dialog's texts: the device's address, the user name and the
+// password fields.
+inline constexpr uint32_t kTextLoginRefused = 146;
+inline constexpr uint32_t kTextUserName = 147;
+inline constexpr uint32_t kTextPassword = 148;
+
 class DeviceLoginDialog : public QDialog {
   Q_OBJECT
  public:

@@ -16,6 +16,10 @@
  *     record, 4 record ended by its limit or a stream change, 5 alarm record
  *     ended by its limit
  *   7 replay: 0 end of file
+ *   8 talk: 0 ended, no speaker or microphone could be opened; 1 the device
+ *     refused the talk connection, closed it unanswered or could not be
+ *     reached (once until a connection is made again; the talk goes on
+ *     trying until it is stopped)
  *
  * Handles, window handles and user values are pointer-sized: a caller may
  * keep an address in the user value. Window handles are addresses of the
@@ -49,6 +53,11 @@ typedef void* OVNET_HDC;
 #define OVNET_EVT_ALARMIN 4
 #define OVNET_EVT_RECORD 6
 #define OVNET_EVT_REPLAY 7
+#define OVNET_EVT_TALK 8
+
+/* Values of OVNET_EVT_TALK. */
+#define OVNET_TALK_NO_SOUND_DEVICE 0
+#define OVNET_TALK_REFUSED 1
 
 /* Audio codec codes: 1 G.711 A-law, 2 G.711 mu-law, 4..7 G.726 at 16, 24,
  * 32 and 40 kbit/s. */

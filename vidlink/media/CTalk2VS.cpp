@@ -11,8 +11,10 @@
 #include "ClientContext.h"
 #include "DiagLog.h"
 #include "NetUtil.h"
+#include "Notify.h"
 #include "TalkThreads.h"
 #include "Trace.h"
+#include "Vidlink.h"
 #include "VoiceEngine.h"
 
 namespace vimra::vidlink {
@@ -93,15 +95,26 @@ void CTalk2VS::EndConnection() {
 }
 
 void* CTalk2VS::Thread() {
+  // The caller hears of a failed connection once, not at every retry, and
+  // again only after talk worked in between.
+  bool refusalTold = false;
+  // Set when the speaker or the microphone ends the talk.
+  bool noSound = false;
   while (!stop_) {
     EndConnection();
     if (!Handshake()) {
       socket_.Close();
+      if (!stop_ && !refusalTold) {
+        refusalTold = true;
+        Notify(ctx_, OVNET_EVT_TALK, OVNET_TALK_REFUSED);
+      }
       stopEvent_.Wait(g_retryWaitMs.load());
       continue;
     }
+    refusalTold = false;
     sendEnded_.Reset();
     receiveEnded_.Reset();
+    noSound = true;
 
     if (deviceSendsAudio_) {
       recv_.reset(new (std::nothrow) CRecvThread(&socket_, &receiveEnded_, codec_.codec));
@@ -137,10 +150,14 @@ void* CTalk2VS::Thread() {
       break;
     }
 
+    noSound = false;
     if (WaitForAny({&stopEvent_, &sendEnded_, &receiveEnded_}, kWaitInfinite) == 0) break;
     VTRACE_INFO(kTalkModule, "talk connection to %s:%u ended; connecting again", ctx_->host, ctx_->port);
   }
   EndConnection();
+  // Without the caller knowing, its talk button would stay on for a talk
+  // that has ended.
+  if (noSound && !stop_) Notify(ctx_, OVNET_EVT_TALK, OVNET_TALK_NO_SOUND_DEVICE);
   return nullptr;
 }
 

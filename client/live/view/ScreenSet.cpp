@@ -134,6 +134,13 @@ void ScreenSet::SetDeviceRecord(CIDevice* device, bool on, bool silent) {
   }
 }
 
+void ScreenSet::EndDeviceTalk(CIDevice* device) {
+  for (int i = 0; i < count; ++i)
+    if (panes[i] && panes[i]->TalkDevice() == device) panes[i]->PaneTalkOff(device);
+  // Talk that no pane holds still ends.
+  if (device->IsTalking()) device->OpenTalk(0);
+}
+
 void ScreenSet::ReconnectDevice(CIDevice* device, bool view, bool rec) {
   if (!device) return;
   // Both asked: the way to the device or its account changed. A client

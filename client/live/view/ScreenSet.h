@@ -57,6 +57,8 @@ struct ScreenSet {
   void UpdateDeviceCaption(CIDevice* device);
   void StopDeviceView(CIDevice* device);
   void SetDeviceRecord(CIDevice* device, bool on, bool silent);
+  // The talk with the device goes off, and its talk buttons with it.
+  void EndDeviceTalk(CIDevice* device);
   void ReconnectDevice(CIDevice* device, bool view, bool rec);
   void DeviceRecordCommand(CIDevice* device, int command);
   std::string AlarmRecordPath(CIDevice* device);
