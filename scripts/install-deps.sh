@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build lld pkg-config git clang-format
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
+  # Qt's own texts (standard buttons, file dialogs) in the chosen language.
+  qt6-translations-l10n
   libavcodec-dev libavutil-dev libswscale-dev libavformat-dev
   libxvidcore-dev
   libsqlcipher-dev sqlcipher
