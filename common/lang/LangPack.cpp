@@ -1,7 +1,8 @@
 // Language selection and text lookup.
 // Threads: selection runs on the user-interface thread; text lookups may
 // come from any thread. g_mutex guards g_state. The profile functions take
-// their own lock inside; lock order: g_mutex, then the profile lock.
+// their own lock inside; lock order: g_mutex, then the profile lock. Qt's
+// translation is changed with g_mutex free (QtTexts.cpp).
 #include "LangPack.h"
 
 #include <cstdarg>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "Profile.h"
+#include "QtTexts.h"
 #include "Trace.h"
 #include "Util.h"
 
@@ -144,6 +146,45 @@ std::string FileString(const std::string& file, uint32_t id) {
   return CutChars(ProfileString(file, "String", std::to_string(id)), kMaxText);
 }
 
+// Qt's own texts follow the language of the file whose texts are used, so
+// that a file taken without a valid header leaves them in Qt's English.
+void FollowCurrentFile() {
+  std::string file;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    file = g_state.file;
+  }
+  FollowQtLanguage(file.empty() ? 0 : GetPrivateProfileInt(kInfo, "Language ID", 0, file.c_str()));
+}
+
+int SelectLocked(int id) {
+  const std::string mapIni = MapIni(g_state);
+  std::string name = CutChars(ProfileString(mapIni, kIdToFile, std::to_string(id)), kMaxPath - 1);
+  if (name.empty()) return 0;
+  std::string path = GetAppDir() + name;
+  if (CountChars(path) > kMaxPath) return 0;
+
+  // The file becomes current even when its header fails the check below:
+  // its texts are used where it has them, but it is not remembered.
+  g_state.file = path;
+  int fileId = GetPrivateProfileInt(kInfo, "Language ID", 0, path.c_str());
+  if ((fileId & 0xFFFF) == 0) {
+    VTRACE_WARN(kMod, "%s has no valid [Language Info] Language ID", path.c_str());
+    return 0;
+  }
+  g_state.id = id;
+  WritePrivateProfileString(kSelected, "Language ID", std::to_string(id).c_str(), mapIni.c_str());
+
+  std::string face = CutChars(ProfileString(path, kInfo, "Font Name"), kMaxFontFace);
+  if (face.empty()) {
+    g_state.font.reset();
+  } else {
+    int size = GetPrivateProfileInt(kInfo, "Font Size", 0, path.c_str());
+    g_state.font = LanguageFont{face, size > 0 ? size : 0};
+  }
+  return 1;
+}
+
 }  // namespace
 
 void SetBuiltinStrings(const BuiltinString* table, size_t count) {
@@ -174,9 +215,12 @@ int LoadLanguage() {
     mapIni = GetAppDir() + toolIni;
     if (id == 0) id = GetPrivateProfileInt(kSelected, "Language ID", 0, mapIni.c_str());
   }
-  if (id == 0) return 0;
-  std::string name = CutChars(ProfileString(mapIni, kIdToFile, std::to_string(id)), kMaxPath);
-  if (name.empty()) return 0;
+  std::string name;
+  if (id != 0) name = CutChars(ProfileString(mapIni, kIdToFile, std::to_string(id)), kMaxPath);
+  if (name.empty()) {
+    FollowCurrentFile();
+    return 0;
+  }
   {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_state.file = GetAppDir() + name;
@@ -186,32 +230,13 @@ int LoadLanguage() {
 }
 
 int SelectLanguage(int id) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  const std::string mapIni = MapIni(g_state);
-  std::string name = CutChars(ProfileString(mapIni, kIdToFile, std::to_string(id)), kMaxPath - 1);
-  if (name.empty()) return 0;
-  std::string path = GetAppDir() + name;
-  if (CountChars(path) > kMaxPath) return 0;
-
-  // The file becomes current even when its header fails the check below:
-  // its texts are used where it has them, but it is not remembered.
-  g_state.file = path;
-  int fileId = GetPrivateProfileInt(kInfo, "Language ID", 0, path.c_str());
-  if ((fileId & 0xFFFF) == 0) {
-    VTRACE_WARN(kMod, "%s has no valid [Language Info] Language ID", path.c_str());
-    return 0;
+  int result;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    result = SelectLocked(id);
   }
-  g_state.id = id;
-  WritePrivateProfileString(kSelected, "Language ID", std::to_string(id).c_str(), mapIni.c_str());
-
-  std::string face = CutChars(ProfileString(path, kInfo, "Font Name"), kMaxFontFace);
-  if (face.empty()) {
-    g_state.font.reset();
-  } else {
-    int size = GetPrivateProfileInt(kInfo, "Font Size", 0, path.c_str());
-    g_state.font = LanguageFont{face, size > 0 ? size : 0};
-  }
-  return 1;
+  FollowCurrentFile();
+  return result;
 }
 
 int CurrentLanguageId() {
@@ -283,8 +308,11 @@ std::optional<std::string> LangFileValue(const std::string& section, const std::
 }
 
 void ResetLanguageForTest() {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_state = State();
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_state = State();
+  }
+  FollowQtLanguage(0);
 }
 
 std::optional<int> LanguageIdFromIni(const std::string& configIni) {

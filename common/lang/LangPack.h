@@ -68,6 +68,8 @@ int LoadLanguage();
 std::optional<int> LanguageIdFromIni(const std::string& configIni);
 // Switches to a language. 1 on success; 0 when the id has no file or the
 // file's [Language Info] is not valid (see the readme for what changes then).
+// Qt's own texts (standard buttons, file dialogs) follow the language file
+// in use, here and in LoadLanguage.
 int SelectLanguage(int id);
 
 int CurrentLanguageId();
@@ -102,7 +104,7 @@ bool SameConversions(const std::string& text, const char* expected);
 // cut to 1023 characters; nullopt without a language file or key.
 std::optional<std::string> LangFileValue(const std::string& section, const std::string& key);
 
-// Back to the built-in texts and the client variant (tests).
+// Back to the built-in texts, Qt's English and the client variant (tests).
 void ResetLanguageForTest();
 
 }  // namespace vimra::lang

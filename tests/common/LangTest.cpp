@@ -5,14 +5,18 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTranslator>
 #include <QVBoxLayout>
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,13 +34,14 @@ using vimra::test::WriteFile;
 
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "test_lang";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
-}
+// A Qt application for one case: a case may choose its language before it
+// makes its application, so none outlives its case.
+struct TestApp {
+  int argc = 1;
+  char name[16] = "test_lang";
+  char* argv[2] = {name, nullptr};
+  QApplication app{argc, argv};
+};
 
 class LangTest : public ::testing::Test {
  protected:
@@ -60,6 +65,22 @@ std::string Repeat(const std::string& s, int n) {
 
 const std::string kZh = "[Language Info]\nLanguage ID=2052\n[String]\n235=数据库操作失败\n";
 const std::string kEn = "[Language Info]\nLanguage ID=1033\n[String]\n235=DB failed\n";
+
+// The buttons of a new OK/Cancel message box, as Qt names them ("OK|Cancel").
+std::string MessageBoxButtons() {
+  QMessageBox box(QMessageBox::Warning, "Vimra", "text", QMessageBox::Ok | QMessageBox::Cancel);
+  return (box.button(QMessageBox::Ok)->text() + "|" + box.button(QMessageBox::Cancel)->text()).toStdString();
+}
+
+const std::string kQtEnglishButtons = "OK|Cancel";
+
+// The same buttons in Qt's own Chinese translation; nothing where that is
+// not installed.
+std::optional<std::string> QtChineseButtons() {
+  QTranslator qt;
+  if (!qt.load("qtbase_zh_CN", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) return std::nullopt;
+  return (qt.translate("QPlatformTheme", "OK") + "|" + qt.translate("QPlatformTheme", "Cancel")).toStdString();
+}
 
 }  // namespace
 
@@ -258,7 +279,7 @@ TEST_F(LangTest, FormatTextsThatDoNotMatchFallBackToTheBuiltIn) {
 }
 
 TEST_F(LangTest, DialogIsTranslatedFromTheLanguageFile) {
-  App();
+  TestApp app;
   TempHome home;
   MapFixtureLanguage(home);
 
@@ -300,7 +321,7 @@ TEST_F(LangTest, DialogIsTranslatedFromTheLanguageFile) {
 }
 
 TEST_F(LangTest, MenuIsTranslatedByCommandIdAndPopupPosition) {
-  App();
+  TestApp app;
   TempHome home;
   MapFixtureLanguage(home);
 
@@ -349,7 +370,7 @@ TEST_F(LangTest, MenuIsTranslatedByCommandIdAndPopupPosition) {
 }
 
 TEST_F(LangTest, ALanguageWithoutAKeyShowsTheBuiltInTextAgain) {
-  App();
+  TestApp app;
   TempHome home;
   MapFixtureLanguage(home);
   // English as a file of its own: its texts are the built-in ones.
@@ -389,4 +410,52 @@ TEST_F(LangTest, ALanguageWithoutAKeyShowsTheBuiltInTextAgain) {
   ASSERT_EQ(SelectLanguage(2052), 1);
   TranslateDialog(&dialog, 141);
   EXPECT_EQ(days->text(), QString::fromUtf8("报警记录天数"));
+}
+
+// Qt's own texts (here a message box's buttons) are in the language of the
+// language file in use, from the next box on, and in Qt's English without a
+// Chinese file.
+TEST_F(LangTest, QtTextsFollowTheSelectedLanguage) {
+  const std::optional<std::string> chinese = QtChineseButtons();
+  if (!chinese) GTEST_SKIP() << "Qt's Chinese translation (qt6-translations-l10n) is not installed";
+  ASSERT_NE(*chinese, kQtEnglishButtons);
+  TestApp app;
+  TempHome home;
+  WriteFile(home.file("config.ini"), "[Language ID to File]\n2052=zh.ini\n1033=en.ini\n7=bad.ini\n");
+  WriteFile(home.file("zh.ini"), kZh);
+  WriteFile(home.file("en.ini"), kEn);
+  WriteFile(home.file("bad.ini"), "[Language Info]\nLanguage ID=65536\n[String]\n235=?\n");
+
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool inChinese;
+  } steps[] = {
+      {"no language chosen", [] {}, false},
+      {"Chinese", [] { EXPECT_EQ(SelectLanguage(2052), 1); }, true},
+      {"English", [] { EXPECT_EQ(SelectLanguage(1033), 1); }, false},
+      {"Chinese again", [] { EXPECT_EQ(SelectLanguage(2052), 1); }, true},
+      {"an id without a file changes nothing", [] { EXPECT_EQ(SelectLanguage(1234), 0); }, true},
+      {"a file without a valid language id", [] { EXPECT_EQ(SelectLanguage(7), 0); }, false},
+      {"Chinese once more", [] { EXPECT_EQ(SelectLanguage(2052), 1); }, true},
+      {"the built-in texts", [] { ResetLanguageForTest(); }, false},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    EXPECT_EQ(MessageBoxButtons(), step.inChinese ? *chinese : kQtEnglishButtons) << step.what;
+  }
+}
+
+// The tools choose their language before they make their application.
+TEST_F(LangTest, QtTextsFollowALanguageChosenBeforeTheApplication) {
+  const std::optional<std::string> chinese = QtChineseButtons();
+  if (!chinese) GTEST_SKIP() << "Qt's Chinese translation (qt6-translations-l10n) is not installed";
+  ASSERT_EQ(QCoreApplication::instance(), nullptr);
+  TempHome home;
+  WriteFile(home.file("config.ini"), "[Selected Language]\nLanguage ID=2052\n[Language ID to File]\n2052=zh.ini\n");
+  WriteFile(home.file("zh.ini"), kZh);
+  ASSERT_EQ(LoadLanguage(), 2052);
+
+  TestApp app;
+  EXPECT_EQ(MessageBoxButtons(), *chinese);
 }
