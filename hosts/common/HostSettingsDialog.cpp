@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -12,7 +13,8 @@
 
 namespace vimra::hosts {
 
-HostSettingsDialog::HostSettingsDialog(const std::string& address, const QString& portLabel, int port, QWidget* parent)
+HostSettingsDialog::HostSettingsDialog(const std::string& address, const QString& portLabel, int port,
+                                       const HostSettingsIds& ids, QWidget* parent)
     : QDialog(parent),
       addresses_(new QComboBox(this)),
       port_(new QSpinBox(this)),
@@ -23,15 +25,22 @@ HostSettingsDialog::HostSettingsDialog(const std::string& address, const QString
   port_->setRange(0, 65535);
   port_->setValue(port);
 
-  AddRow(QStringLiteral("Listen IP:"), addresses_);
-  AddRow(portLabel, port_);
+  AddRow(QStringLiteral("Listen IP:"), ids.addressLabel, addresses_, ids.addressList);
+  AddRow(portLabel, ids.portLabel, port_, ids.port);
   layout_->addLayout(form_);
 }
 
-void HostSettingsDialog::AddRow(const QString& label, QWidget* field) { form_->addRow(new QLabel(label, this), field); }
+void HostSettingsDialog::AddRow(const QString& label, int labelId, QWidget* field, int fieldId) {
+  auto* text = new QLabel(label, this);
+  lang::SetCtrlId(text, labelId);
+  lang::SetCtrlId(field, fieldId);
+  form_->addRow(text, field);
+}
 
 void HostSettingsDialog::Finish(int dialogId) {
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  lang::SetCtrlId(buttons->button(QDialogButtonBox::Ok), kOkId);
+  lang::SetCtrlId(buttons->button(QDialogButtonBox::Cancel), kCancelId);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout_->addWidget(buttons);

@@ -15,11 +15,25 @@ class QVBoxLayout;
 
 namespace vimra::hosts {
 
+// The control ids of the shared rows (the language file's keys); each
+// label has its own, so that it takes its text from the language file.
+struct HostSettingsIds {
+  int addressList = 0;
+  int addressLabel = 0;
+  int port = 0;
+  int portLabel = 0;
+};
+
 class HostSettingsDialog : public QDialog {
  public:
+  // OK and Cancel are controls 1 and 2.
+  static constexpr int kOkId = 1;
+  static constexpr int kCancelId = 2;
+
   // The list holds "(0.0.0.0)Any" and this host's addresses; `address` is
   // selected when listed, else the first entry.
-  HostSettingsDialog(const std::string& address, const QString& portLabel, int port, QWidget* parent = nullptr);
+  HostSettingsDialog(const std::string& address, const QString& portLabel, int port, const HostSettingsIds& ids,
+                     QWidget* parent = nullptr);
 
   std::string Address() const;
   int Port() const;
@@ -28,7 +42,7 @@ class HostSettingsDialog : public QDialog {
   QSpinBox* PortBox() const { return port_; }
 
  protected:
-  void AddRow(const QString& label, QWidget* field);
+  void AddRow(const QString& label, int labelId, QWidget* field, int fieldId);
   // Last in each host's constructor, once every row is in: OK and Cancel
   // (after the rows, also in the tab order), then the language texts.
   void Finish(int dialogId);

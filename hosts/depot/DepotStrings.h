@@ -37,6 +37,11 @@ inline constexpr int IDC_STOP = 1002;
 inline constexpr int IDC_SETTINGS = 1003;
 inline constexpr int IDC_TOPMOST = 1011;
 inline constexpr int IDD_CONFIG = 129;
+inline constexpr int IDC_LISTEN_IP = 1005;
+inline constexpr int IDC_LISTEN_PORT = 1006;
+// The settings dialog's labels.
+inline constexpr int IDC_LISTEN_IP_LABEL = 1007;
+inline constexpr int IDC_LISTEN_PORT_LABEL = 1008;
 inline constexpr int IDR_TRAY_MENU = 131;
 inline constexpr int ID_TRAY_EXIT = 32772;
 

@@ -37,6 +37,13 @@ inline constexpr int IDC_SETTINGS = 1002;
 inline constexpr int IDC_SOURCES = 1003;
 inline constexpr int IDC_TOPMOST = 1011;
 inline constexpr int IDD_SETTINGS = 129;
+inline constexpr int IDC_LISTEN_IP = 1006;
+inline constexpr int IDC_PORT = 1007;
+inline constexpr int IDC_PER_SOURCE = 1010;
+// The settings dialog's labels.
+inline constexpr int IDC_LISTEN_IP_LABEL = 1008;
+inline constexpr int IDC_PORT_LABEL = 1009;
+inline constexpr int IDC_PER_SOURCE_LABEL = 1012;
 inline constexpr int IDR_TRAY_MENU = 131;
 inline constexpr int ID_TRAY_EXIT = 32772;
 

@@ -15,6 +15,7 @@
 #include "ChineseTexts.h"
 #include "ClientLog.h"
 #include "Database.h"
+#include "DialogControls.h"
 #include "DepotStrings.h"
 #include "HostFixture.h"
 #include "OVSocket.h"
@@ -201,6 +202,29 @@ TEST_F(DepotHost, WithoutADatabaseTheWindowSaysWhyAndStaysInert) {
     EXPECT_FALSE(dialog->StartButton()->isEnabled());
   }
   test::ExpectEveryTextInChinese(kDepotStrings, kDepotStringCount);
+}
+
+// The settings dialog's labels and buttons, and the message boxes'
+// buttons, stayed English in Chinese.
+TEST_F(DepotHost, InChineseNoEnglishIsLeft) {
+  ASSERT_NO_FATAL_FAILURE(SelectChinese("depot_files"));
+  Install("127.0.0.1", 0);
+  auto dialog = Dialog();
+  dialog->InitDialog();
+  dialog->show();
+  static_cast<ClientLogModel*>(dialog->LogView()->model())
+      ->AddNotice(Request(kRecRequestDownload, "192.168.1.30", 5012, "Record/Normal/2012-05-01/x.h264"));
+  // The window's title and the tray's tip are the program's name.
+  EXPECT_EQ(test::EnglishLeft(dialog.get(), {"Depot"}), std::vector<std::string>{});
+  dialog->runSettings = [](CConfigDlg& settings) {
+    settings.show();
+    EXPECT_EQ(test::EnglishLeft(&settings, {"(0.0.0.0)Any"}), std::vector<std::string>{});
+    test::SaveScreenshot(&settings, VIMRA_SCREENSHOT_DIR, "depot_settings_zh.png");
+    return false;
+  };
+  dialog->OnSettings();
+  test::SaveScreenshot(dialog.get(), VIMRA_SCREENSHOT_DIR, "depot_dialog_zh.png");
+  EXPECT_EQ(EnglishInTheExitQuestion(), std::vector<std::string>{});
 }
 
 TEST_F(DepotHost, ANoticeOfAClientTheEngineDoesNotKnowIsDropped) {

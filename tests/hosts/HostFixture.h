@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QPushButton>
+#include <QTimer>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "Database.h"
+#include "DialogControls.h"
 #include "LangPack.h"
 #include "QtApp.h"
 #include "TestSupport.h"
@@ -89,6 +92,22 @@ class HostFixture : public WithQtApp<QApplication> {
     EXPECT_EQ(messages_, std::vector<std::string>{message(port)});
     EXPECT_TRUE(dialog->StartButton()->isEnabled());
     EXPECT_FALSE(dialog->StopButton()->isEnabled());
+  }
+
+  // What stayed English in the window's own exit question box (its
+  // buttons), which the window shows while it asks; declined.
+  std::vector<std::string> EnglishInTheExitQuestion() {
+    Window plain;
+    std::vector<std::string> left{"no box"};
+    // Its caption is the program's name.
+    QTimer::singleShot(0, &plain, [&left, &plain] {
+      if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        left = EnglishLeft(box, {plain.windowTitle()});
+        box->reject();
+      }
+    });
+    plain.OnExit();
+    return left;
   }
 
   // A shown, running window: declining the exit that closing asks for

@@ -20,6 +20,7 @@
 #include "ChineseTexts.h"
 #include "Castline.h"
 #include "ConnectionFlood.h"
+#include "DialogControls.h"
 #include "HostFixture.h"
 #include "HostProgram.h"
 #include "RelayDatabase.h"
@@ -214,11 +215,28 @@ TEST_F(RelayHost, APortInUseIsToldAndStartStaysEnabled) {
 }
 
 // The relay's texts, its start reasons among them, stayed English in
-// Chinese: the build ships its Chinese language file.
+// Chinese, and so did the settings dialog's labels and buttons and the
+// message boxes' buttons: the build ships its Chinese language file.
 TEST_F(RelayHost, ChineseTextsThroughTheShippedLanguageFile) {
   ASSERT_NO_FATAL_FAILURE(SelectChinese("relay_files"));
   test::ExpectEveryTextInChinese(kRelayStrings, kRelayStringCount);
   StartOnABusyPort([](uint16_t port) { return "端口被占用,请更换端口\n\n端口:" + std::to_string(port); });
+
+  Install("127.0.0.1", 0);
+  auto dialog = Dialog();
+  dialog->InitDialog();
+  dialog->show();
+  // The window's title and the tray's tip are the program's name.
+  EXPECT_EQ(test::EnglishLeft(dialog.get(), {"Relay"}), std::vector<std::string>{});
+  dialog->runSettings = [](CServerConfig& settings) {
+    settings.show();
+    EXPECT_EQ(test::EnglishLeft(&settings, {"(0.0.0.0)Any"}), std::vector<std::string>{});
+    test::SaveScreenshot(&settings, VIMRA_SCREENSHOT_DIR, "relay_settings_zh.png");
+    return false;
+  };
+  dialog->OnSettings();
+  test::SaveScreenshot(dialog.get(), VIMRA_SCREENSHOT_DIR, "relay_dialog_zh.png");
+  EXPECT_EQ(EnglishInTheExitQuestion(), std::vector<std::string>{});
 }
 
 // Without a database the relay said only "connect database failed"; it
