@@ -47,6 +47,10 @@ W* WithId(W* widget, int ctrlId) {
   return widget;
 }
 
+// The label beside a field: a control of its own, so that the page's
+// language section gives it its text.
+QLabel* Label(QWidget* parent, int ctrlId, const char* text) { return WithId(new QLabel(text, parent), ctrlId); }
+
 }  // namespace
 
 // ---- software page --------------------------------------------------------------
@@ -60,11 +64,11 @@ CLocalConfig::CLocalConfig(QWidget* parent) : QWidget(parent) {
   autoRun_ = WithId(new QCheckBox("Start with the desktop", this), 1111);
   startWarden_ = WithId(new QCheckBox("Start the supervising program", this), 1112);
   auto* form = new QFormLayout;
-  form->addRow("Alarm history kept (days, 0 = always):", alarmDays_);
-  form->addRow("Operation log kept (days, 0 = always):", opLogDays_);
-  form->addRow("Video reconnection attempts (first 0 = unlimited):", reconnect_);
-  form->addRow("Default number of video windows:", windowCount_);
-  form->addRow("System lock time (minutes, 0 = no lock):", lockTime_);
+  form->addRow(Label(this, 1281, "Alarm history kept (days, 0 = always):"), alarmDays_);
+  form->addRow(Label(this, 1282, "Operation log kept (days, 0 = always):"), opLogDays_);
+  form->addRow(Label(this, 1283, "Video reconnection attempts (first 0 = unlimited):"), reconnect_);
+  form->addRow(Label(this, 1284, "Default number of video windows:"), windowCount_);
+  form->addRow(Label(this, 1285, "System lock time (minutes, 0 = no lock):"), lockTime_);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(autoRun_);
@@ -150,12 +154,12 @@ CLocalRecord::CLocalRecord(QWidget* parent) : QWidget(parent) {
   pathRow->addWidget(picPath_, 1);
   pathRow->addWidget(browse);
   auto* form = new QFormLayout;
-  form->addRow("Record file length (minutes):", minutes_);
-  form->addRow("Snapshot folder:", pathRow);
-  form->addRow("Keep normal records (days, 0 = while space allows):", normalDays_);
-  form->addRow("Keep alarm records (days, 0 = always):", alarmDays_);
-  form->addRow("Free space kept on a disk (GB, 1-10):", reserved_);
-  auto* whenFull = new QGroupBox("When the disks are full", this);
+  form->addRow(Label(this, 1286, "Record file length (minutes):"), minutes_);
+  form->addRow(Label(this, 1287, "Snapshot folder:"), pathRow);
+  form->addRow(Label(this, 1288, "Keep normal records (days, 0 = while space allows):"), normalDays_);
+  form->addRow(Label(this, 1289, "Keep alarm records (days, 0 = always):"), alarmDays_);
+  form->addRow(Label(this, 1290, "Free space kept on a disk (GB, 1-10):"), reserved_);
+  auto* whenFull = WithId(new QGroupBox("When the disks are full", this), 1291);
   auto* fullLayout = new QVBoxLayout(whenFull);
   fullLayout->addWidget(stop_);
   fullLayout->addWidget(deleteOldest_);

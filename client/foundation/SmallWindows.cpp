@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <cstdio>
 
 #include "LangPack.h"
 #include "LangTranslate.h"
@@ -17,11 +16,19 @@
 
 namespace vimra {
 
+namespace {
+
+// The About dialog's version line, a format of the language pack, and its
+// program name label.
+constexpr uint32_t kVersionText = 1770;
+constexpr char kVersionFormat[] = "Version %d.%0d.%0d.%d";
+constexpr int kAboutNameId = 1280;
+
+}  // namespace
+
 std::string FormatVersionLine(uint32_t ms, uint32_t ls) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "Version %d.%0d.%0d.%d", static_cast<int>(ms >> 16), static_cast<int>(ms & 0xFFFF),
-                static_cast<int>(ls >> 16), static_cast<int>(ls & 0xFFFF));
-  return buf;
+  return lang::LangFormat(kVersionText, kVersionFormat, static_cast<int>(ms >> 16), static_cast<int>(ms & 0xFFFF),
+                          static_cast<int>(ls >> 16), static_cast<int>(ls & 0xFFFF));
 }
 
 std::string ProgramVersionLine() {
@@ -38,6 +45,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   setWindowIcon(soft);
   icon->setPixmap(soft.pixmap(48, 48));
   auto* name = new QLabel("Vimra video surveillance", this);
+  lang::SetCtrlId(name, kAboutNameId);
   version_ = ProgramVersionLine();
   auto* version = new QLabel(QString::fromStdString(version_), this);
   version->setObjectName("version");

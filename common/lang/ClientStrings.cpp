@@ -206,6 +206,8 @@ const BuiltinString kClientStrings[] = {
     // Talk that the stream library ended, with the device's name.
     {1740, "Talk with %s has stopped: the speaker or the microphone of this computer could not be opened."},
     {1741, "Talk with %s has stopped: the device refused or closed the talk connection, or could not be reached."},
+    // The About dialog's version line.
+    {1770, "Version %d.%0d.%0d.%d"},
     // The tips of the main toolbar's buttons, by command id.
     {32803, "Log List"},
     {32804, "Alarm List"},

@@ -3,21 +3,32 @@
 // text of the frame that the language pack drives into Chinese, English
 // brings the built-in texts back, and the menu marks the chosen language.
 // Pictures of the window in both languages go to build-test/screenshots.
+// In Chinese no window of the client shows English but names and protocol
+// words.
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
+#include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
 #include <map>
+#include <set>
 
+#include "AppMessage.h"
+#include "CAddDev.h"
+#include "CDevConfigPane.h"
 #include "DialogControls.h"
 #include "CMainFrame.h"
 #include "CPTZBar.h"
+#include "MonitorConfig.h"
 #include "ClientFixture.h"
 #include "LangPack.h"
 #include "NoTimers.h"
@@ -127,6 +138,101 @@ TEST_F(LanguageFrameTest, TheChineseFileHasEveryTextOfTheClient) {
     EXPECT_TRUE(HasChinese(QString::fromStdString(*zh))) << s.id;
     EXPECT_TRUE(lang::SameConversions(*zh, s.text)) << s.id;
   }
+}
+
+// Looks at every dialog while it runs modally (the first time it is
+// shown), then ends it: what stayed English, and a picture.
+class ModalLook : public QObject {
+ public:
+  explicit ModalLook(std::function<void(QDialog*)> look) : look_(std::move(look)) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+  ~ModalLook() override { QCoreApplication::instance()->removeEventFilter(this); }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    auto* dialog = qobject_cast<QDialog*>(o);
+    if (e->type() == QEvent::Show && dialog && dialog->isModal() && running_.insert(dialog).second) {
+      ++seen_;
+      // A message box on the stack may take the address of the last one.
+      connect(dialog, &QObject::destroyed, this, [this, dialog] { running_.erase(dialog); });
+      QTimer::singleShot(0, dialog, [this, dialog] {
+        look_(dialog);
+        dialog->reject();
+      });
+    }
+    return false;
+  }
+  int Seen() const { return seen_; }
+
+ private:
+  std::function<void(QDialog*)> look_;
+  std::set<QObject*> running_;
+  int seen_ = 0;
+};
+
+// The local settings' and the device dialogs' labels, the monitor dialog,
+// the About box and the message boxes' buttons stayed English in Chinese.
+TEST_F(LanguageFrameTest, InChineseNoWindowShowsEnglish) {
+  auto frame = Create(1280, 800);
+  frame->OnCommand(32949);
+  // The web page tab takes its hint in the language chosen when it shows.
+  CGuiTabWnd* tabs = frame->View()->TabWnd();
+  tabs->SelectTabAt(tabs->count() - 1);
+  QCoreApplication::processEvents();
+  // Names of languages and of the PTZ pane, device kinds and protocol
+  // words stay as they are, and so does the program name of the message
+  // boxes; the device names are the test's.
+  const std::initializer_list<QString> fixed = {"English",  "PTZ", "IP",       "UDP", "TCP",   "RTSP-UDP",
+                                                "RTSP-TCP", "DVS", "IPCAMERA", "X",   "Lobby", "Vimra_Pro"};
+  EXPECT_EQ(test::EnglishLeft(frame.get(), fixed), std::vector<std::string>{});
+  int shot = 0;
+  auto look = [&](QWidget* w, const std::string& what) {
+    EXPECT_EQ(test::EnglishLeft(w, fixed), std::vector<std::string>{}) << what;
+    test::SaveScreenshot(w, "zh_" + what + "_" + std::to_string(shot++));
+  };
+
+  {
+    ModalLook modal([&](QDialog* d) { look(d, "command"); });
+    // Schedules, linkages, local settings, device settings, export and
+    // import, users, the log, About.
+    for (int command : {32792, 32794, 32789, 32823, 32943, 32820, 32812, 32951}) frame->OnCommand(command);
+    EXPECT_EQ(modal.Seen(), 8);
+    // The message boxes: OK, and OK and Cancel.
+    SetMessageHandlerForTest(nullptr);
+    AppMessageBox("");
+    AppConfirm("");
+    EXPECT_EQ(modal.Seen(), 10);
+  }
+
+  // The add-device dialog and the three device pages.
+  DevConfigContext context = frame->DeviceConfigContext();
+  context.runAddDialog = [&](CAddDev& dialog) {
+    dialog.show();
+    look(&dialog, "add_device");
+    auto* channels = qobject_cast<QComboBox*>(dialog.Control(1076));
+    channels->setCurrentIndex(0);
+    emit channels->activated(0);
+    qobject_cast<QLineEdit*>(dialog.Control(1078))->setText("X");
+    dialog.OnOk();
+    return dialog.result();
+  };
+  auto camera = std::make_unique<CIPCamera>();
+  camera->SetID(frame->Devices().TakeDeviceId());
+  camera->SetName("Lobby");
+  ASSERT_EQ(frame->Devices().InsertDevice(camera.get()), 1);
+  camera.release();
+  CDevConfigPane pane(context, 0, frame.get());
+  pane.OnAdd();  // the DVS 20 and its channel 30
+  pane.show();
+  for (uint32_t device : {10u, 20u, 30u}) {
+    pane.OnTreeClick(pane.ItemOf(device));
+    look(&pane, "device_page");
+  }
+
+  // With more than one monitor the monitor dialog shows.
+  MonitorEntries entries{};
+  CMonitorConfig monitors(&entries);
+  monitors.show();
+  look(&monitors, "monitors");
 }
 
 // At the default layout of a full-HD screen the PTZ pane shows all of its

@@ -35,8 +35,7 @@ CAddDev::CAddDev(uint32_t deviceIdCounter, NameFree nameFree, QWidget* parent)
   name_ = MakeEdit(this, 1078, static_cast<int>(kDeviceNameChars));
   type_ = MakeList(this, 1071, {{"DVS", 0}, {"IPCAMERA", 1}});
   channels_ = MakeList(this, 1076, {});
-  transferLabel_ = TextLabel(this, "Transfer Type");
-  lang::SetCtrlId(transferLabel_, 1218);
+  transferLabel_ = TextLabel(this, "Transfer Type", 1218);
   transfer_ = MakeList(this, 1075, {{"UDP", 0}, {"TCP", 1}});
   user_ = MakeEdit(this, 1087, static_cast<int>(kUserChars));
   password_ = MakePasswordEdit(this, 1119, static_cast<int>(kPasswordChars));
@@ -48,19 +47,19 @@ CAddDev::CAddDev(uint32_t deviceIdCounter, NameFree nameFree, QWidget* parent)
 
   auto* grid = new QGridLayout;
   int row = 0;
-  auto addRow = [&](const char* label, QWidget* field) {
-    grid->addWidget(TextLabel(this, label), row, 0);
+  auto addRow = [&](const char* label, int labelId, QWidget* field) {
+    grid->addWidget(TextLabel(this, label, labelId), row, 0);
     grid->addWidget(field, row++, 1);
   };
-  addRow("Device Name", name_);
-  addRow("Device Type", type_);
-  addRow("Channel Count", channels_);
+  addRow("Device Name", kLabelDeviceName, name_);
+  addRow("Device Type", kLabelDeviceType, type_);
+  addRow("Channel Count", kLabelChannelCount, channels_);
   grid->addWidget(transferLabel_, row, 0);
   grid->addWidget(transfer_, row++, 1);
-  addRow("User Name", user_);
-  addRow("Password", password_);
+  addRow("User Name", kLabelUserName, user_);
+  addRow("Password", kLabelPassword, password_);
   row = host_->AddHostRows(grid, row);
-  addRow("RTSP Port", rtspPort_);
+  addRow("RTSP Port", kLabelRtspPort, rtspPort_);
   row = host_->AddRelayRows(grid, row);
   grid->setColumnStretch(1, 1);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

@@ -29,16 +29,15 @@ ChoiceList CurrentTriggers(ScheduleStore& schedules) {
 }
 
 QLabel* Title(QWidget* parent, int ctrlId, const char* text) {
-  QLabel* title = TextLabel(parent, text);
-  lang::SetCtrlId(title, ctrlId);
+  QLabel* title = TextLabel(parent, text, ctrlId);
   QFont f = title->font();
   f.setBold(true);
   title->setFont(f);
   return title;
 }
 
-void AddRow(QGridLayout* grid, int& row, QWidget* parent, const char* label, QWidget* field) {
-  grid->addWidget(TextLabel(parent, label), row, 0);
+void AddRow(QGridLayout* grid, int& row, QWidget* parent, const char* label, int labelId, QWidget* field) {
+  grid->addWidget(TextLabel(parent, label, labelId), row, 0);
   grid->addWidget(field, row++, 1);
 }
 
@@ -83,12 +82,12 @@ void CDevicePage::BuildIpCamera() {
 
   auto* device = new QGridLayout;
   int row = 0;
-  AddRow(device, row, this, "Device Name", name_);
+  AddRow(device, row, this, "Device Name", kLabelDeviceName, name_);
   row = hostControls_->AddHostRows(device, row);
-  AddRow(device, row, this, "RTSP Port", rtspPort_);
-  AddRow(device, row, this, "Transport Protocol", protocol_);
-  AddRow(device, row, this, "User Name", user_);
-  AddRow(device, row, this, "Password", password_);
+  AddRow(device, row, this, "RTSP Port", kLabelRtspPort, rtspPort_);
+  AddRow(device, row, this, "Transport Protocol", kLabelProtocol, protocol_);
+  AddRow(device, row, this, "User Name", kLabelUserName, user_);
+  AddRow(device, row, this, "Password", kLabelPassword, password_);
   auto* relay = new QGridLayout;
   hostControls_->AddRelayRows(relay, 0);
   relay->setRowStretch(relay->rowCount(), 1);
@@ -97,9 +96,9 @@ void CDevicePage::BuildIpCamera() {
   QGroupBox* streams = Group(this, 1159, "Stream Settings");
   auto* streamGrid = new QGridLayout(streams);
   row = 0;
-  AddRow(streamGrid, row, streams, "Live View", playStream_);
+  AddRow(streamGrid, row, streams, "Live View", kLabelLiveView, playStream_);
   // The record stream follows the live view's settings; its list stays hidden.
-  QLabel* recLabel = TextLabel(streams, "Recording");
+  QLabel* recLabel = TextLabel(streams, "Recording", kLabelRecording);
   streamGrid->addWidget(recLabel, row, 0);
   streamGrid->addWidget(recStream_, row, 1);
   recLabel->hide();
@@ -138,11 +137,11 @@ void CDevicePage::BuildDvs() {
 
   auto* grid = new QGridLayout;
   int row = 0;
-  AddRow(grid, row, this, "Device Name", name_);
+  AddRow(grid, row, this, "Device Name", kLabelDeviceName, name_);
   row = hostControls_->AddHostRows(grid, row);
-  AddRow(grid, row, this, "RTSP Port", rtspPort_);
-  AddRow(grid, row, this, "User Name", user_);
-  AddRow(grid, row, this, "Password", password_);
+  AddRow(grid, row, this, "RTSP Port", kLabelRtspPort, rtspPort_);
+  AddRow(grid, row, this, "User Name", kLabelUserName, user_);
+  AddRow(grid, row, this, "Password", kLabelPassword, password_);
   row = hostControls_->AddRelayRows(grid, row);
   grid->setColumnStretch(1, 1);
 
@@ -163,9 +162,9 @@ void CDevicePage::BuildChannel() {
 
   auto* grid = new QGridLayout;
   int row = 0;
-  AddRow(grid, row, this, "Channel Name", name_);
-  AddRow(grid, row, this, "Transport Protocol", protocol_);
-  AddRow(grid, row, this, "Channel Number", channelNum_);
+  AddRow(grid, row, this, "Channel Name", kLabelChannelName, name_);
+  AddRow(grid, row, this, "Transport Protocol", kLabelProtocol, protocol_);
+  AddRow(grid, row, this, "Channel Number", kLabelChannelNumber, channelNum_);
   grid->setColumnStretch(1, 1);
   QGroupBox* linkage = LinkageGroup();
   // The stream lists are kept (and written back) but not shown.
@@ -201,9 +200,9 @@ QGroupBox* CDevicePage::LinkageGroup() {
   QGroupBox* linkage = Group(this, 1160, "Alarm Linkage");
   auto* grid = new QGridLayout(linkage);
   int row = 0;
-  AddRow(grid, row, linkage, "Motion Detection", motion_);
-  AddRow(grid, row, linkage, "Alarm Input", input_);
-  AddRow(grid, row, linkage, "Automatic Recording", schedule_);
+  AddRow(grid, row, linkage, "Motion Detection", kLabelMotion, motion_);
+  AddRow(grid, row, linkage, "Alarm Input", kLabelAlarmInput, input_);
+  AddRow(grid, row, linkage, "Automatic Recording", kLabelSchedule, schedule_);
   return linkage;
 }
 

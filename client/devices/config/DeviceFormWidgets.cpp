@@ -42,7 +42,9 @@ QString Qs(const std::string& text) { return QString::fromStdString(text); }
 
 std::string Std(const QString& text) { return text.toStdString(); }
 
-QLabel* TextLabel(QWidget* parent, const char* text) { return new QLabel(QString::fromUtf8(text), parent); }
+QLabel* TextLabel(QWidget* parent, const char* text, int ctrlId) {
+  return WithId(new QLabel(QString::fromUtf8(text), parent), ctrlId);
+}
 
 QLineEdit* MakeEdit(QWidget* parent, int ctrlId, int limit) {
   auto* edit = WithId(new QLineEdit(parent), ctrlId);
@@ -174,7 +176,7 @@ int HostControls::AddRelayRows(QGridLayout* grid, int row) {
   grid->addWidget(relayIp, row++, 1, Qt::AlignLeft);
   grid->addWidget(relayDomainRadio, row, 0);
   grid->addWidget(relayDomain, row++, 1);
-  grid->addWidget(new QLabel(QStringLiteral("Relay Port"), relayPort->parentWidget()), row, 0);
+  grid->addWidget(TextLabel(relayPort->parentWidget(), "Relay Port", kLabelRelayPort), row, 0);
   grid->addWidget(relayPort, row++, 1);
   return row;
 }

@@ -28,9 +28,30 @@ class IpAddressEdit;
 QString Qs(const std::string& text);
 std::string Std(const QString& text);
 
+// Control ids of the labels beside the fields, alike in every device
+// dialog, so that each label takes its text from the dialog's language
+// section.
+enum FieldLabelId : int {
+  kLabelDeviceName = 1292,
+  kLabelDeviceType = 1293,
+  kLabelChannelCount = 1294,
+  kLabelUserName = 1295,
+  kLabelPassword = 1296,
+  kLabelRtspPort = 1297,
+  kLabelRelayPort = 1298,
+  kLabelProtocol = 1299,
+  kLabelChannelName = 1300,
+  kLabelChannelNumber = 1301,
+  kLabelMotion = 1302,
+  kLabelAlarmInput = 1303,
+  kLabelSchedule = 1304,
+  kLabelLiveView = 1305,
+  kLabelRecording = 1306,
+};
+
+// A label of a control id showing `text` (UTF-8).
+QLabel* TextLabel(QWidget* parent, const char* text, int ctrlId);
 // An edit of a control id that takes at most `limit` characters.
-// A label showing `text` (UTF-8).
-QLabel* TextLabel(QWidget* parent, const char* text);
 QLineEdit* MakeEdit(QWidget* parent, int ctrlId, int limit);
 // An edit that takes digits only (port and number fields).
 QLineEdit* MakeDigitsEdit(QWidget* parent, int ctrlId);

@@ -44,6 +44,9 @@ std::pair<int, int> PreviewGrid(int n) {
   }
 }
 
+// Its texts come from this language section.
+constexpr int kMonitorDialogId = 269;
+
 constexpr const char* kRadioTexts[6] = {"One screen",   "Two screens",    "Four screens",
                                         "Nine screens", "Twelve screens", "Sixteen screens"};
 
@@ -150,6 +153,7 @@ CMonitorConfig::CMonitorConfig(MonitorEntries* entries, QWidget* parent) : QDial
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
   connect(radios_, &QButtonGroup::idClicked, this, [this](int id) { ClickRadio(id); });
+  lang::TranslateDialog(this, kMonitorDialogId);
 
   // Start-up: the monitors, the radio buttons they allow and the proposal.
   std::vector<QRect> monitors;
