@@ -99,7 +99,7 @@ void CQueryRecFileDlg::BuildControls() {
     ++row;
   };
   modeList = Tagged(new QComboBox, IDC_QUERY_MODE);
-  add(new QLabel("Search by"), modeList);
+  add(Tagged(new QLabel("Search by"), IDC_QUERY_MODE_TITLE), modeList);
   modeLabel = Tagged(new QLabel, IDC_QUERY_MODE_LABEL);
   nameList = Tagged(new QComboBox, IDC_DEVICE_NAME);
   nameList->setEditable(true);
@@ -114,9 +114,9 @@ void CQueryRecFileDlg::BuildControls() {
   exact = Tagged(new QCheckBox("Exact search"), IDC_EXACT);
   add(nullptr, exact);
   channelList = Tagged(new QComboBox, IDC_CHANNEL);
-  add(new QLabel("Channel"), channelList);
+  add(Tagged(new QLabel("Channel"), IDC_CHANNEL_LABEL), channelList);
   typeList = Tagged(new QComboBox, IDC_FILE_TYPE);
-  add(new QLabel("File type"), typeList);
+  add(Tagged(new QLabel("File type"), IDC_FILE_TYPE_LABEL), typeList);
 
   const LocalTime now = LocalNow();
   const QDate today(now.year, now.month, now.day);
@@ -129,9 +129,9 @@ void CQueryRecFileDlg::BuildControls() {
     d->setCalendarPopup(true);
   }
   for (QTimeEdit* t : {startTime, endTime}) t->setDisplayFormat("HH:mm:ss");
-  add(new QLabel("Start"), startDate);
+  add(Tagged(new QLabel("Start"), IDC_START_LABEL), startDate);
   add(new QLabel, startTime);
-  add(new QLabel("End"), endDate);
+  add(Tagged(new QLabel("End"), IDC_END_LABEL), endDate);
   add(new QLabel, endTime);
 
   remote = Tagged(new QCheckBox("Remote query"), IDC_REMOTE);

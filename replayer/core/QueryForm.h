@@ -39,6 +39,12 @@ enum : int {
   IDC_MAPPED = 1042,
   IDC_SEARCH = 1005,
   IDC_OPEN = 1000,
+  // The labels of the mode, channel, file type, start and end fields.
+  IDC_QUERY_MODE_TITLE = 1043,
+  IDC_CHANNEL_LABEL = 1044,
+  IDC_FILE_TYPE_LABEL = 1045,
+  IDC_START_LABEL = 1046,
+  IDC_END_LABEL = 1047,
 };
 
 struct QueryForm {
