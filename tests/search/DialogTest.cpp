@@ -22,6 +22,7 @@
 #include "ByteOrder.h"
 #include "COV_ScanfDlg.h"
 #include "DevSim.h"
+#include "ChineseTexts.h"
 #include "DialogControls.h"
 #include "DiscoveryResponder.h"
 #include "Ipc.h"
@@ -326,6 +327,14 @@ TEST_F(SearchDialog, ChineseTextsThroughTheLanguageFile) {
   EXPECT_EQ(Control<QPushButton>(&dialog, CWifiConfig::kScan)->text(), "扫描");
   SearchBoth(dialog);
   Save(&dialog, "search-zh.png");
+  // The tabs and the web button stayed English. The address column, the
+  // Wi-Fi words, the security modes and the WEP keys are protocol words.
+  EXPECT_EQ(vimra::test::EnglishLeft(
+                &dialog, {"IP", "Ping", "SSID", "NONE", "WEP/Shared", "WEP/Open", "WPA PSK TKIP", "WPA PSK AES",
+                          "WPA2 PSK TKIP", "WPA2 PSK AES", "WEP Key 1", "WEP Key 2", "WEP Key 3", "WEP Key 4"}),
+            std::vector<std::string>{});
+  // 142: the SSID column, a protocol word.
+  vimra::test::ExpectEveryTextInChinese(kSearchStrings, kSearchStringCount, {142}, false);
 
   // The Wi-Fi login of a device that refused the tool's credential stayed
   // English.
@@ -337,4 +346,5 @@ TEST_F(SearchDialog, ChineseTextsThroughTheLanguageFile) {
             "设备 192.168.1.20 拒绝了登录。请输入它的用户名和密码:");
   EXPECT_EQ(label(login.user), "用户名");
   EXPECT_EQ(label(login.password), "密码");
+  EXPECT_EQ(vimra::test::EnglishLeft(&login), std::vector<std::string>{});
 }
