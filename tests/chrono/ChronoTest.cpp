@@ -7,10 +7,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QTest>
 #include <condition_variable>
 #include <ctime>
@@ -401,6 +403,19 @@ TEST_F(ChronoDialog, ChineseTextsThroughTheLanguageFile) {
   EXPECT_EQ(Control<QCheckBox>(&dialog, COV_ChronoDlg::kAutoStart)->text(), "开机自动运行");
   EXPECT_EQ(Control<QTableView>(&dialog, COV_ChronoDlg::kChosenList)->model()->headerData(1, Qt::Horizontal), "结果");
   EXPECT_EQ(dialog.windowTitle(), "Chrono");
+  dialog.show();
+  Save(&dialog, "chrono-zh.png");
+  EXPECT_EQ(test::EnglishLeft(&dialog, {"Chrono"}), std::vector<std::string>{});
+  // The About box said "Version" and showed an English button.
+  std::vector<std::string> about;
+  QTimer::singleShot(0, &dialog, [&about] {
+    QWidget* box = QApplication::activeModalWidget();
+    ASSERT_NE(box, nullptr);
+    about = test::EnglishLeft(box, {"Chrono"});
+    static_cast<QDialog*>(box)->reject();
+  });
+  dialog.actions().at(0)->trigger();
+  EXPECT_EQ(about, std::vector<std::string>{});
   // Why the database does not open at the start stayed English.
   test::ExpectEveryTextInChinese(kChronoStrings, kChronoStringCount);
 }

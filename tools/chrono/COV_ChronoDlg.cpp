@@ -161,7 +161,8 @@ void COV_ChronoDlg::BuildControls() {
 
   // The system menu's About entry: on the dialog's context menu here.
   auto* about = new QAction(QString::fromStdString(lang::GetLangString(kAboutText)), this);
-  connect(about, &QAction::triggered, this, [this] { QMessageBox::about(this, windowTitle(), "Chrono\nVersion 1.0"); });
+  connect(about, &QAction::triggered, this,
+          [this] { QMessageBox::about(this, windowTitle(), "Chrono\n" + lang::LangText(kVersionText)); });
   addAction(about);
   setContextMenuPolicy(Qt::ActionsContextMenu);
 

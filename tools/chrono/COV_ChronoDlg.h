@@ -61,6 +61,8 @@ class COV_ChronoDlg : public QDialog {
   static constexpr int kDialogId = 102;
   static constexpr int kTrayMenuId = 131;
   static constexpr int kExitCommand = 32772;
+  // The About box's version line.
+  static constexpr uint32_t kVersionText = 106;
 
   explicit COV_ChronoDlg(web::Timeouts timeouts = {}, QWidget* parent = nullptr);
   ~COV_ChronoDlg() override;

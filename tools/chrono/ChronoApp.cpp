@@ -14,6 +14,7 @@ const lang::BuiltinString kChronoStrings[] = {
     {101, "About OV_Chrono(&A)..."},
     {103, "Device name"},
     {105, "Result"},
+    {COV_ChronoDlg::kVersionText, "Version 1.0"},
 };
 const size_t kChronoStringCount = sizeof kChronoStrings / sizeof kChronoStrings[0];
 
