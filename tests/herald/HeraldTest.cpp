@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QSlider>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <chrono>
 
 #include "COVTriggerDlg.h"
@@ -624,7 +626,22 @@ TEST_F(HeraldDialog, WithoutTheDatabaseItSaysWhyInItsLanguage) {
   EXPECT_EQ(messages_[0].toStdString(),
             "connect database failed\n\n程序文件夹 " + fresh.path() +
                 "/ 中没有系统数据库（Data/system data.mdb）。请先启动一次客户端：它会创建数据库。");
+  dialog->show();
+  EXPECT_EQ(test::EnglishLeft(dialog.get()), std::vector<std::string>{});
   test::ExpectEveryTextInChinese(kHeraldStrings, kHeraldStringCount);
+
+  // The message box itself: its button stayed English.
+  COVTriggerDlg plain(std::make_unique<FakeAudio>(),
+                      [](MixerNotify) -> std::unique_ptr<RecordMixer> { return nullptr; });
+  std::vector<std::string> box;
+  QTimer::singleShot(0, &plain, [&box] {
+    QWidget* shown = QApplication::activeModalWidget();
+    ASSERT_NE(shown, nullptr);
+    box = test::EnglishLeft(shown);
+    static_cast<QDialog*>(shown)->reject();
+  });
+  EXPECT_FALSE(plain.InitDialog());
+  EXPECT_EQ(box, std::vector<std::string>{});
 }
 
 TEST_F(HeraldDialog, ASecondStartShowsTheFirstWindow) {
