@@ -79,6 +79,10 @@ TEST_F(PlayerLanguage, ChineseThenEnglishAgainWithTheShippedLanguageFiles) {
   // The Chinese font's taller menu bar is laid out by the event loop.
   QCoreApplication::processEvents();
   Save(frame.get(), "replayer_frame_zh.png");
+  // The query page's labels stayed English. The language's own name, the
+  // test's device names and the drives stay as they are.
+  EXPECT_EQ(test::EnglishLeft(frame.get(), {"English(&E)", "Front door cam", "Encoder ch1", "C:\\"}),
+            std::vector<std::string>{});
 
   frame->OnCommand(ID_LANG_ENGLISH);
   Marks();
