@@ -235,24 +235,16 @@ void Engine::AcceptLoop() {
       if (stopping_) return;
       limits = connectionLimits_;
     }
-    // The count of a burst of refusals is written once it is due, even
-    // when no connection comes after the burst.
-    admission_.WriteCount(limits);
-    pollfd fds[2] = {{listenFd, POLLIN, 0}, {reaperWake_.Fd(), POLLIN, 0}};
-    const int n = poll(fds, 2, admission_.MillisecondsToCount(limits));
-    if (n < 0 && errno != EINTR) {
+    const serving::AcceptWake woken = serving::WaitForConnection(admission_, limits, listenFd, reaperWake_);
+    if (woken.failed) {
       // Out of memory for now: tried again shortly.
       VTRACE_WARN(kModule, "poll: %s", std::strerror(errno));
       std::unique_lock<std::mutex> lock(mu_);
       stopped_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping_; });
       continue;
     }
-    if (n <= 0) continue;
-    if (fds[1].revents != 0) {
-      reaperWake_.Clear();
-      Reap(Reaping::kUnclaimed);
-    }
-    if (fds[0].revents != 0) AcceptOne(listenFd);
+    if (woken.reap) Reap(Reaping::kUnclaimed);
+    if (woken.connection) AcceptOne(listenFd);
   }
 }
 

@@ -383,24 +383,16 @@ void depot::Engine::AcceptLoop() {
       if (stopping) return;
       current = limits;
     }
-    // The count of a burst of refusals is written once it is due, even
-    // when no connection comes after the burst.
-    admission.WriteCount(current);
-    pollfd fds[2] = {{listening, POLLIN, 0}, {reaperWake.Fd(), POLLIN, 0}};
-    const int n = poll(fds, 2, admission.MillisecondsToCount(current));
-    if (n < 0 && errno != EINTR) {
+    const serving::AcceptWake woken = serving::WaitForConnection(admission, current, listening, reaperWake);
+    if (woken.failed) {
       // Out of memory for now: tried again shortly.
       VTRACE_ERROR("depot", "poll failed: %s", std::strerror(errno));
       std::unique_lock<std::mutex> lock(mu);
       stopped.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping; });
       continue;
     }
-    if (n <= 0) continue;
-    if (fds[1].revents != 0) {
-      reaperWake.Clear();
-      Reap();
-    }
-    if (fds[0].revents != 0 && !AcceptOne(listening)) return;
+    if (woken.reap) Reap();
+    if (woken.connection && !AcceptOne(listening)) return;
   }
 }
 

@@ -129,6 +129,22 @@ void ReaperWake::Clear() {
   while (read(fd_, &count, sizeof count) < 0 && errno == EINTR) {}
 }
 
+AcceptWake WaitForConnection(Admission& admission, const ConnectionLimits& limits, int listenFd, ReaperWake& reaper) {
+  admission.WriteCount(limits);
+  pollfd fds[2] = {{listenFd, POLLIN, 0}, {reaper.Fd(), POLLIN, 0}};
+  const int n = poll(fds, 2, admission.MillisecondsToCount(limits));
+  AcceptWake woken;
+  if (n < 0) {
+    woken.failed = errno != EINTR;
+    return woken;
+  }
+  if (n == 0) return woken;
+  woken.connection = fds[0].revents != 0;
+  woken.reap = fds[1].revents != 0;
+  if (woken.reap) reaper.Clear();
+  return woken;
+}
+
 int MillisecondsLeft(Deadline deadline) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   return static_cast<int>(std::clamp<int64_t>(left.count(), 0, INT32_MAX));

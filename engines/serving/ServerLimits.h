@@ -107,6 +107,21 @@ class ReaperWake {
   const int fd_;
 };
 
+// What woke an accept loop: the listening socket has a connection, the
+// reaper was woken (and is cleared), or poll failed (the loop waits a
+// little before it tries again).
+struct AcceptWake {
+  bool connection = false;
+  bool reap = false;
+  bool failed = false;
+};
+
+// One turn of an accept loop's wait: writes the count of a burst of
+// refusals once it is due, even when no connection comes after the burst,
+// then waits for a connection on `listenFd` or a wake of `reaper`, no
+// longer than until the next count is due.
+AcceptWake WaitForConnection(Admission& admission, const ConnectionLimits& limits, int listenFd, ReaperWake& reaper);
+
 inline Deadline DeadlineIn(int ms) { return std::chrono::steady_clock::now() + std::chrono::milliseconds(ms); }
 
 // Waits until `fd` can be read (data, its peer's close, a shutdown) or the
