@@ -114,7 +114,7 @@ TEST_F(PlaybackEndToEnd, PlaysARecordOfTheSimulatorAndFindsItOnTheServer) {
   const std::string dayFolder = roots[0] + "/Record/Normal/2012-05-01";
   std::filesystem::create_directories(dayFolder);
   const std::string record = dayFolder + "/" + name;
-  // Long enough that a loaded machine still sees the position pass 1 s
+  // Long enough that a loaded machine still sees the position pass 2 s
   // before the player comes round to the start at the file's end.
   MakeRecord(record, 8);
   ASSERT_TRUE(test::FileExists(record));
@@ -130,12 +130,13 @@ TEST_F(PlaybackEndToEnd, PlaysARecordOfTheSimulatorAndFindsItOnTheServer) {
   EXPECT_GE(length, 2);
   EXPECT_EQ(view->Slider()->Maximum(), length);
 
-  // It plays: pictures reach the pane and the position moves on.
+  // It plays: pictures reach the pane and the position moves on, past
+  // where a seek to the start can land (below).
   VideoWidget* video = view->PaneWidget(0)->Video();
   ASSERT_TRUE(Until([&] { return ShowsAPicture(video->grab().toImage()); }));
   ASSERT_TRUE(Until([&] {
     view->OnTimer();
-    return view->Slider()->Position() >= 1;
+    return view->Slider()->Position() >= 2;
   }));
   EXPECT_EQ(view->TimeLabel()->text().right(5), QString::asprintf("%02d:%02d", length / 60, length % 60));
 
@@ -144,16 +145,17 @@ TEST_F(PlaybackEndToEnd, PlaysARecordOfTheSimulatorAndFindsItOnTheServer) {
   EXPECT_TRUE(core.Pane(0).Paused());
   EXPECT_EQ(view->Button(COVPlayerView::kPlay)->property("bitmap").toInt(), kBitmapPlay);
 
-  // Sought back to the start by the slider, still paused.
+  // Sought back to the start by the slider, still paused. A seek to 0
+  // shows the key frame after the first one, about a second in: whether its
+  // time reads 0 or 1 depends on when the recorder got the key frames. A
+  // picture already queued may also be shown before it.
   emit view->Slider()->positionMoving(0);
   emit view->Slider()->positionReleased(0);
-  // The reader takes the seek on its own thread; a picture it had already
-  // queued may still be shown first, so the position settles at 0 after it.
   ASSERT_TRUE(Until([&] {
     view->OnTimer();
-    return view->Slider()->Position() == 0;
+    return view->Slider()->Position() <= 1;
   }));
-  EXPECT_EQ(view->TimeLabel()->text().left(5), "00:00");
+  EXPECT_EQ(view->TimeLabel()->text().left(5), QString::asprintf("00:%02d", view->Slider()->Position()));
   EXPECT_TRUE(core.Pane(0).Paused());
 
   // A snapshot of the held picture, where the player says.

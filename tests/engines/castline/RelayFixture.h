@@ -126,8 +126,12 @@ class RawClient {
     buffer_.erase(0, head + body);
     return reply;
   }
+  // A request without waiting for its reply (read later with Reply()).
+  bool Ask(const std::string& method, const std::string& uri, const std::string& headers = std::string()) {
+    return Send(method + " " + uri + " RTSP/1.0\r\nCSeq: " + std::to_string(++cseq_) + "\r\n" + headers + "\r\n");
+  }
   std::string Request(const std::string& method, const std::string& uri, const std::string& headers = std::string()) {
-    Send(method + " " + uri + " RTSP/1.0\r\nCSeq: " + std::to_string(++cseq_) + "\r\n" + headers + "\r\n");
+    Ask(method, uri, headers);
     return Reply();
   }
   // One interleaved unit; false when none comes.

@@ -591,11 +591,14 @@ TEST(RelayCrowd, OneAddressHoldsTheConnectionsOfTheSuitesLargestClient) {
   const size_t largest = vimra::castline::Castline::DefaultConnectionLimits().perAddress;
   // 16 monitors of 36 panes, two streams each with its event channel.
   ASSERT_GE(largest, 16u * 36 * 2 * 2);
+  // All asked before any answer is read: the relay's connection threads
+  // then work side by side instead of one round trip after another.
   std::vector<std::unique_ptr<RawClient>> held;
   for (size_t i = 0; i < largest; ++i) {
     held.push_back(std::make_unique<RawClient>(rig.Port()));
-    ASSERT_TRUE(IsOk(held.back()->Request("OPTIONS", rig.Url()))) << "connection " << i + 1;
+    ASSERT_TRUE(held.back()->Ask("OPTIONS", rig.Url())) << "connection " << i + 1;
   }
+  for (size_t i = 0; i < largest; ++i) ASSERT_TRUE(IsOk(held[i]->Reply())) << "connection " << i + 1;
   // One more from that address is one too many.
   EXPECT_TRUE(RawClient(rig.Port()).ClosedByRelay());
 }
