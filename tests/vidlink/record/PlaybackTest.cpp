@@ -21,12 +21,15 @@ using vimra::FakeWindow;
 namespace {
 
 // The file once it holds a whole JPEG (the display writes it while the
-// test polls), or what it holds when the wait gives up.
+// test polls), or what it holds when the wait gives up. libjpeg decodes a
+// file cut short with a warning and grey rows, so a whole one is also one
+// that ends with its end-of-image marker.
 std::string WaitForJpeg(const std::string& path) {
   std::string jpeg;
   WaitUntil([&] {
     jpeg = ReadFile(path);
-    return DecodeJpeg(jpeg.data(), jpeg.size()).ok;
+    const bool ended = jpeg.size() >= 2 && jpeg.compare(jpeg.size() - 2, 2, "\xFF\xD9") == 0;
+    return ended && DecodeJpeg(jpeg.data(), jpeg.size()).ok;
   });
   return jpeg;
 }
