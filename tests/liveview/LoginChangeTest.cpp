@@ -5,9 +5,12 @@
 // the view being stopped or the device dropped.
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QMimeData>
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <set>
+#include <string>
 
 #include "CDevConfigPane.h"
 #include "CDevicePage.h"

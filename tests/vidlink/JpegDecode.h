@@ -2,10 +2,13 @@
 // pictures: errors end the decoding (ok false), warnings are counted.
 #pragma once
 
+// jpeglib.h uses size_t and FILE without including their headers.
+#include <cstddef>
+#include <cstdio>
+
 #include <jpeglib.h>
 
 #include <csetjmp>
-#include <cstddef>
 #include <string>
 
 namespace vimra::test {
