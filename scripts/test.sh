@@ -14,15 +14,12 @@ if ! git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror; t
   exit 1
 fi
 
+source scripts/build-flags.sh
 build=build-test
-# Shared machines can lower the parallelism with VIMRA_JOBS.
-jobs="${VIMRA_JOBS:-$(nproc)}"
+jobs="$vimra_jobs"
 
 started=$SECONDS
-# A unity build compiles the heavy Qt and GoogleTest headers once per batch
-# of sixteen files instead of once per file.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIMRA_SANITIZE=ON -DVIMRA_WERROR=ON \
-  -DVIMRA_BUILD_TESTS=ON -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16
+cmake -S . -B "$build" "${vimra_build_flags[@]}" -DVIMRA_SANITIZE=ON -DVIMRA_WERROR=ON
 cmake --build "$build" -j"$jobs"
 build_seconds=$((SECONDS - started))
 
