@@ -151,7 +151,7 @@ struct DevSimOptions {
   int newSsrcEvery = 0;
   // RTCP sender reports on the tracks' RTCP channels: one after every 10th
   // video frame and every 25th audio packet, naming that packet's SSRC and
-  // time.
+  // time; and a BYE of the old SSRCs when the stream starts anew.
   bool senderReports = false;
   // After every this many video frames, an empty interleaved unit and an
   // RTP packet of version 1 (numbers and SSRC of the device's own) on the

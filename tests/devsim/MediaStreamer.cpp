@@ -78,8 +78,9 @@ class MediaStreamer : public Streamer, private PacedSender {
   }
 
   bool SendVideo() override {
-    if (play_.interleaved && options_.newSsrcEvery > 0 && frameIndex_ == static_cast<uint64_t>(options_.newSsrcEvery))
-      StartAnew();
+    if (play_.interleaved && options_.newSsrcEvery > 0 && frameIndex_ == static_cast<uint64_t>(options_.newSsrcEvery) &&
+        !StartAnew())
+      return false;
     const std::vector<std::string>& payloads = frames_[frameIndex_ % frames_.size()];
     const uint32_t timestamp = static_cast<uint32_t>(frameIndex_ * 90000 / std::max(1, options_.frameRate));
     ++frameIndex_;
@@ -102,8 +103,13 @@ class MediaStreamer : public Streamer, private PacedSender {
     return true;
   }
 
-  // The encoder starts again: new sources, numbers and times from the start.
-  void StartAnew() {
+  // The encoder starts again: new sources, numbers and times from the
+  // start. With reports on, the old sources say BYE first (RFC 3550, 8.2).
+  bool StartAnew() {
+    if (options_.senderReports) {
+      if (!SendRtcp(*video_, Bye(videoSsrc_))) return false;
+      if (audio_ && !SendRtcp(*audio_, Bye(audioSsrc_))) return false;
+    }
     ++restarts_;
     videoSsrc_ = kVideoSsrc + 0x100 * restarts_;
     audioSsrc_ = kAudioSsrc + 0x100 * restarts_;
@@ -112,6 +118,25 @@ class MediaStreamer : public Streamer, private PacedSender {
     audioTimestamp_ = 0;
     audioOffset_ = 0;
     videoCounts_ = audioCounts_ = Counts{};
+    return true;
+  }
+
+  static void Put32(std::string* to, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) *to += static_cast<char>((v >> shift) & 0xFF);
+  }
+
+  static std::string Bye(uint32_t ssrc) {
+    std::string bye = {'\x81', static_cast<char>(203), 0, 1};
+    Put32(&bye, ssrc);
+    return bye;
+  }
+
+  bool SendRtcp(const RtspTrack& track, const std::string& packet) {
+    std::string unit = "$";
+    unit += static_cast<char>(track.rtcpChannel);
+    unit += static_cast<char>((packet.size() >> 8) & 0xFF);
+    unit += static_cast<char>(packet.size() & 0xFF);
+    return conn_.Write(unit + packet);
   }
 
   // RFC 3550's sender report, alone in its compound, on the track's RTCP
@@ -124,12 +149,8 @@ class MediaStreamer : public Streamer, private PacedSender {
     std::string report = {'\x80', static_cast<char>(200), 0, 6};
     for (const uint32_t v : {ssrc, static_cast<uint32_t>(seconds), static_cast<uint32_t>(fraction), rtpTime,
                              counts.packets, counts.octets})
-      for (int shift = 24; shift >= 0; shift -= 8) report += static_cast<char>((v >> shift) & 0xFF);
-    std::string unit = "$";
-    unit += static_cast<char>(track.rtcpChannel);
-    unit += static_cast<char>(0);
-    unit += static_cast<char>(report.size());
-    return conn_.Write(unit + report);
+      Put32(&report, v);
+    return SendRtcp(track, report);
   }
 
   bool SendAudio() override {
