@@ -530,6 +530,10 @@ TEST(RelayContinuity, APlainClientSeesOneStreamPerTrackWhateverTheDeviceDoes) {
     EXPECT_GE(Reports(units, 3), 3u);
     // An odd unit is passed over, the upstream stays.
     EXPECT_EQ(PlaysSeen(rig.sim), c.restarts + 1);
+    // A client that comes now is told what the first one was.
+    RawClient late(rig.Port());
+    const std::string told = late.Request("DESCRIBE", rig.Url());
+    EXPECT_NE(told.find("m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=fmtp:96 "), std::string::npos) << told;
   }
 }
 
