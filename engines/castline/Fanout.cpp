@@ -83,6 +83,14 @@ void Subscriber::Close() {
   queued_ = queuedText_ = 0;
 }
 
+void Subscriber::End() {
+  std::lock_guard<std::mutex> lock(mu_);
+  closed_ = true;
+  queue_.clear();
+  queued_ = queuedText_ = 0;
+  shutdown(fd_, SHUT_RDWR);
+}
+
 void Subscriber::Restart() {
   std::lock_guard<std::mutex> lock(mu_);
   waitingKey_ = true;

@@ -11,9 +11,9 @@
 // RTSP replies share the way out, in order with the packets, and are never
 // dropped.
 //
-// Threads: the source thread offers packets; the client's connection thread
-// sends replies, maps tracks, plays and closes; the SendPump thread sends
-// queued data. A Subscriber's mutex guards its queue and socket writes
+// Threads: the source thread offers packets and may end a client; the
+// client's connection thread sends replies, maps tracks, plays and closes;
+// the SendPump thread sends queued data. A Subscriber's mutex guards its queue and socket writes
 // (taken alone, never while another lock of the engine is taken except its
 // source's subscriber list, which comes first). Sockets stay open until the
 // connection is freed, after Close.
@@ -67,6 +67,11 @@ class Subscriber {
   void StopMedia();
   // Nothing more is sent.
   void Close();
+
+  // --- source thread (or any)
+  // The client's session ends: nothing more is sent and its connection is
+  // shut down, which ends its connection thread.
+  void End();
 
   // --- source thread
   void Offer(const PacketPtr& packet);

@@ -1,7 +1,9 @@
 #include "RtpContinuity.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <vector>
 
 namespace vimra::castline {
 
@@ -80,7 +82,121 @@ uint32_t Ticks(TrackContinuity::Clock::duration gap, uint32_t rate) {
   return static_cast<uint32_t>(std::min(ticks, kLongestStep));
 }
 
+// Where the first `media` section of `sdp` lies: from its m= line to the
+// next m= line or the end.
+bool FindSection(std::string_view sdp, std::string_view media, size_t* begin, size_t* end) {
+  bool found = false;
+  for (size_t at = 0; at < sdp.size();) {
+    const size_t next = std::min(sdp.find('\n', at), sdp.size() - 1) + 1;
+    if (sdp.substr(at, 2) == "m=") {
+      if (found) {
+        *end = at;
+        return true;
+      }
+      std::string_view rest = sdp.substr(at + 2, next - at - 2);
+      if (Word(&rest) == media) {
+        found = true;
+        *begin = at;
+      }
+    }
+    at = next;
+  }
+  *end = sdp.size();
+  return found;
+}
+
+// The lines of a text, each without its line end.
+std::vector<std::string_view> LinesOf(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    text = end < text.size() ? text.substr(end + 1) : std::string_view();
+  }
+  return lines;
+}
+
+// The words of an m= line after "m=": media, port, profile, formats.
+std::vector<std::string_view> WordsOf(std::string_view line) {
+  std::vector<std::string_view> words;
+  for (std::string_view word = Word(&line); !word.empty(); word = Word(&line)) words.push_back(word);
+  return words;
+}
+
+// An attribute keyed by a format: "a=rtpmap:", "a=fmtp:", "a=rtcp-fb:".
+bool FormatAttribute(std::string_view line, std::string_view* format) {
+  for (const std::string_view name : {"a=rtpmap:", "a=fmtp:", "a=rtcp-fb:"}) {
+    if (line.substr(0, name.size()) != name) continue;
+    std::string_view rest = line.substr(name.size());
+    *format = Word(&rest);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+TrackFormat DescribedFormat(std::string_view sdp, std::string_view media) {
+  TrackFormat out;
+  size_t begin = 0, end = 0;
+  if (!FindSection(sdp, media, &begin, &end)) return out;
+  const std::vector<std::string_view> lines = LinesOf(sdp.substr(begin, end - begin));
+  const std::vector<std::string_view> words = WordsOf(lines.front().substr(2));
+  out.present = true;
+  if (words.size() < 4) return out;
+  const std::string_view format = words[3];
+  uint64_t type = 0;
+  if (ParseUnsigned(format, &type) && type <= 127) out.payloadType = static_cast<int>(type);
+  for (const std::string_view line : lines) {
+    if (line.substr(0, 9) != "a=rtpmap:") continue;
+    std::string_view rest = line.substr(9);
+    if (Word(&rest) != format) continue;
+    for (const char c : Word(&rest)) out.encoding += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    break;
+  }
+  return out;
+}
+
+bool SameCodec(const TrackFormat& told, const TrackFormat& now) {
+  if (told.present != now.present) return false;
+  if (!told.present) return true;
+  if (told.payloadType == now.payloadType && told.encoding == now.encoding) return true;
+  return told.payloadType >= 0 && now.payloadType >= 0 && !told.encoding.empty() && told.encoding == now.encoding;
+}
+
+bool RenumberPayloadType(std::string* sdp, std::string_view media, int from, int to) {
+  size_t begin = 0, end = 0;
+  if (!FindSection(*sdp, media, &begin, &end)) return false;
+  const std::string fromText = std::to_string(from), toText = std::to_string(to);
+  const std::vector<std::string_view> lines = LinesOf(std::string_view(*sdp).substr(begin, end - begin));
+  const std::vector<std::string_view> words = WordsOf(lines.front().substr(2));
+  const auto formats = words.size() > 3 ? words.begin() + 3 : words.end();
+  if (std::find(formats, words.end(), fromText) == words.end()) return false;
+  if (std::find(formats, words.end(), toText) != words.end()) return false;
+  // The section again, line by line.
+  std::string section;
+  for (const std::string_view line : lines) {
+    std::string_view format;
+    if (line.substr(0, 2) == "m=") {
+      section += "m=";
+      const std::vector<std::string_view> mWords = WordsOf(line.substr(2));
+      for (size_t i = 0; i < mWords.size(); ++i) {
+        if (i > 0) section += ' ';
+        section += i >= 3 && mWords[i] == fromText ? std::string_view(toText) : mWords[i];
+      }
+    } else if (FormatAttribute(line, &format) && format == fromText) {
+      const size_t at = static_cast<size_t>(format.data() - line.data());
+      section += std::string(line.substr(0, at)) + toText + std::string(line.substr(at + format.size()));
+    } else {
+      section += line;
+    }
+    section += "\r\n";
+  }
+  sdp->replace(begin, end - begin, section);
+  return true;
+}
 
 uint32_t TrackClockRate(std::string_view sdp, std::string_view media, uint32_t fallback) {
   bool inSection = false;
@@ -117,18 +233,27 @@ uint32_t TrackClockRate(std::string_view sdp, std::string_view media, uint32_t f
   return fallback;
 }
 
-void TrackContinuity::BeginUpstream(uint32_t clockRate) {
+void TrackContinuity::BeginUpstream(uint32_t clockRate, int upstreamType, int clientType) {
   clockRate_ = clockRate == 0 ? 90000 : clockRate;
+  upstreamType_ = upstreamType;
+  clientType_ = clientType;
   upstreamSet_ = false;
 }
 
-void TrackContinuity::Rtp(uint8_t* packet, size_t length, Clock::time_point now) {
-  if (length < kRtpHeader || (packet[0] >> 6) != 2) return;
+TrackContinuity::Outcome TrackContinuity::Rtp(uint8_t* packet, size_t length, Clock::time_point now) {
+  // Not what the clients were told of: its numbers and SSRC are the
+  // device's own, which the clients never saw.
+  if (length < kRtpHeader || (packet[0] >> 6) != 2) return Outcome::kLeftOut;
   const uint16_t sequence = Get16(packet + 2);
   const uint32_t timestamp = Get32(packet + 4);
-  if (!upstreamSet_) {
+  const uint32_t ssrc = Get32(packet + 8);
+  Outcome outcome = Outcome::kSent;
+  // A new SSRC within the upstream is a stream of its own numbers, moved
+  // on as a new upstream is.
+  if (!upstreamSet_ || ssrc != upstreamSsrc_) {
+    if (upstreamSet_) outcome = Outcome::kNewSource;
     upstreamSet_ = true;
-    upstreamSsrc_ = Get32(packet + 8);
+    upstreamSsrc_ = ssrc;
     if (!sentAny_) {
       // The first upstream: the clients get the device's own numbers.
       clientSsrc_ = upstreamSsrc_;
@@ -144,35 +269,42 @@ void TrackContinuity::Rtp(uint8_t* packet, size_t length, Clock::time_point now)
   Put16(packet + 2, outSequence);
   Put32(packet + 4, outTimestamp);
   Put32(packet + 8, clientSsrc_);
+  if (clientType_ >= 0 && (packet[1] & 0x7F) == upstreamType_)
+    packet[1] = static_cast<uint8_t>((packet[1] & 0x80) | clientType_);
   // The newest numbers, not the last packet's: a picture sent before one
   // it is shown after (B pictures) must not pull the next upstream back.
   if (!sentAny_ || After16(outSequence, lastSequence_)) lastSequence_ = outSequence;
   if (!sentAny_ || After32(outTimestamp, lastTimestamp_)) lastTimestamp_ = outTimestamp;
   lastSent_ = now;
   sentAny_ = true;
+  return outcome;
 }
 
 bool TrackContinuity::Rtcp(uint8_t* packet, size_t length) const {
   if (!upstreamSet_) return false;
   // Each packet of the compound: version 2, its length in 32-bit words
-  // less one. What does not parse goes on as it is.
-  size_t at = 0;
-  while (length - at >= 8) {
-    uint8_t* p = packet + at;
-    if ((p[0] >> 6) != 2) break;
-    const size_t size = (static_cast<size_t>(Get16(p + 2)) + 1) * 4;
-    if (size > length - at) break;
-    const uint8_t type = p[1];
-    const uint8_t count = p[0] & 0x1F;
-    // SR, RR and APP name their sender first, SDES and BYE their first
-    // source.
-    const bool namesSource = type == 200 || type == 201 || type == 204 || ((type == 202 || type == 203) && count > 0);
-    if (namesSource && Get32(p + 4) == upstreamSsrc_) {
-      Put32(p + 4, clientSsrc_);
-      // A sender report ties its RTP timestamp to its wall-clock time.
-      if (type == 200 && size >= 28) Put32(p + 16, Get32(p + 16) + timestampOffset_);
+  // less one. The whole compound is checked before anything is rewritten,
+  // so that what goes out is all the clients' or nothing.
+  for (int pass = 0; pass < 2; ++pass) {
+    size_t at = 0;
+    while (at < length) {
+      uint8_t* p = packet + at;
+      if (length - at < 4 || (p[0] >> 6) != 2) return false;
+      const size_t size = (static_cast<size_t>(Get16(p + 2)) + 1) * 4;
+      if (size > length - at) return false;
+      const uint8_t type = p[1];
+      const uint8_t count = p[0] & 0x1F;
+      if (type == 203) return false;
+      // SR, RR and APP name their sender first, SDES its first source.
+      const bool namesSource = type == 200 || type == 201 || type == 204 || (type == 202 && count > 0);
+      if (namesSource && (size < 8 || Get32(p + 4) != upstreamSsrc_)) return false;
+      if (pass == 1 && namesSource) {
+        Put32(p + 4, clientSsrc_);
+        // A sender report ties its RTP timestamp to its wall-clock time.
+        if (type == 200 && size >= 28) Put32(p + 16, Get32(p + 16) + timestampOffset_);
+      }
+      at += size;
     }
-    at += size;
   }
   return true;
 }

@@ -6,13 +6,18 @@
 // upstream's numbers go out as they are, and each later upstream is moved
 // on to follow what the clients last got: its sequence numbers right after
 // the last one, its timestamps after the last one by the time that passed
-// in between, in the track's clock. Pure arithmetic; the source thread
-// owns each object.
+// in between, in the track's clock. A device that starts a new SSRC within
+// a session is moved on in the same way. Packets the clients could not take
+// for the described stream (not RTP version 2, a report of another source,
+// the device's BYE) are left out, and a payload type the device changed for
+// the same codec goes out as the one the clients were told. Pure arithmetic
+// and description texts; the source thread owns each object.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace vimra::castline {
@@ -22,27 +27,59 @@ namespace vimra::castline {
 // static payload type, else `fallback`.
 uint32_t TrackClockRate(std::string_view sdp, std::string_view media, uint32_t fallback);
 
+// How the first "video" or "audio" media section of a description carries
+// its track: its first format (the payload type, -1 when it is no number)
+// and that format's a=rtpmap encoding in capitals ("H264/90000", empty
+// without an rtpmap line).
+struct TrackFormat {
+  bool present = false;
+  int payloadType = -1;
+  std::string encoding;
+};
+TrackFormat DescribedFormat(std::string_view sdp, std::string_view media);
+
+// Whether clients told of `told` can take a stream described as `now`, the
+// payload type put back to told's where it differs: both absent, the same
+// type and encoding, or the same named encoding under two numbered types.
+bool SameCodec(const TrackFormat& told, const TrackFormat& now);
+
+// The first `media` section of `sdp` with payload type `from` called `to`,
+// in its m= line and its rtpmap, fmtp and rtcp-fb lines. False, and `sdp`
+// unchanged, when the section does not list `from` or lists `to` already.
+bool RenumberPayloadType(std::string* sdp, std::string_view media, int from, int to);
+
 class TrackContinuity {
  public:
   using Clock = std::chrono::steady_clock;
 
   // A new upstream begins on this track; its first RTP packet sets how
-  // its numbers are moved. `clockRate` is its RTP clock in Hz.
-  void BeginUpstream(uint32_t clockRate);
+  // its numbers are moved. `clockRate` is its RTP clock in Hz. Its packets
+  // of payload type `upstreamType` go out as `clientType` (-1: as they
+  // come).
+  void BeginUpstream(uint32_t clockRate, int upstreamType = -1, int clientType = -1);
 
+  enum class Outcome {
+    kLeftOut,    // not RTP version 2, or too short for its header
+    kSent,       // rewritten in place
+    kNewSource,  // likewise, the first of an SSRC the upstream began
+  };
   // An RTP packet of the track, rewritten in place (sequence number,
-  // timestamp, SSRC); `now` is when it goes to the clients. A packet whose
-  // header is not RTP version 2 is left as it is.
-  void Rtp(uint8_t* packet, size_t length, Clock::time_point now);
+  // timestamp, SSRC, payload type); `now` is when it goes to the clients.
+  Outcome Rtp(uint8_t* packet, size_t length, Clock::time_point now);
 
   // An RTCP compound packet of the track: the SSRC of the upstream becomes
   // the clients' and a sender report's RTP timestamp is moved as the RTP
   // packets are. False when it should not go out: the upstream has sent no
-  // RTP packet yet, so its numbers cannot be moved.
+  // RTP packet yet, so its numbers cannot be moved; it does not parse whole
+  // (a part not of version 2, or lengths that do not add up); a part names
+  // a source other than the upstream's current one; or it holds a BYE (the
+  // clients' stream goes on whatever source of the device ends).
   bool Rtcp(uint8_t* packet, size_t length) const;
 
  private:
   uint32_t clockRate_ = 90000;
+  int upstreamType_ = -1;
+  int clientType_ = -1;
   bool sentAny_ = false;      // since the first upstream
   bool upstreamSet_ = false;  // the offsets of the current upstream are known
   uint16_t sequenceOffset_ = 0;

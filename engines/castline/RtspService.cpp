@@ -123,7 +123,7 @@ class RtspService {
       }
       played_ = url.source;
     }
-    if (!source_->WaitDescription(&description_, kDescribeWaitMs)) {
+    if (!source_->WaitDescription(&description_, kDescribeWaitMs, subscriber_.get())) {
       VTRACE_WARN(kRtspModule, "source %d: no stream for a client", source_->Id());
       LeaveSource();
       return Reply(r, "503 Service Unavailable");

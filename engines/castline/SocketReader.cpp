@@ -99,7 +99,11 @@ bool InterleavedReader::Next(uint8_t* channel, const uint8_t** data, size_t* len
       if (!Need(4)) return false;
       const uint8_t ch = buffer_[begin_ + 1];
       const size_t len = (static_cast<size_t>(buffer_[begin_ + 2]) << 8) | buffer_[begin_ + 3];
-      if (len == 0) return false;
+      if (len == 0) {
+        // Nothing in it, and nothing for the clients.
+        begin_ += 4;
+        continue;
+      }
       if (!Need(4 + len)) return false;
       *channel = ch;
       *data = buffer_.data() + begin_ + 4;

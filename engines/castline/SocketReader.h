@@ -51,7 +51,7 @@ class SocketReader {
 
 // The units of an RTSP connection that carries interleaved RTP: "$",
 // channel, 16-bit length, packet. RTSP replies between the units (answers
-// to keep-alives) are skipped whole.
+// to keep-alives) are skipped whole, and so are units of no bytes.
 class InterleavedReader {
  public:
   // Like recv(): the count, 0 at the end, -1 on an error or time-out.

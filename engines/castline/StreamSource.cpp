@@ -51,6 +51,7 @@ bool StreamSource::Add(const std::shared_ptr<Subscriber>& subscriber, int32_t li
 
 size_t StreamSource::Remove(const Subscriber* subscriber) {
   std::lock_guard<std::mutex> lock(mu_);
+  described_.erase(subscriber);
   subscribers_.erase(std::remove_if(subscribers_.begin(), subscribers_.end(),
                                     [&](const std::shared_ptr<Subscriber>& s) { return s.get() == subscriber; }),
                      subscribers_.end());
@@ -62,12 +63,13 @@ size_t StreamSource::Count() const {
   return subscribers_.size();
 }
 
-bool StreamSource::WaitDescription(SourceDescription* out, int timeoutMs) {
+bool StreamSource::WaitDescription(SourceDescription* out, int timeoutMs, const Subscriber* describer) {
   std::unique_lock<std::mutex> lock(mu_);
   changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                     [this] { return playing_ || attemptFailed_ || stop_.load(); });
   if (!playing_ || stop_) return false;
   *out = description_;
+  if (describer) described_[describer] = generation_;
   return true;
 }
 
@@ -86,8 +88,15 @@ void StreamSource::RequestStop() {
 
 void* StreamSource::Thread() {
   while (!stop_) {
-    if (PlayOnce()) continue;  // a loss: at once again
+    const auto began = std::chrono::steady_clock::now();
+    const bool played = PlayOnce();
     std::unique_lock<std::mutex> lock(mu_);
+    if (played) {
+      // A loss: at once again, unless the stream ended as soon as it
+      // began, which a device may do again and again.
+      changed_.wait_until(lock, began + kRetryWait, [this] { return stop_.load(); });
+      continue;
+    }
     attemptFailed_ = true;
     changed_.notify_all();
     changed_.wait_for(lock, kRetryWait, [this] { return stop_.load(); });
@@ -119,8 +128,14 @@ bool StreamSource::PlayOnce() {
   }
   SourceDescription description;
   if (!DescriptionFromReply(session_->DescribeReply(), &description)) return false;
+  const TrackFormat videoFormat = DescribedFormat(description.sdp, "video");
+  const TrackFormat audioFormat = DescribedFormat(description.sdp, "audio");
+  const uint32_t videoRate = TrackClockRate(description.sdp, "video", 90000);
+  const uint32_t audioRate = TrackClockRate(description.sdp, "audio", 8000);
+  int clientTypes[2] = {-1, -1};
   {
     std::lock_guard<std::mutex> lock(mu_);
+    AdoptLocked(&description, clientTypes);
     description_ = description;
     playing_ = true;
     attemptFailed_ = false;
@@ -133,8 +148,8 @@ bool StreamSource::PlayOnce() {
   picture_.clear();
   pictureKey_ = false;
   havePrevious_ = false;
-  continuity_[0].BeginUpstream(TrackClockRate(description.sdp, "video", 90000));
-  continuity_[1].BeginUpstream(TrackClockRate(description.sdp, "audio", 8000));
+  continuity_[0].BeginUpstream(videoRate, videoFormat.payloadType, clientTypes[0]);
+  continuity_[1].BeginUpstream(audioRate, audioFormat.payloadType, clientTypes[1]);
 
   // The bytes a reply brought beyond its end come first.
   InterleavedReader reader([this](uint8_t* buffer, size_t length) {
@@ -175,6 +190,40 @@ bool StreamSource::PlayOnce() {
   return true;
 }
 
+void StreamSource::AdoptLocked(SourceDescription* description, int clientTypes[2]) {
+  static constexpr const char* kMedia[2] = {"video", "audio"};
+  const TrackFormat now[2] = {DescribedFormat(description->sdp, kMedia[0]),
+                              DescribedFormat(description->sdp, kMedia[1])};
+  bool fits = generation_ > 0;
+  std::string sdp = description->sdp;
+  for (int t = 0; t < 2 && fits; ++t) {
+    if (!SameCodec(told_[t], now[t])) {
+      fits = false;
+    } else if (now[t].payloadType != told_[t].payloadType) {
+      fits = RenumberPayloadType(&sdp, kMedia[t], now[t].payloadType, told_[t].payloadType);
+      clientTypes[t] = told_[t].payloadType;
+    }
+  }
+  if (fits) {
+    description->sdp = std::move(sdp);
+    return;
+  }
+  clientTypes[0] = clientTypes[1] = -1;
+  told_[0] = now[0];
+  told_[1] = now[1];
+  ++generation_;
+  size_t ended = 0;
+  for (const auto& s : subscribers_) {
+    const auto given = described_.find(s.get());
+    if (given == described_.end() || given->second == generation_) continue;
+    s->End();
+    ++ended;
+  }
+  if (ended > 0)
+    VTRACE_WARN(kSourceModule, "source %d: the stream comes in another form; %zu client(s) ended to describe it again",
+                id_, ended);
+}
+
 void StreamSource::Dispatch(uint8_t channel, const uint8_t* data, size_t length) {
   auto packet = std::make_shared<Packet>();
   packet->channel = channel;
@@ -183,8 +232,11 @@ void StreamSource::Dispatch(uint8_t channel, const uint8_t* data, size_t length)
   // One numbering per track for the clients, whichever upstream it came
   // from; a report that cannot be moved yet is left out.
   TrackContinuity& track = continuity_[channel / 2];
+  bool newVideoSource = false;
   if (channel % 2 == 0) {
-    track.Rtp(bytes, length, TrackContinuity::Clock::now());
+    const TrackContinuity::Outcome outcome = track.Rtp(bytes, length, TrackContinuity::Clock::now());
+    if (outcome == TrackContinuity::Outcome::kLeftOut) return;
+    newVideoSource = channel == 0 && outcome == TrackContinuity::Outcome::kNewSource;
   } else if (!track.Rtcp(bytes, length)) {
     return;
   }
@@ -207,6 +259,10 @@ void StreamSource::Dispatch(uint8_t channel, const uint8_t* data, size_t length)
   }
 
   std::lock_guard<std::mutex> lock(mu_);
+  // The device's encoder began again: its pictures before the next key
+  // picture refer to ones the clients never had.
+  if (newVideoSource)
+    for (const auto& s : subscribers_) s->Restart();
   for (const auto& s : subscribers_) s->Offer(packet);
   if (keyStarts)
     for (const auto& s : subscribers_) s->OfferKeyStart(picture_);

@@ -6,12 +6,22 @@
 // RTSP connection on the channels the device chose, handed on as video 0-1
 // and audio 2-3; keep-alives while it plays), keeps the stream description
 // for DESCRIBE, and hands every unit to every subscriber. It
-// reconnects at once after a loss and once a second after a failed
-// attempt, for as long as it is not asked to stop; the engine asks when
-// the last client has left. A new stream (after a reconnection) starts
-// every subscriber again at its first key picture, and its RTP numbers
-// are moved on to follow those of the stream before (RtpContinuity), so
-// that clients see one stream whatever happens upstream.
+// reconnects after a loss, at once when the stream had played a second or
+// more since its attempt began (else when that second is over), and a
+// second after a failed attempt, for as long as it is not asked to stop;
+// the engine asks when the last client has left. A new stream (after a
+// reconnection, or a new SSRC of the device's video) starts every
+// subscriber again at its first key picture, and its RTP numbers are moved
+// on to follow those of the stream before (RtpContinuity), so that clients
+// see one stream whatever happens upstream.
+//
+// The clients keep the description they were given for as long as the
+// device's tracks keep their codecs: a device that comes back with a codec
+// under another payload type is described, and its packets sent, with the
+// type the clients know. One that comes back with another codec (or
+// another set of tracks) can no longer be described the same way: each
+// client given the description before is ended, so that it describes
+// again.
 //
 // Threads: the source thread; the engine's and the connections' threads
 // add and remove subscribers, wait for the description and ask for the
@@ -23,6 +33,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -61,7 +72,9 @@ class StreamSource : public JThread {
   // it waits for the connection attempt under way: false when that fails
   // (or one has failed since the upstream last played), the source stops,
   // or timeoutMs pass. So a client never joins a stream that is not there.
-  bool WaitDescription(SourceDescription* out, int timeoutMs);
+  // `describer`, one of the subscribers, is the client the description is
+  // given to: it is ended should the stream no longer fit it.
+  bool WaitDescription(SourceDescription* out, int timeoutMs, const Subscriber* describer = nullptr);
   // The device's id of the upstream session (the event channel names it).
   std::string UpstreamSession() const;
 
@@ -76,6 +89,11 @@ class StreamSource : public JThread {
   // One connection attempt and, when it plays, its stream until a loss or
   // the stop; true when it played.
   bool PlayOnce();
+  // The clients' view of a new upstream's description (under mu_): the
+  // payload types the upstream's tracks go out with (-1: their own), and
+  // `description` renumbered to match; a new generation, its describers
+  // before ended, when it no longer fits them.
+  void AdoptLocked(SourceDescription* description, int clientTypes[2]);
   void Dispatch(uint8_t channel, const uint8_t* data, size_t length);
 
   const int32_t id_;
@@ -88,9 +106,15 @@ class StreamSource : public JThread {
   std::condition_variable changed_;
   std::vector<std::shared_ptr<Subscriber>> subscribers_;  // guarded by mu_
   SourceDescription description_;                         // guarded by mu_
-  bool playing_ = false;                                  // guarded by mu_: from PLAY to a loss
-  bool attemptFailed_ = false;                            // guarded by mu_: since playing_ was last true
-  std::string upstreamSession_;                           // guarded by mu_
+  // The clients' tracks (video, audio) as the generation of descriptions
+  // since the last change of codec tells them, from 1; and which
+  // generation each subscriber was given. Guarded by mu_.
+  TrackFormat told_[2];
+  uint64_t generation_ = 0;
+  std::map<const Subscriber*, uint64_t> described_;
+  bool playing_ = false;         // guarded by mu_: from PLAY to a loss
+  bool attemptFailed_ = false;   // guarded by mu_: since playing_ was last true
+  std::string upstreamSession_;  // guarded by mu_
 
   // Source thread: the video picture being received, from its first packet.
   std::vector<PacketPtr> picture_;

@@ -142,6 +142,22 @@ struct DevSimOptions {
   int jpegType = 1;       // RTP/JPEG type of the JPEG sample: 0, 1, 64 or 65
   bool fast = false;      // four times real time
   int firstSequence = 0;  // the first RTP sequence number
+  // The dynamic payload type of H.264, in the description and the packets.
+  int h264PayloadType = 96;
+  // Interleaved streams only (0: off). Every this many video frames the
+  // stream starts anew within the session, as an encoder restarted: new
+  // SSRCs, sequence numbers from firstSequence and times from 0 again, the
+  // sample from its first frame.
+  int newSsrcEvery = 0;
+  // RTCP sender reports on the tracks' RTCP channels: one after every 10th
+  // video frame and every 25th audio packet, naming that packet's SSRC and
+  // time; and a BYE of the old SSRCs when the stream starts anew.
+  bool senderReports = false;
+  // After every this many video frames, an empty interleaved unit and an
+  // RTP packet of version 1 (numbers and SSRC of the device's own) on the
+  // video channel.
+  int emptyUnitEvery = 0;
+  int version1Every = 0;
   // RTP over UDP misbehaving, video packets only (0: off).
   int dropEvery = 0;       // every Nth packet is lost until asked for again
   int duplicateEvery = 0;  // every Nth packet is sent twice

@@ -57,7 +57,9 @@ const char* DevSimUsage() {
          "              [--control-fault none|lines|status|close|silent|split|extra] [--control-delay MS]\n"
          "              [--door open|closed] [--events WRITE|WRITE...]\n"
          "              [--media DIR] [--jpeg-type 0|1|64|65] [--fast]\n"
-         "              [--first-seq N] [--drop-every N] [--duplicate-every N]\n"
+         "              [--first-seq N] [--h264-payload N] [--new-ssrc-every N] [--sender-reports]\n"
+         "              [--empty-unit-every N] [--version1-every N]\n"
+         "              [--drop-every N] [--duplicate-every N]\n"
          "              [--reorder-every N] [--push HOST:PORT] [--push-from ADDR] [--push-new-id]\n"
          "              [--talk-reply SENDS,ACCEPT] [--talk-fault none|lines|close]\n"
          "              [--talk-voice WAV] [--talk-out WAV] [--discovery-port N]\n"
@@ -111,6 +113,10 @@ bool ParseDevSimArgs(int argc, char** argv, DevSimOptions* o, uint16_t* port, st
     }
     if (arg == "--server-channels") {
       o->serverChannels = true;
+      continue;
+    }
+    if (arg == "--sender-reports") {
+      o->senderReports = true;
       continue;
     }
     if (arg == "--stap-a") {
@@ -207,6 +213,14 @@ bool ParseDevSimArgs(int argc, char** argv, DevSimOptions* o, uint16_t* port, st
       ok = ToInt(value, 0, 65, &o->jpegType) && (o->jpegType & 0x3F) <= 1;
     } else if (arg == "--first-seq") {
       ok = ToInt(value, 0, 65535, &o->firstSequence);
+    } else if (arg == "--h264-payload") {
+      ok = ToInt(value, 96, 127, &o->h264PayloadType);
+    } else if (arg == "--new-ssrc-every") {
+      ok = ToInt(value, 0, 1000000, &o->newSsrcEvery);
+    } else if (arg == "--empty-unit-every") {
+      ok = ToInt(value, 0, 1000000, &o->emptyUnitEvery);
+    } else if (arg == "--version1-every") {
+      ok = ToInt(value, 0, 1000000, &o->version1Every);
     } else if (arg == "--drop-every") {
       ok = ToInt(value, 0, 1000000, &o->dropEvery);
     } else if (arg == "--duplicate-every") {

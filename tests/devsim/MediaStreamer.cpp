@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 
+#include <chrono>
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -24,6 +25,16 @@ namespace {
 constexpr uint32_t kVideoSsrc = 0x56494d52;
 constexpr uint32_t kAudioSsrc = 0x56494d53;
 constexpr size_t kHistory = 2048;  // video packets kept for retransmission
+
+// What a sender report counts of its source.
+struct Counts {
+  uint32_t packets = 0;
+  uint32_t octets = 0;
+  void Add(size_t payload) {
+    ++packets;
+    octets += static_cast<uint32_t>(payload);
+  }
+};
 
 class MediaStreamer : public Streamer, private PacedSender {
  public:
@@ -48,7 +59,7 @@ class MediaStreamer : public Streamer, private PacedSender {
       std::vector<AccessUnit> units;
       if (!ReadH264AccessUnits(path, &units)) return Fail(path);
       for (const AccessUnit& u : units) frames_.push_back(H264Payloads(u, kMaxRtpPayload, options_.stapA));
-      videoPayloadType_ = 96;
+      videoPayloadType_ = static_cast<uint8_t>(options_.h264PayloadType);
     }
     if (audio_ && !ReadAudioSample(dir, options_.audio, &sound_)) return Fail("audio " + options_.audio);
     if (audio_ && sound_.coded.size() < static_cast<size_t>(sound_.bytesPer20Ms)) audio_ = nullptr;
@@ -67,25 +78,95 @@ class MediaStreamer : public Streamer, private PacedSender {
   }
 
   bool SendVideo() override {
+    if (play_.interleaved && options_.newSsrcEvery > 0 && frameIndex_ == static_cast<uint64_t>(options_.newSsrcEvery) &&
+        !StartAnew())
+      return false;
     const std::vector<std::string>& payloads = frames_[frameIndex_ % frames_.size()];
     const uint32_t timestamp = static_cast<uint32_t>(frameIndex_ * 90000 / std::max(1, options_.frameRate));
     ++frameIndex_;
+    ++framesSent_;
     for (size_t i = 0; i < payloads.size(); ++i) {
       const std::string packet =
-          RtpPacket(videoPayloadType_, i + 1 == payloads.size(), videoSequence_++, timestamp, kVideoSsrc, payloads[i]);
+          RtpPacket(videoPayloadType_, i + 1 == payloads.size(), videoSequence_++, timestamp, videoSsrc_, payloads[i]);
       if (!SendVideoPacket(packet)) return false;
+      videoCounts_.Add(payloads[i].size());
+    }
+    if (!play_.interleaved) return true;
+    auto every = [this](int n) { return n > 0 && framesSent_ % static_cast<uint64_t>(n) == 0; };
+    if (options_.senderReports && every(10) && !SendReport(*video_, videoSsrc_, timestamp, videoCounts_)) return false;
+    if (every(options_.emptyUnitEvery) && !Deliver(*video_, std::string())) return false;
+    if (every(options_.version1Every)) {
+      std::string odd = RtpPacket(videoPayloadType_, false, videoSequence_, timestamp, videoSsrc_, payloads.back());
+      odd[0] = static_cast<char>(0x40 | (odd[0] & 0x3F));
+      if (!Deliver(*video_, odd)) return false;
     }
     return true;
+  }
+
+  // The encoder starts again: new sources, numbers and times from the
+  // start. With reports on, the old sources say BYE first (RFC 3550, 8.2).
+  bool StartAnew() {
+    if (options_.senderReports) {
+      if (!SendRtcp(*video_, Bye(videoSsrc_))) return false;
+      if (audio_ && !SendRtcp(*audio_, Bye(audioSsrc_))) return false;
+    }
+    ++restarts_;
+    videoSsrc_ = kVideoSsrc + 0x100 * restarts_;
+    audioSsrc_ = kAudioSsrc + 0x100 * restarts_;
+    frameIndex_ = 0;
+    videoSequence_ = audioSequence_ = static_cast<uint16_t>(options_.firstSequence);
+    audioTimestamp_ = 0;
+    audioOffset_ = 0;
+    videoCounts_ = audioCounts_ = Counts{};
+    return true;
+  }
+
+  static void Put32(std::string* to, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) *to += static_cast<char>((v >> shift) & 0xFF);
+  }
+
+  static std::string Bye(uint32_t ssrc) {
+    std::string bye = {'\x81', static_cast<char>(203), 0, 1};
+    Put32(&bye, ssrc);
+    return bye;
+  }
+
+  bool SendRtcp(const RtspTrack& track, const std::string& packet) {
+    std::string unit = "$";
+    unit += static_cast<char>(track.rtcpChannel);
+    unit += static_cast<char>((packet.size() >> 8) & 0xFF);
+    unit += static_cast<char>(packet.size() & 0xFF);
+    return conn_.Write(unit + packet);
+  }
+
+  // RFC 3550's sender report, alone in its compound, on the track's RTCP
+  // channel: the wall-clock time now and the RTP time of the packet just sent.
+  bool SendReport(const RtspTrack& track, uint32_t ssrc, uint32_t rtpTime, const Counts& counts) {
+    const auto since1970 = std::chrono::system_clock::now().time_since_epoch();
+    const uint64_t us = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(since1970).count());
+    const uint64_t seconds = us / 1000000 + 2208988800u;  // from 1900
+    const uint64_t fraction = (us % 1000000) * (uint64_t{1} << 32) / 1000000;
+    std::string report = {'\x80', static_cast<char>(200), 0, 6};
+    for (const uint32_t v : {ssrc, static_cast<uint32_t>(seconds), static_cast<uint32_t>(fraction), rtpTime,
+                             counts.packets, counts.octets})
+      Put32(&report, v);
+    return SendRtcp(track, report);
   }
 
   bool SendAudio() override {
     const size_t step = static_cast<size_t>(sound_.bytesPer20Ms);
     if (audioOffset_ + step > sound_.coded.size()) audioOffset_ = 0;
-    const std::string packet = RtpPacket(static_cast<uint8_t>(sound_.payloadType), false, audioSequence_++,
-                                         audioTimestamp_, kAudioSsrc, sound_.coded.substr(audioOffset_, step));
+    const std::string payload = sound_.coded.substr(audioOffset_, step);
+    const uint32_t timestamp = audioTimestamp_;
+    const std::string packet =
+        RtpPacket(static_cast<uint8_t>(sound_.payloadType), false, audioSequence_++, timestamp, audioSsrc_, payload);
     audioOffset_ += step;
     audioTimestamp_ += 160;
-    return Deliver(*audio_, packet);
+    if (!Deliver(*audio_, packet)) return false;
+    audioCounts_.Add(payload.size());
+    if (options_.senderReports && play_.interleaved && audioCounts_.packets % 25 == 0)
+      return SendReport(*audio_, audioSsrc_, timestamp, audioCounts_);
+    return true;
   }
 
   // The misbehaviour switches apply to RTP over UDP only.
@@ -180,7 +261,12 @@ class MediaStreamer : public Streamer, private PacedSender {
   std::vector<std::vector<std::string>> frames_;  // RTP payloads per frame
   uint8_t videoPayloadType_ = 96;
   AudioSample sound_;
-  uint64_t frameIndex_ = 0;
+  uint64_t frameIndex_ = 0;  // of the stream since it last started anew
+  uint64_t framesSent_ = 0;
+  int restarts_ = 0;
+  uint32_t videoSsrc_ = kVideoSsrc;
+  uint32_t audioSsrc_ = kAudioSsrc;
+  Counts videoCounts_, audioCounts_;
   uint16_t videoSequence_ = 0;
   uint16_t audioSequence_ = 0;
   uint32_t audioTimestamp_ = 0;

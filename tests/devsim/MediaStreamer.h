@@ -8,7 +8,9 @@
 // Over UDP the options can lose, repeat and reorder video packets; the
 // video server port answers retransmission requests (2-byte datagrams
 // holding a sequence number), which the simulator logs and serves from the
-// packets it sent last.
+// packets it sent last. Interleaved, they can add RTCP sender reports,
+// start the stream anew under new SSRCs within the session, and put empty
+// units and version-1 packets among the video.
 #pragma once
 
 #include <memory>

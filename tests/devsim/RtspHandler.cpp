@@ -404,7 +404,9 @@ std::string MakeSdp(const DevSimOptions& o, const std::string& sessionId, const 
   if (o.video == "JPEG") {
     sdp += "m=video 0 RTP/AVP 26\r\na=rtpmap:26 JPEG/90000\r\n";
   } else if (o.video != "none") {
-    sdp += "m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=fmtp:96 packetization-mode=1\r\n";
+    const std::string pt = std::to_string(o.h264PayloadType);
+    sdp +=
+        "m=video 0 RTP/AVP " + pt + "\r\na=rtpmap:" + pt + " H264/90000\r\na=fmtp:" + pt + " packetization-mode=1\r\n";
   }
   if (o.video != "none") sdp += "a=control:" + TrackControl(o, base, 1) + "\r\n";
   if (o.audio == "PCMU")

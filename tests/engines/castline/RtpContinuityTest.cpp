@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -19,8 +21,12 @@
 #include "TestSupport.h"
 
 using namespace vimra::test;
+using vimra::castline::DescribedFormat;
+using vimra::castline::RenumberPayloadType;
+using vimra::castline::SameCodec;
 using vimra::castline::TrackClockRate;
 using vimra::castline::TrackContinuity;
+using vimra::castline::TrackFormat;
 
 namespace {
 
@@ -94,6 +100,12 @@ TEST(RtpContinuity, EachUpstreamFollowsOnFromWhatTheClientsLastGot) {
        {{true, 90000, 0, 1, 500, kA, 1, 500}, {true, 90000, 0, 1, 500, kB, 2, 501}}},
       {"a gap of hours moves the clock on by less than half its range",
        {{true, 90000, 0, 1, 0, kA, 1, 0}, {true, 90000, 10 * 3600 * 1000, 1, 0, kB, 2, 0x7FFFFFFF}}},
+      {"a new SSRC within an upstream follows on as a reconnection does",
+       {{true, 90000, 0, 40000, 3000000000u, kA, 40000, 3000000000u},
+        {false, 0, 40, 40001, 3000003600u, kA, 40001, 3000003600u},
+        {false, 0, 80, 7, 1000, kB, 40002, 3000007200u},
+        {false, 0, 120, 8, 4600, kB, 40003, 3000010800u},
+        {true, 90000, 1120, 5, 0, kA, 40004, 3000100800u}}},
   };
   for (const auto& c : cases) {
     TrackContinuity track;
@@ -101,7 +113,12 @@ TEST(RtpContinuity, EachUpstreamFollowsOnFromWhatTheClientsLastGot) {
       const Step& s = c.steps[i];
       if (s.newUpstream) track.BeginUpstream(s.rate);
       std::vector<uint8_t> packet = RtpBytes(s.sequence, s.timestamp, s.ssrc);
-      track.Rtp(packet.data(), packet.size(), AtMs(s.atMs));
+      // Only a new SSRC within an upstream tells the source to start its
+      // clients again; a new upstream has done so already.
+      const bool newSource = !s.newUpstream && i > 0 && s.ssrc != c.steps[i - 1].ssrc;
+      EXPECT_EQ(track.Rtp(packet.data(), packet.size(), AtMs(s.atMs)),
+                newSource ? TrackContinuity::Outcome::kNewSource : TrackContinuity::Outcome::kSent)
+          << c.name << ", packet " << i;
       EXPECT_EQ(SequenceOf(packet.data()), s.wantSequence) << c.name << ", packet " << i;
       EXPECT_EQ(Word32(packet.data() + 4), s.wantTimestamp) << c.name << ", packet " << i;
       EXPECT_EQ(Word32(packet.data() + 8), kA) << c.name << ", packet " << i << ": the SSRC the clients know";
@@ -109,7 +126,8 @@ TEST(RtpContinuity, EachUpstreamFollowsOnFromWhatTheClientsLastGot) {
     }
   }
 
-  // What is not an RTP header goes on as it came.
+  // What is not an RTP header carries numbers of the device's own: it is
+  // left out.
   TrackContinuity track;
   track.BeginUpstream(90000);
   std::vector<uint8_t> shortPacket = {0x80, 96, 0, 1, 0, 0};
@@ -117,7 +135,7 @@ TEST(RtpContinuity, EachUpstreamFollowsOnFromWhatTheClientsLastGot) {
   version1[0] = 0x40;
   for (std::vector<uint8_t>* p : {&shortPacket, &version1}) {
     const std::vector<uint8_t> before = *p;
-    track.Rtp(p->data(), p->size(), AtMs(0));
+    EXPECT_EQ(track.Rtp(p->data(), p->size(), AtMs(0)), TrackContinuity::Outcome::kLeftOut);
     EXPECT_EQ(*p, before);
   }
 }
@@ -146,17 +164,127 @@ TEST(RtpContinuity, SenderReportsMoveWithTheirTrack) {
   EXPECT_EQ(Word32(report.data() + 16), 1000u + 89800u);
   EXPECT_EQ(Word32(report.data() + 32), 0x11111111u) << "SDES names the clients' source";
 
-  // Another source's report and a compound cut short are passed over.
+  // What would reach the clients with the device's own numbers, or end
+  // their stream, is left out: another source's report, a compound cut
+  // short or not of version 2, a BYE.
   std::vector<uint8_t> other = compound;
   other[4] = 0x33;
-  std::vector<uint8_t> before = other;
-  ASSERT_TRUE(track.Rtcp(other.data(), other.size()));
-  EXPECT_EQ(std::vector<uint8_t>(other.begin(), other.begin() + 28),
-            std::vector<uint8_t>(before.begin(), before.begin() + 28));
+  std::vector<uint8_t> otherSdes = compound;
+  otherSdes[32] = 0x33;
   std::vector<uint8_t> cut(compound.begin(), compound.begin() + 20);
-  before = cut;
-  ASSERT_TRUE(track.Rtcp(cut.data(), cut.size()));
-  EXPECT_EQ(cut, before);
+  std::vector<uint8_t> version1 = compound;
+  version1[28] = 0x41;
+  std::vector<uint8_t> bye = compound;
+  bye[29] = 203;
+  for (std::vector<uint8_t>* p : {&other, &otherSdes, &cut, &version1, &bye}) {
+    const std::vector<uint8_t> before = *p;
+    EXPECT_FALSE(track.Rtcp(p->data(), p->size()));
+    EXPECT_EQ(*p, before);
+  }
+
+  // The device begins a new SSRC: its reports are moved as its packets are,
+  // those of the one before are left out.
+  rtp = RtpBytes(3, 5000, 0x33333333);
+  track.Rtp(rtp.data(), rtp.size(), AtMs(1040));  // time 5000 goes out as 93600
+  report = compound;
+  for (const size_t at : {4, 32}) std::fill(report.begin() + at, report.begin() + at + 4, 0x33);
+  ASSERT_TRUE(track.Rtcp(report.data(), report.size()));
+  EXPECT_EQ(Word32(report.data() + 4), 0x11111111u);
+  EXPECT_EQ(Word32(report.data() + 16), 1000u + 88600u);
+  EXPECT_EQ(Word32(report.data() + 32), 0x11111111u);
+  report = compound;
+  EXPECT_FALSE(track.Rtcp(report.data(), report.size()));
+}
+
+TEST(RtpContinuity, APayloadTypeIsPutBackOnlyWhileTheCodecStays) {
+  const struct {
+    std::string sdp;
+    const char* media;
+    TrackFormat want;
+  } formats[] = {
+      {"m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\nm=audio 0 RTP/AVP 0\r\n", "video", {true, 96, "H264/90000"}},
+      {"m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\nm=audio 0 RTP/AVP 0\r\n", "audio", {true, 0, ""}},
+      {"m=video 0 RTP/AVP 98\na=fmtp:98 x\na=rtpmap:98 h264/90000\n", "video", {true, 98, "H264/90000"}},
+      {"m=audio 0 RTP/AVP 97 0\r\na=rtpmap:0 PCMU/8000\r\na=rtpmap:97 G726-32/8000\r\n",
+       "audio",
+       {true, 97, "G726-32/8000"}},
+      {"m=video 0 RTP/AVP x\r\na=rtpmap:x H264/90000\r\n", "video", {true, -1, "H264/90000"}},
+      {"m=video 0 RTP/AVP 200\r\n", "video", {true, -1, ""}},
+      {"m=video 0 RTP/AVP\r\n", "video", {true, -1, ""}},
+      {"m=video 0 RTP/AVP 96\r\n", "audio", {false, -1, ""}},
+      {"", "video", {false, -1, ""}},
+  };
+  for (const auto& f : formats) {
+    const TrackFormat got = DescribedFormat(f.sdp, f.media);
+    EXPECT_EQ(got.present, f.want.present) << f.media << " of " << f.sdp;
+    EXPECT_EQ(got.payloadType, f.want.payloadType) << f.media << " of " << f.sdp;
+    EXPECT_EQ(got.encoding, f.want.encoding) << f.media << " of " << f.sdp;
+  }
+
+  const TrackFormat h264{true, 96, "H264/90000"}, none;
+  const struct {
+    TrackFormat told, now;
+    bool same;
+  } pairs[] = {
+      {h264, h264, true},
+      {h264, {true, 98, "H264/90000"}, true},
+      {{true, 97, "G726-32/8000"}, {true, 98, "G726-32/8000"}, true},
+      {{true, 0, ""}, {true, 0, ""}, true},
+      {none, none, true},
+      {h264, {true, 26, "JPEG/90000"}, false},
+      {h264, {true, 96, "H264/180000"}, false},
+      {{true, 0, "PCMU/8000"}, {true, 8, "PCMA/8000"}, false},
+      {{true, 97, "G726-32/8000"}, {true, 97, "G726-24/8000"}, false},
+      {{true, 0, ""}, {true, 8, ""}, false},
+      {{true, 0, ""}, {true, 97, "PCMU/8000"}, false},
+      {{true, -1, "H264/90000"}, h264, false},
+      {none, {true, 0, "PCMU/8000"}, false},
+      {{true, 0, "PCMU/8000"}, none, false},
+  };
+  for (const auto& p : pairs)
+    EXPECT_EQ(SameCodec(p.told, p.now), p.same)
+        << p.told.payloadType << " " << p.told.encoding << " for " << p.now.payloadType << " " << p.now.encoding;
+
+  const std::string device =
+      "v=0\r\nm=video 0 RTP/AVP 98\r\na=rtpmap:98 H264/90000\r\na=fmtp:98 packetization-mode=1\r\n"
+      "a=framerate:98\r\na=control:trackID=1\r\nm=audio 0 RTP/AVP 98\r\na=rtpmap:98 G726-32/8000\r\n";
+  const struct {
+    const char* media;
+    int from, to;
+    std::string want;  // empty: refused, the text unchanged
+  } renumbers[] = {
+      {"video", 98, 96,
+       "v=0\r\nm=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=fmtp:96 packetization-mode=1\r\n"
+       "a=framerate:98\r\na=control:trackID=1\r\nm=audio 0 RTP/AVP 98\r\na=rtpmap:98 G726-32/8000\r\n"},
+      {"audio", 98, 97,
+       "v=0\r\nm=video 0 RTP/AVP 98\r\na=rtpmap:98 H264/90000\r\na=fmtp:98 packetization-mode=1\r\n"
+       "a=framerate:98\r\na=control:trackID=1\r\nm=audio 0 RTP/AVP 97\r\na=rtpmap:97 G726-32/8000\r\n"},
+      {"video", 97, 96, ""},
+      {"video", 98, 98, ""},
+      {"text", 98, 96, ""},
+  };
+  for (const auto& r : renumbers) {
+    std::string sdp = device;
+    EXPECT_EQ(RenumberPayloadType(&sdp, r.media, r.from, r.to), !r.want.empty()) << r.media << " " << r.from;
+    EXPECT_EQ(sdp, r.want.empty() ? device : r.want) << r.media << " " << r.from;
+  }
+  std::string taken = "m=video 0 RTP/AVP 98 96\r\na=rtpmap:98 H264/90000\r\na=rtpmap:96 JPEG/90000\r\n";
+  const std::string before = taken;
+  EXPECT_FALSE(RenumberPayloadType(&taken, "video", 98, 96));
+  EXPECT_EQ(taken, before);
+
+  // The packets of the device's type go out as the clients' type, the
+  // marker kept; others of the track as they come.
+  TrackContinuity track;
+  track.BeginUpstream(90000, 98, 96);
+  std::vector<uint8_t> packet = RtpBytes(1, 0, 0x11111111);
+  packet[1] = 0x80 | 98;
+  track.Rtp(packet.data(), packet.size(), AtMs(0));
+  EXPECT_EQ(packet[1], 0x80 | 96);
+  packet = RtpBytes(2, 0, 0x11111111);
+  packet[1] = 13;
+  track.Rtp(packet.data(), packet.size(), AtMs(10));
+  EXPECT_EQ(packet[1], 13);
 }
 
 TEST(RtpContinuity, TheClockRateComesFromTheTracksDescription) {
@@ -208,8 +336,12 @@ bool RestartDevice(RelayRig& rig) {
   return rig.sim.WaitForRequest("PLAY ", plays + 1, 30000);
 }
 
+// An interleaved unit as a client got it: RTP on even channels, RTCP on
+// odd ones (a sender report's SSRC and RTP time in ssrc and timestamp).
 struct Unit {
   uint8_t channel = 0;
+  int version = 0;
+  int payloadType = 0;  // RTP; the packet type of RTCP
   uint16_t sequence = 0;
   uint32_t timestamp = 0;
   uint32_t ssrc = 0;
@@ -231,6 +363,14 @@ class UnitRecorder {
     for (const Unit& u : units_) n += u.channel == channel;
     return n;
   }
+  // Video pictures: packets with the marker bit.
+  size_t Pictures() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    size_t n = 0;
+    for (const Unit& u : units_) n += u.channel == 0 && u.marker;
+    return n;
+  }
+  bool Ended() const { return ended_.load(); }
   std::vector<Unit> Units() const {
     std::lock_guard<std::mutex> lock(mu_);
     return units_;
@@ -241,16 +381,25 @@ class UnitRecorder {
     uint8_t channel = 0;
     std::string p;
     while (client_.Unit(&channel, &p)) {
-      if (p.size() < 12) continue;
       const auto* b = reinterpret_cast<const uint8_t*>(p.data());
+      Unit u;
+      if (channel % 2 == 0 && p.size() >= 12) {
+        u = Unit{channel, b[0] >> 6, b[1] & 0x7F, SequenceOf(b), Word32(b + 4), Word32(b + 8), (b[1] & 0x80) != 0};
+      } else if (channel % 2 == 1 && p.size() >= 8) {
+        u = Unit{channel, b[0] >> 6, b[1], 0, p.size() >= 20 ? Word32(b + 16) : 0, Word32(b + 4), false};
+      } else {
+        continue;
+      }
       std::lock_guard<std::mutex> lock(mu_);
-      units_.push_back(Unit{channel, SequenceOf(b), Word32(b + 4), Word32(b + 8), (b[1] & 0x80) != 0});
+      units_.push_back(u);
     }
+    ended_ = true;
   }
 
   RawClient& client_;
   mutable std::mutex mu_;
   std::vector<Unit> units_;  // guarded by mu_
+  std::atomic<bool> ended_{false};
   std::thread thread_;
 };
 
@@ -283,38 +432,109 @@ std::string FirstOf(const std::vector<std::string>& lines) {
   return out;
 }
 
+// What else a client can see go wrong in one track: a packet that is not
+// RTP version 2, a payload type other than the described one, a sender
+// report that names another source or a time that its track's packets do
+// not have, a BYE of a source that goes on.
+std::vector<std::string> Strays(const std::vector<Unit>& units, uint8_t channel, int payloadType) {
+  std::vector<std::string> out;
+  const Unit* lastRtp = nullptr;
+  for (const Unit& u : units) {
+    if (u.channel != channel && u.channel != channel + 1) continue;
+    const std::string where = "channel " + std::to_string(u.channel) + ", seq " + std::to_string(u.sequence);
+    if (u.version != 2) {
+      out.push_back(where + ": version " + std::to_string(u.version));
+    } else if (u.channel == channel) {
+      if (u.payloadType != payloadType) out.push_back(where + ": payload type " + std::to_string(u.payloadType));
+      lastRtp = &u;
+    } else if (u.payloadType == 203) {
+      out.push_back("BYE of ssrc " + std::to_string(u.ssrc));
+    } else if (u.payloadType == 200 && lastRtp && (u.ssrc != lastRtp->ssrc || u.timestamp != lastRtp->timestamp)) {
+      // The simulator reports right after a packet, with that packet's time.
+      out.push_back("report of ssrc " + std::to_string(u.ssrc) + " time " + std::to_string(u.timestamp) +
+                    " after ssrc " + std::to_string(lastRtp->ssrc) + " time " + std::to_string(lastRtp->timestamp));
+    }
+  }
+  return out;
+}
+
+size_t Reports(const std::vector<Unit>& units, uint8_t channel) {
+  size_t n = 0;
+  for (const Unit& u : units) n += u.channel == channel && u.payloadType == 200;
+  return n;
+}
+
 }  // namespace
 
-TEST(RelayContinuity, APlainClientSeesNumbersAndTimesOnlyGoForwardAcrossTwoDeviceRestarts) {
-  vimra::devsim::DevSimOptions options = RelayRig::Fast();
-  options.firstSequence = 65000;  // the device's own numbers wrap while it plays
-  RelayRig rig(options);
-  ASSERT_TRUE(rig.started);
-  ASSERT_EQ(rig.Query(), "SYSTEM OK\nchannel:230\n");
-  RawClient client(rig.Port());
-  ASSERT_TRUE(Answered200(client.Request("DESCRIBE", rig.Url())));
-  const std::string setup =
-      client.Request("SETUP", rig.Url() + "/trackID=1", "Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n");
-  ASSERT_TRUE(Answered200(setup)) << setup;
-  const std::string session = "Session: " + Header(setup, "Session").substr(0, Header(setup, "Session").find(';'));
-  ASSERT_TRUE(Answered200(client.Request("SETUP", rig.Url() + "/trackID=2",
-                                         "Transport: RTP/AVP/TCP;unicast;interleaved=2-3\r\n" + session + "\r\n")));
-  ASSERT_TRUE(Answered200(client.Request("PLAY", rig.Url(), session + "\r\n")));
+TEST(RelayContinuity, APlainClientSeesOneStreamPerTrackWhateverTheDeviceDoes) {
+  using vimra::devsim::DevSimOptions;
+  const struct {
+    const char* name;
+    std::function<void(DevSimOptions&)> device;
+    int restarts;
+    std::function<void(DevSimOptions&)> beforeRestart;
+  } cases[] = {
+      {"two device restarts", [](DevSimOptions&) {}, 2, [](DevSimOptions&) {}},
+      // An encoder that restarts: its numbers and times start again.
+      {"new SSRCs within the session", [](DevSimOptions& o) { o.newSsrcEvery = 40; }, 0, nullptr},
+      {"back with H.264 under another payload type", [](DevSimOptions&) {}, 1,
+       [](DevSimOptions& o) { o.h264PayloadType = 98; }},
+      {"empty units and version-1 packets among the video",
+       [](DevSimOptions& o) {
+         o.emptyUnitEvery = 5;
+         o.version1Every = 7;
+       },
+       0, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DevSimOptions options = RelayRig::Fast();
+    options.firstSequence = 65000;  // the device's own numbers wrap while it plays
+    options.senderReports = true;
+    c.device(options);
+    RelayRig rig(options);
+    ASSERT_TRUE(rig.started);
+    ASSERT_EQ(rig.Query(), "SYSTEM OK\nchannel:230\n");
+    RawClient client(rig.Port());
+    const std::string described = client.Request("DESCRIBE", rig.Url());
+    ASSERT_TRUE(Answered200(described));
+    ASSERT_NE(described.find("m=video 0 RTP/AVP 96\r\n"), std::string::npos) << described;
+    const std::string setup =
+        client.Request("SETUP", rig.Url() + "/trackID=1", "Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n");
+    ASSERT_TRUE(Answered200(setup)) << setup;
+    const std::string session = "Session: " + Header(setup, "Session").substr(0, Header(setup, "Session").find(';'));
+    ASSERT_TRUE(Answered200(client.Request("SETUP", rig.Url() + "/trackID=2",
+                                           "Transport: RTP/AVP/TCP;unicast;interleaved=2-3\r\n" + session + "\r\n")));
+    ASSERT_TRUE(Answered200(client.Request("PLAY", rig.Url(), session + "\r\n")));
 
-  UnitRecorder recorder(client);
-  ASSERT_TRUE(WaitUntil([&] { return recorder.Count(0) >= 100 && recorder.Count(2) >= 20; }));
-  for (int restart = 1; restart <= 2; ++restart) {
-    const size_t video = recorder.Count(0), audio = recorder.Count(2);
-    ASSERT_TRUE(RestartDevice(rig)) << "restart " << restart;
-    ASSERT_TRUE(WaitUntil([&] { return recorder.Count(0) >= video + 200 && recorder.Count(2) >= audio + 40; }))
-        << "restart " << restart;
+    UnitRecorder recorder(client);
+    ASSERT_TRUE(WaitUntil([&] { return recorder.Count(0) >= 100 && recorder.Count(2) >= 20; }));
+    for (int restart = 1; restart <= c.restarts; ++restart) {
+      const size_t video = recorder.Count(0), audio = recorder.Count(2);
+      rig.sim.UpdateOptions(c.beforeRestart);
+      ASSERT_TRUE(RestartDevice(rig)) << "restart " << restart;
+      ASSERT_TRUE(WaitUntil([&] { return recorder.Count(0) >= video + 200 && recorder.Count(2) >= audio + 40; }))
+          << "restart " << restart;
+    }
+    // Without restarts: long enough for the device to start anew three times.
+    ASSERT_TRUE(WaitUntil([&] { return recorder.Pictures() >= 150 && recorder.Count(2) >= 150; }));
+
+    const std::vector<Unit> units = recorder.Units();
+    const std::vector<std::string> video = Backsteps(units, 0), audio = Backsteps(units, 2);
+    EXPECT_TRUE(video.empty()) << video.size() << " video steps back, the first:" << FirstOf(video);
+    EXPECT_TRUE(audio.empty()) << audio.size() << " audio steps back, the first:" << FirstOf(audio);
+    const std::vector<std::string> videoStrays = Strays(units, 0, 96), audioStrays = Strays(units, 2, 0);
+    EXPECT_TRUE(videoStrays.empty()) << videoStrays.size() << " in the video, the first:" << FirstOf(videoStrays);
+    EXPECT_TRUE(audioStrays.empty()) << audioStrays.size() << " in the audio, the first:" << FirstOf(audioStrays);
+    EXPECT_GE(Reports(units, 1), 3u);
+    EXPECT_GE(Reports(units, 3), 3u);
+    // An odd unit is passed over, the upstream stays.
+    EXPECT_EQ(PlaysSeen(rig.sim), c.restarts + 1);
+    // A client that comes now is told what the first one was.
+    RawClient late(rig.Port());
+    const std::string told = late.Request("DESCRIBE", rig.Url());
+    EXPECT_NE(told.find("m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=fmtp:96 "), std::string::npos) << told;
   }
-
-  const std::vector<Unit> units = recorder.Units();
-  const std::vector<std::string> video = Backsteps(units, 0), audio = Backsteps(units, 2);
-  EXPECT_TRUE(video.empty()) << video.size() << " video steps back, the first:" << FirstOf(video);
-  EXPECT_TRUE(audio.empty()) << audio.size() << " audio steps back, the first:" << FirstOf(audio);
-  EXPECT_EQ(PlaysSeen(rig.sim), 3);
 }
 
 namespace {
@@ -372,41 +592,108 @@ class PacketLines {
 
 }  // namespace
 
-TEST(RelayContinuity, FfprobeReadsTimesThatOnlyGoForwardAcrossTwoDeviceRestarts) {
+TEST(RelayContinuity, FfprobeReadsTimesThatOnlyGoForwardWhateverTheDeviceDoes) {
+  using vimra::devsim::DevSimOptions;
+  const struct {
+    const char* name;
+    std::function<void(DevSimOptions&)> device;
+    int restarts;
+  } cases[] = {
+      {"two device restarts", [](DevSimOptions&) {}, 2},
+      {"new SSRCs within the session", [](DevSimOptions& o) { o.newSsrcEvery = 40; }, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DevSimOptions options = RelayRig::Fast();
+    c.device(options);
+    RelayRig rig(options);
+    ASSERT_TRUE(rig.started);
+    const std::string url = "rtsp://admin:12345@127.0.0.1:" + std::to_string(rig.Port()) + "/230";
+    ChildProcess probe;
+    // Line-buffered, so that its packets show as they come; `timeout` ends
+    // it should this test never get to.
+    ASSERT_TRUE(probe.Start({"timeout", "110", "stdbuf", "-oL", "ffprobe", "-v", "error", "-rtsp_transport", "tcp",
+                             "-show_entries", "packet=stream_index,pts", "-of", "csv=p=0", url},
+                            {}, true));
+    PacketLines lines(probe);
+    ASSERT_TRUE(WaitUntil([&] { return lines.Count(0) >= 50 && lines.Count(1) >= 50; }, std::chrono::seconds(30)));
+    for (int restart = 1; restart <= c.restarts; ++restart) {
+      const size_t video = lines.Count(0), audio = lines.Count(1);
+      ASSERT_TRUE(RestartDevice(rig)) << "restart " << restart;
+      ASSERT_TRUE(WaitUntil([&] { return lines.Count(0) >= video + 200 && lines.Count(1) >= audio + 100; },
+                            std::chrono::seconds(30)))
+          << "restart " << restart;
+    }
+    // Without restarts: the device starts anew four times.
+    ASSERT_TRUE(WaitUntil([&] { return lines.Count(0) >= 200 && lines.Count(1) >= 200; }, std::chrono::seconds(30)));
+
+    // Its times never go back (ffmpeg itself gives the first two audio
+    // packets the same time) and it found no sequence number out of place.
+    const std::vector<ProbedPacket> packets = lines.Packets();
+    for (int stream : {0, 1}) {
+      std::vector<std::string> back;
+      const ProbedPacket* previous = nullptr;
+      for (const ProbedPacket& p : packets) {
+        if (p.stream != stream) continue;
+        if (previous && p.pts < previous->pts)
+          back.push_back(std::to_string(previous->pts) + " -> " + std::to_string(p.pts));
+        previous = &p;
+      }
+      EXPECT_TRUE(back.empty()) << "stream " << stream << ": " << back.size()
+                                << " steps back, the first:" << FirstOf(back);
+    }
+    const std::vector<std::string> complaints = lines.Complaints();
+    EXPECT_TRUE(complaints.empty()) << FirstOf(complaints);
+  }
+}
+
+// A device whose stream comes back in another codec: the clients' description
+// no longer holds, so their sessions end, and a new DESCRIBE tells the truth.
+TEST(RelayContinuity, ClientsOfAStreamThatComesBackInAnotherCodecAreEndedAndDescribeAgain) {
   RelayRig rig;
   ASSERT_TRUE(rig.started);
-  const std::string url = "rtsp://admin:12345@127.0.0.1:" + std::to_string(rig.Port()) + "/230";
-  ChildProcess probe;
-  // Line-buffered, so that its packets show as they come; `timeout` ends
-  // it should this test never get to.
-  ASSERT_TRUE(probe.Start({"timeout", "110", "stdbuf", "-oL", "ffprobe", "-v", "error", "-rtsp_transport", "tcp",
-                           "-show_entries", "packet=stream_index,pts", "-of", "csv=p=0", url},
-                          {}, true));
-  PacketLines lines(probe);
-  ASSERT_TRUE(WaitUntil([&] { return lines.Count(0) >= 50 && lines.Count(1) >= 50; }, std::chrono::seconds(30)));
-  for (int restart = 1; restart <= 2; ++restart) {
-    const size_t video = lines.Count(0), audio = lines.Count(1);
-    ASSERT_TRUE(RestartDevice(rig)) << "restart " << restart;
-    ASSERT_TRUE(WaitUntil([&] { return lines.Count(0) >= video + 200 && lines.Count(1) >= audio + 100; },
-                          std::chrono::seconds(30)))
-        << "restart " << restart;
+  ASSERT_EQ(rig.Query(), "SYSTEM OK\nchannel:230\n");
+  RawClient client(rig.Port());
+  ASSERT_TRUE(Answered200(Play(client, rig.Url())));
+  {
+    UnitRecorder recorder(client);
+    ASSERT_TRUE(WaitUntil([&] { return recorder.Count(0) >= 50; }));
+    rig.sim.UpdateOptions([](vimra::devsim::DevSimOptions& o) { o.video = "JPEG"; });
+    ASSERT_TRUE(RestartDevice(rig));
+    // Ended, having had nothing but the H.264 it was told of.
+    ASSERT_TRUE(WaitUntil([&] { return recorder.Ended() || recorder.Count(0) >= 400; }));
+    EXPECT_TRUE(recorder.Ended());
+    size_t others = 0;
+    for (const Unit& u : recorder.Units()) others += u.channel == 0 && u.payloadType != 96;
+    EXPECT_EQ(others, 0u);
   }
 
-  // Its times never go back (ffmpeg itself gives the first two audio
-  // packets the same time) and it found no sequence number out of place.
-  const std::vector<ProbedPacket> packets = lines.Packets();
-  for (int stream : {0, 1}) {
-    std::vector<std::string> back;
-    const ProbedPacket* previous = nullptr;
-    for (const ProbedPacket& p : packets) {
-      if (p.stream != stream) continue;
-      if (previous && p.pts < previous->pts)
-        back.push_back(std::to_string(previous->pts) + " -> " + std::to_string(p.pts));
-      previous = &p;
-    }
-    EXPECT_TRUE(back.empty()) << "stream " << stream << ": " << back.size()
-                              << " steps back, the first:" << FirstOf(back);
-  }
-  const std::vector<std::string> complaints = lines.Complaints();
-  EXPECT_TRUE(complaints.empty()) << FirstOf(complaints);
+  RawClient again(rig.Port());
+  const std::string described = again.Request("DESCRIBE", rig.Url());
+  EXPECT_NE(described.find("a=rtpmap:26 JPEG/90000"), std::string::npos) << described;
+  const std::string setup =
+      again.Request("SETUP", rig.Url() + "/trackID=1", "Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n");
+  const std::string session = Header(setup, "Session").substr(0, Header(setup, "Session").find(';'));
+  ASSERT_TRUE(Answered200(again.Request("PLAY", rig.Url(), "Session: " + session + "\r\n")));
+  UnitRecorder recorder(again);
+  ASSERT_TRUE(WaitUntil([&] { return recorder.Count(0) >= 50; }));
+  for (const Unit& u : recorder.Units()) ASSERT_EQ(u.payloadType, 26);
+}
+
+// A device that ends each stream as soon as it plays is asked again once a
+// second, not in a tight loop.
+TEST(RelayContinuity, AnUpstreamThatEndsAtOnceIsTriedAgainAfterAPause) {
+  RelayRig rig;
+  ASSERT_TRUE(rig.started);
+  ASSERT_EQ(rig.Query(), "SYSTEM OK\nchannel:230\n");
+  RawClient client(rig.Port());
+  ASSERT_TRUE(Answered200(Play(client, rig.Url())));
+  rig.sim.UpdateOptions([](vimra::devsim::DevSimOptions& o) { o.dropAfterPlayMs = 0; });
+  rig.sim.DropConnections();
+  ASSERT_TRUE(rig.sim.WaitForRequest("PLAY ", 2, 20000));
+  const auto from = std::chrono::steady_clock::now();
+  ASSERT_TRUE(rig.sim.WaitForRequest("PLAY ", 5, 20000));
+  // Three attempts at least a second apart each; in a loop they take a
+  // few milliseconds.
+  EXPECT_GE(std::chrono::steady_clock::now() - from, std::chrono::milliseconds(2000));
 }
