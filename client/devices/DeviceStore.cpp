@@ -229,13 +229,15 @@ void DeviceStore::UpdateDevice(CIDevice* device) {
 
   // What has to connect again: everything when the way to the device or
   // its account changed, else only the stream whose mode changed. A
-  // relayed device's account goes to the relay with every connection, so a
-  // corrected one reaches the device only through a new connection.
+  // relayed device's host, RTSP port, channel and account go to the relay
+  // in the query of every connection, so a camera that moved, or a
+  // corrected account, reaches the relay only through a new connection.
   int live = 0;
   int record = 0;
-  const uint32_t accountBits = change::kUser | change::kPassword;
-  const uint32_t directBits = change::kHost | change::kRtspPort | accountBits | change::kProtocol | change::kChannelNum;
-  const uint32_t relayBits = change::kRelayHost | change::kRelayPort | change::kRelayChannel | accountBits;
+  const uint32_t cameraBits =
+      change::kHost | change::kRtspPort | change::kChannelNum | change::kUser | change::kPassword;
+  const uint32_t directBits = cameraBits | change::kProtocol;
+  const uint32_t relayBits = cameraBits | change::kRelayHost | change::kRelayPort | change::kRelayChannel;
   const uint32_t connectionBits = device->GetTransType() == 0 ? directBits : relayBits;
   if ((mask & change::kTransType) || (mask & connectionBits)) {
     live = record = 1;
@@ -243,13 +245,9 @@ void DeviceStore::UpdateDevice(CIDevice* device) {
     record = (mask & change::kRecStreamMode) ? 1 : 0;
     live = (mask & change::kPlayStreamMode) ? 1 : 0;
   }
+  // The rows first: a relay running on this program folder finds a moved
+  // camera by its row when the new connections ask for it.
   const std::vector<CIDevice*> channels = ChannelsOf(device);
-  if (device->GetChannelCount() == 0) {
-    frame_.ReconnectDevice(device, live, record);
-  } else {
-    for (CIDevice* ch : channels) frame_.ReconnectDevice(ch, live, record);
-  }
-
   ColumnList row = ColumnsFor(kUpdate, *device);
   row.values.push_back(id);
   if (!db::ExecSql(db::SystemDb(), "UPDATE [Device] SET " + row.assignments + " WHERE [ID] = ?", row.values))
@@ -260,6 +258,12 @@ void DeviceStore::UpdateDevice(CIDevice* device) {
     if (!db::ExecSql(db::SystemDb(), "UPDATE [Device] SET " + shared.assignments + " WHERE [ParentID] = ?",
                      shared.values))
       VTRACE_WARN(kModule, "device %u: channel rows not updated", id);
+  }
+
+  if (device->GetChannelCount() == 0) {
+    frame_.ReconnectDevice(device, live, record);
+  } else {
+    for (CIDevice* ch : channels) frame_.ReconnectDevice(ch, live, record);
   }
   LogOperation(155, device->GetTypeName() + " " + device->GetName());
 }

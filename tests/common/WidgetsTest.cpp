@@ -84,7 +84,9 @@ TEST_F(IpAddressEditTest, TypedNumbersLandWhereTheyAreTyped) {
 // 192.168.1.10 gave 127.168.1.10: the digits typed behind the full number
 // were dropped. Wherever the click puts the cursor, a whole dotted address
 // typed there is that address, and digits typed at the end of a full
-// number go on into the next number.
+// number go on into the next number. A click between "1" and "27" and
+// typing 10.0.0.5 then gave 110.0.0.5: the "1" left of the cursor was
+// taken in front of the typed address although "27" stayed behind it.
 TEST_F(IpAddressEditTest, TypingAfterAClickGivesWhatWasTyped) {
   struct Case {
     const char* shown;
@@ -100,7 +102,12 @@ TEST_F(IpAddressEditTest, TypingAfterAClickGivesWhatWasTyped) {
       {"127.0.0.1", 1, 1, "192.168.1.10", "192.168.1.10"},  // after the second number
       {"127.0.0.1", 3, 0, "192.168.1.10", "192.168.1.10"},  // in front of the last one
       {"10.20.30.40", 2, 2, "172.16.5.9", "172.16.5.9"},
-      {"127.0.0.1", 0, 3, "5", "127.5.0.1"},  // a full number: the digit goes on
+      {"127.0.0.1", 0, 1, "10.0.0.5", "10.0.0.5"},  // between "1" and "27"
+      {"127.0.0.1", 0, 2, "10.0.0.5", "10.0.0.5"},
+      {"10.20.30.40", 1, 1, "10.0.0.5", "10.0.0.5"},  // "210.0.0.5" would be an address too
+      {"192.168.100.200", 2, 1, "1.2.3.4", "1.2.3.4"},
+      {"1.0.0.0", 0, 1, "92.168.1.10", "192.168.1.10"},  // at the end: the number goes on
+      {"127.0.0.1", 0, 3, "5", "127.5.0.1"},             // a full number: the digit goes on
       {"127.0.0.1", 0, 3, "55.3", "127.55.3.1"},
       {"192.168.100.200", 1, 3, "7", "192.168.7.200"},
       {"192.168.100.200", 2, 0, "9", "192.168.100.200"},  // in front of a full number: no room

@@ -302,6 +302,10 @@ TEST_F(StoreTest, UpdateReconnectsWhatTheChangesNeed) {
       {"user, relayed", 1, [](CIDevice& d) { d.SetUser("guard"); }, 1, 1},
       {"relay port, relayed", 1, [](CIDevice& d) { d.SetTransSvrPort(9000); }, 1, 1},
       {"relay port, direct", 0, [](CIDevice& d) { d.SetTransSvrPort(9000); }, 0, 0},
+      {"host, relayed", 1, [](CIDevice& d) { d.SetHost("10.0.0.10"); }, 1, 1},
+      {"RTSP port, relayed", 1, [](CIDevice& d) { d.SetRtspPort(8554); }, 1, 1},
+      {"channel, relayed", 1, [](CIDevice& d) { d.SetChannelNum(2); }, 1, 1},
+      {"protocol, relayed", 1, [](CIDevice& d) { d.SetProtocol(0); }, 0, 0},  // the relay is always TCP
       {"host kind, direct", 0, [](CIDevice& d) { d.SetHostType(2); }, 1, 1},
       {"relay on", 0, [](CIDevice& d) { d.SetTransType(1); }, 1, 1},
       {"live stream mode", 0, [](CIDevice& d) { d.SetPlayStreamMode(1); }, 1, 0},

@@ -21,15 +21,15 @@ DevSim::DevSim(DevSimOptions options) : options_(std::move(options)) {
 
 DevSim::~DevSim() { Stop(); }
 
-bool DevSim::Start(uint16_t port) {
+bool DevSim::Start(uint16_t port, const std::string& address) {
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  if (inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1) return false;
+  addr.sin_port = htons(port);
   listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listenFd_ < 0) return false;
   int one = 1;
   setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(port);
   socklen_t len = sizeof addr;
   if (bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(listenFd_, 16) != 0 ||
       getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
@@ -38,6 +38,7 @@ bool DevSim::Start(uint16_t port) {
     return false;
   }
   port_ = ntohs(addr.sin_port);
+  address_ = address;
   stopping_ = false;
   acceptThread_ = std::thread(&DevSim::AcceptLoop, this);
   return true;
@@ -61,7 +62,7 @@ void DevSim::Stop() {
 }
 
 std::string DevSim::Url(int channel) const {
-  return "rtsp://127.0.0.1:" + std::to_string(port_) + "/" + std::to_string(channel);
+  return "rtsp://" + address_ + ":" + std::to_string(port_) + "/" + std::to_string(channel);
 }
 
 void DevSim::AddHandler(std::unique_ptr<ProtocolHandler> handler) {

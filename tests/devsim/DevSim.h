@@ -252,12 +252,13 @@ class DevSim {
   DevSim(const DevSim&) = delete;
   DevSim& operator=(const DevSim&) = delete;
 
-  // Listens on 127.0.0.1:port (0: a port the system picks). Handlers and
-  // the streamer factory are set before Start.
-  bool Start(uint16_t port = 0);
+  // Listens on address:port (a loopback address such as 127.0.0.2 for a
+  // second device on the same port; port 0: one the system picks).
+  // Handlers and the streamer factory are set before Start.
+  bool Start(uint16_t port = 0, const std::string& address = "127.0.0.1");
   void Stop();
   uint16_t Port() const { return port_; }
-  // "rtsp://127.0.0.1:PORT/<channel>"
+  // "rtsp://ADDRESS:PORT/<channel>"
   std::string Url(int channel = 1) const;
 
   void AddHandler(std::unique_ptr<ProtocolHandler> handler);
@@ -333,6 +334,7 @@ class DevSim {
   StreamerFactory streamers_;                               // likewise
 
   int listenFd_ = -1;
+  std::string address_ = "127.0.0.1";
   uint16_t port_ = 0;
   std::thread acceptThread_;
   std::atomic<bool> stopping_{false};
