@@ -7,6 +7,8 @@ namespace vimra {
 // The class under which a client registers its program folder (the title)
 // with the window registry, so that a second start on that folder finds it.
 inline constexpr char kAppWindowClass[] = "VIMRAAPP";
+// The client's lock in the program folder's Data/: one client per folder.
+inline constexpr char kClientLockFile[] = "client.lock";
 
 class CMainFrame;
 struct FrameOptions;

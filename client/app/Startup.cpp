@@ -1,7 +1,6 @@
 // The client's start-up in its fixed order and its exit. Everything here
 // runs on the user-interface thread; a termination signal during start-up
 // ends the start after the step in progress.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -99,14 +98,6 @@ void RegisterProgramFolder() {
   g_appWindow = ipc::RegisterWindow(kAppWindowClass, ProgramFolderKey(), std::move(handlers));
 }
 
-// The client of this program folder, whatever its title is now.
-bool RaiseClientOfThisFolder() {
-  const std::string key = ProgramFolderKey();
-  for (const ipc::WindowInfo& w : ipc::ListWindows())
-    if (w.className == kAppWindowClass && w.title == key) return ipc::RaiseWindow(w, true);
-  return false;
-}
-
 std::string RuntimeFolderMessage(const ipc::RuntimeDirProblem& problem) {
   using Reason = ipc::RuntimeDirProblem::Reason;
   std::string why;
@@ -144,26 +135,28 @@ int COV_SentinelApp::InitInstance() {
   }
 
   // One client per program folder, whatever its title or the runtime
-  // folder: a second start brings the first one to the front and ends
-  // without touching anything else.
-  const std::string lockFile = GetAppDir() + "Data/client.lock";
-  mkdir((GetAppDir() + "Data").c_str(), 0700);
+  // folder: a second start brings the first one to the front, through the
+  // window the first named in the lock file, and ends without touching
+  // anything else.
+  const std::string lockFile = ipc::ProgramFolderLockFile(GetAppDir(), kClientLockFile);
   int lockError = 0;
-  const ipc::SingleInstance::Result instance = g_instance.AcquireFile(lockFile, &lockError);
+  const ipc::SingleInstance::Result instance =
+      g_instance.AcquireProgramFolder(GetAppDir(), kClientLockFile, &lockError);
   if (instance == ipc::SingleInstance::Result::kUnavailable) {
     EarlyMessage([&] { return lang::LangFormat(1726, "%s%s", lockFile.c_str(), std::strerror(lockError)); });
     return 0;
   }
-  ipc::RuntimeDirProblem runtimeProblem;
-  ipc::RuntimeDir(&runtimeProblem);
   if (instance == ipc::SingleInstance::Result::kRunning) {
-    // Without the runtime folder the first cannot be found: the user
-    // learns why nothing comes to the front.
-    if (!RaiseClientOfThisFolder() && runtimeProblem.reason != ipc::RuntimeDirProblem::Reason::kNone)
-      EarlyMessage([&] { return RuntimeFolderMessage(runtimeProblem); });
+    // The first has no window to reach (its runtime folder was refused) or
+    // is on its way out: the user learns why nothing comes to the front.
+    if (!ipc::RaiseFileInstance(lockFile, true))
+      EarlyMessage([] { return lang::LangFormat(1729, "%s", GetAppDirNoSep().c_str()); });
     return 0;
   }
+  ipc::RuntimeDirProblem runtimeProblem;
+  ipc::RuntimeDir(&runtimeProblem);
   RegisterProgramFolder();
+  if (g_appWindow) g_instance.Publish(*g_appWindow);
   if (!g_appWindow && runtimeProblem.reason != ipc::RuntimeDirProblem::Reason::kNone)
     EarlyMessage([&] { return RuntimeFolderMessage(runtimeProblem); });
 
@@ -227,7 +220,9 @@ int COV_SentinelApp::ExitInstance() {
     OVNET_Cleanup();
     m_bLibraryStarted = 0;
   }
-  WriteLog("system exit!");
+  // A start that found this program folder's client running ends here
+  // too: the daily log is that client's, and it has not exited.
+  if (g_instance.IsHeld()) WriteLog("system exit!");
   db::CloseSystemDb();
   db::CloseAlarmDb();
   g_appWindow.reset();

@@ -34,8 +34,9 @@ std::string CompanionWindowTitle(const CompanionProgram& program) {
 
 LaunchResult LaunchCompanion(const CompanionProgram& program, const std::vector<std::string>& args) {
   if (auto window = ipc::FindWindow(std::nullopt, CompanionWindowTitle(program))) {
-    // Brought forward as it is: a minimised window stays minimised.
-    ipc::RaiseWindow(*window, false);
+    // The user asked for the program: a minimised window comes back as it
+    // was before, a maximised one stays maximised.
+    ipc::RaiseWindow(*window, true);
     return LaunchResult::kRaised;
   }
   const std::string file = ReadSetting(program, "app name");

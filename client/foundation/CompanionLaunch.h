@@ -1,6 +1,7 @@
 // The launch rule of the suite's companion programs: a program whose main
 // window (found by its exact title) already runs is only brought to the
-// front; otherwise it is started from the program folder. What to look for
+// front, restored when minimised (a maximised one stays maximised);
+// otherwise it is started from the program folder. What to look for
 // and what to start come from the program's section of config.ini:
 // "window text" (the title; the program's default when missing or empty)
 // and "app name" (the file in the program folder; nothing starts when it
@@ -39,7 +40,7 @@ LaunchResult LaunchCompanion(const CompanionProgram& program, const std::vector<
 
 // The record player for a device: "-Soft-" and the device's name travel as
 // one argument, whatever the name holds. A running player is only brought
-// to the front and does not learn the name.
+// to the front (restored when minimised) and does not learn the name.
 LaunchResult LaunchRecordPlayer(const std::string& deviceName);
 
 // The longest command line (program path, blanks and arguments) that

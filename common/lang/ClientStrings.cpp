@@ -186,7 +186,8 @@ const BuiltinString kClientStrings[] = {
     {1714, "a device with this address and RTSP port exists"},
     // Start-up: a runtime folder that is not used (the folder, then one of
     // the reasons after it), the program folder's lock, a program folder
-    // that cannot be written and databases that cannot be made.
+    // that cannot be written, databases that cannot be made and a client
+    // of the folder that runs but cannot be reached.
     {1720,
      "The runtime folder %s %s: it is not used, so the programs of the suite cannot find each other's windows, "
      "and a second start does not bring the running program to the front. Remove it, or set XDG_RUNTIME_DIR to a "
@@ -203,6 +204,7 @@ const BuiltinString kClientStrings[] = {
      "The program folder %s cannot be written. The client keeps its databases, logs and settings there: start it "
      "from a folder you may write to, or name one with VIMRA_HOME."},
     {1728, "The databases cannot be created in %s."},
+    {1729, "The client already runs on the program folder %s, but its window could not be brought to the front."},
     // Talk that the stream library ended, with the device's name.
     {1740, "Talk with %s has stopped: the speaker or the microphone of this computer could not be opened."},
     {1741, "Talk with %s has stopped: the device refused or closed the talk connection, or could not be reached."},

@@ -6,6 +6,7 @@
 #include "Schema.h"
 #include "ServerLimits.h"
 #include "ServiceHostDialog.h"
+#include "Util.h"
 
 namespace vimra::hosts {
 
@@ -14,8 +15,10 @@ int RunHostProgram(int argc, char** argv, const HostProgram& program,
   // The servers' connection limits follow from the descriptors the process
   // may hold: all the system gives it.
   serving::RaiseDescriptorLimit();
+  // The lock lies in the program folder, so that a start with another
+  // runtime folder cannot run a second host on the same databases.
   ipc::SingleInstance instance;
-  if (instance.Acquire(program.name) == ipc::SingleInstance::Result::kRunning) return 0;
+  if (instance.AcquireProgramFolder(GetAppDir(), program.lockFile) == ipc::SingleInstance::Result::kRunning) return 0;
 
   QApplication app(argc, argv);
   app.setApplicationName(program.name);

@@ -12,8 +12,8 @@
 namespace vimra::relay {
 
 int RunRelay(int argc, char** argv) {
-  static const hosts::HostProgram kProgram{"Relay",       "CRelayDlg",       "Relay",
-                                           kRelayStrings, kRelayStringCount, "Relay.ini"};
+  static const hosts::HostProgram kProgram{"Relay",           "CRelayDlg", "Relay",     kRelayStrings,
+                                           kRelayStringCount, "Relay.ini", "relay.lock"};
   return hosts::RunHostProgram(argc, argv, kProgram, [](QApplication& app) {
     if (!OpenRelayDatabase([](const std::string& text) {
           QMessageBox::critical(nullptr, QString::fromLatin1(kProgram.title), QString::fromStdString(text));

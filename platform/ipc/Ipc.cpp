@@ -294,6 +294,7 @@ class Service {
   ~Service() { Stop(); }
   bool Start();
   void Stop();
+  const std::string& Path() const { return path_; }
 
  private:
   void Run();
@@ -460,6 +461,10 @@ class Registration final : public WindowRegistration {
     slot_->title = title;
   }
   uint32_t Id() const override { return slot_->id; }
+  std::string Endpoint() const override {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_service ? g_service->Path() : std::string();
+  }
 
  private:
   std::shared_ptr<Slot> slot_;
@@ -468,6 +473,35 @@ class Registration final : public WindowRegistration {
 bool EndsWith(const std::string& s, const char* suffix) {
   const size_t n = std::strlen(suffix);
   return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+// What a lock file holds once its holder published a window: the window's
+// id and its endpoint on one line, "<id> <endpoint>\n".
+constexpr size_t kMaxPublished = 512;
+
+std::string PublishedText(uint32_t id, const std::string& endpoint) {
+  return std::to_string(id) + " " + endpoint + "\n";
+}
+
+// Anything but one whole line naming a window socket by its full path is
+// taken for "no window": a holder that has not published yet, or one
+// still writing.
+std::optional<WindowInfo> ParsePublished(const std::string& text) {
+  if (text.empty() || text.back() != '\n') return std::nullopt;
+  const size_t blank = text.find(' ');
+  if (blank == std::string::npos || blank == 0 || blank > 10) return std::nullopt;
+  uint64_t id = 0;
+  for (size_t i = 0; i < blank; ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    id = id * 10 + static_cast<uint64_t>(text[i] - '0');
+  }
+  WindowInfo window;
+  window.endpoint = text.substr(blank + 1, text.size() - blank - 2);
+  if (id == 0 || id > UINT32_MAX || window.endpoint.empty() || window.endpoint[0] != '/' ||
+      window.endpoint.find('\n') != std::string::npos || !EndsWith(window.endpoint, kSocketSuffix))
+    return std::nullopt;
+  window.id = static_cast<uint32_t>(id);
+  return window;
 }
 
 }  // namespace
@@ -530,8 +564,44 @@ SingleInstance::Result SingleInstance::AcquireFile(const std::string& path, int*
     close(fd);
     return err == EWOULDBLOCK ? Result::kRunning : unavailable(err);
   }
+  // What a former holder published is gone with it.
+  if (ftruncate(fd, 0) != 0) {
+    const int err = errno;
+    close(fd);
+    return unavailable(err);
+  }
   fd_ = fd;
   return Result::kAcquired;
+}
+
+SingleInstance::Result SingleInstance::AcquireProgramFolder(const std::string& programFolder,
+                                                            const std::string& lockName, int* error) {
+  Release();
+  std::string data = programFolder;
+  if (data.empty() || data.back() != '/') data += '/';
+  data += "Data";
+  if (mkdir(data.c_str(), 0700) != 0 && errno != EEXIST) {
+    if (error) *error = errno;
+    return Result::kUnavailable;
+  }
+  return AcquireFile(ProgramFolderLockFile(programFolder, lockName), error);
+}
+
+bool SingleInstance::Publish(const WindowRegistration& window) {
+  if (fd_ < 0) return false;
+  const std::string endpoint = window.Endpoint();
+  const std::string text = PublishedText(window.Id(), endpoint);
+  if (endpoint.empty() || text.size() > kMaxPublished) return false;
+  // One write into the emptied file: a reader sees nothing, part of the
+  // line (which it does not take) or all of it.
+  if (ftruncate(fd_, 0) != 0) return false;
+  return pwrite(fd_, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+}
+
+std::string ProgramFolderLockFile(const std::string& programFolder, const std::string& lockName) {
+  std::string path = programFolder;
+  if (path.empty() || path.back() != '/') path += '/';
+  return path + "Data/" + lockName;
 }
 
 void SingleInstance::Release() {
@@ -552,6 +622,20 @@ bool IsFileInstanceRunning(const std::string& path) {
   const bool running = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   close(fd);
   return running;
+}
+
+bool RaiseFileInstance(const std::string& path, bool showNormal) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st {};
+  std::string text(kMaxPublished + 1, '\0');
+  ssize_t n = -1;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) n = pread(fd, text.data(), text.size(), 0);
+  close(fd);
+  if (n <= 0 || static_cast<size_t>(n) > kMaxPublished) return false;
+  text.resize(static_cast<size_t>(n));
+  const std::optional<WindowInfo> window = ParsePublished(text);
+  return window && RaiseWindow(*window, showNormal);
 }
 
 std::unique_ptr<WindowRegistration> RegisterWindow(const std::string& className, const std::string& title,

@@ -6,8 +6,9 @@
 //
 // Everything lives in the user's runtime folder (RuntimeDir): a lock file
 // per program name, and one local socket per process that has registered a
-// window. Both sides check the peer's credentials (SO_PEERCRED): a process
-// of another user can neither reach a window nor be reached.
+// window; but for the lock of a program that runs once per program folder,
+// which lies in that folder and names the holder's window socket. Both sides check the peer's credentials
+// (SO_PEERCRED): a process of another user can neither reach a window nor be reached.
 //
 // Threads: every call may come from any thread. A process serves its
 // registered windows on one service thread of its own; the handlers of a
@@ -51,6 +52,8 @@ std::string RuntimeDir(RuntimeDirProblem* problem);
 
 // ---- Single instance ---------------------------------------------------------
 
+class WindowRegistration;
+
 // A per-user lock named by a program's name. The system drops it when the
 // holding process ends in any way, so a killed instance never blocks the
 // next start. Started programs do not inherit it.
@@ -73,6 +76,16 @@ class SingleInstance {
   // link or anything but a plain file is refused (kUnavailable). `error`
   // gets the system's error number of kUnavailable.
   Result AcquireFile(const std::string& path, int* error = nullptr);
+  // The lock of a program that runs once per program folder: the file
+  // `lockName` in the Data/ folder of `programFolder` (Data/ is made 0700
+  // when missing). Another runtime folder (another XDG_RUNTIME_DIR) does not
+  // let a second one start on the same folder and its databases.
+  Result AcquireProgramFolder(const std::string& programFolder, const std::string& lockName, int* error = nullptr);
+  // Writes into the held lock file where `window` is served, so that a
+  // second start finds it whatever runtime folder that start has
+  // (RaiseFileInstance). A taken lock starts out naming no window. False
+  // when no file lock is held or it cannot be written.
+  bool Publish(const WindowRegistration& window);
   void Release();
   bool IsHeld() const { return fd_ >= 0; }
 
@@ -80,10 +93,17 @@ class SingleInstance {
   int fd_ = -1;
 };
 
+// The lock file AcquireProgramFolder takes.
+std::string ProgramFolderLockFile(const std::string& programFolder, const std::string& lockName);
+
 // True while some process of this user holds the lock of `name`.
 bool IsInstanceRunning(const std::string& name);
 // True while some process holds the lock of the file `path` (AcquireFile).
 bool IsFileInstanceRunning(const std::string& path);
+// Brings the window that the holder of the lock file `path` published to
+// the front (RaiseWindow); with showNormal also restores it. False when the
+// file names no window, or that window's program did not take the request.
+bool RaiseFileInstance(const std::string& path, bool showNormal);
 
 // ---- Window registry -----------------------------------------------------------
 
@@ -117,6 +137,8 @@ class WindowRegistration {
   virtual ~WindowRegistration() = default;
   virtual void SetTitle(const std::string& title) = 0;
   virtual uint32_t Id() const = 0;
+  // The socket through which the window is reached (WindowInfo::endpoint).
+  virtual std::string Endpoint() const = 0;
 };
 
 // Null when the runtime folder or the socket cannot be used.

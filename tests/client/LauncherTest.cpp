@@ -48,7 +48,7 @@ TEST_F(LauncherTest, StartedOnceThenRaisedWithItsArgumentWhole) {
   EXPECT_EQ(FakeLog(log), (std::vector<std::string>{"arg " + device, "ready"}));
 
   EXPECT_EQ(LaunchCompanion(kRecordPlayerProgram, {"-Soft"}), LaunchResult::kRaised);
-  ASSERT_TRUE(WaitForLine(log, "raise 0"));  // to the front, not restored
+  ASSERT_TRUE(WaitForLine(log, "raise 1"));  // to the front, restored when minimised
   EXPECT_EQ(test::CountLines(FakeLog(log), "ready"), 1);
   EXPECT_FALSE(test::FileExists(home_.file("hacked")));
 }

@@ -45,24 +45,27 @@ class StartupTest : public ::testing::Test {
   // True while the child runs (false once it ended; it is reaped then).
   static bool StillRuns(ChildProcess& client) { return client.Wait(0) == -1; }
   // Waits, with a bound, until a client holds the lock of the program
-  // folder; false too when `client` ended first.
+  // folder and has named its window in it; false too when `client` ended
+  // first.
   static bool WaitUntilRunning(const std::string& folder, ChildProcess& client) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!ipc::IsFileInstanceRunning(LockFile(folder))) {
+    while (!ipc::IsFileInstanceRunning(LockFile(folder)) || test::ReadFile(LockFile(folder)).empty()) {
       if (std::chrono::steady_clock::now() > end || !StillRuns(client)) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
   }
-  std::string DailyLog() {
+  // Every daily log of the program folder, one after the other.
+  static std::string DailyLog(const std::string& folder) {
     std::string all;
-    if (DIR* d = opendir(home_.file("Log").c_str())) {
+    if (DIR* d = opendir((folder + "/Log").c_str())) {
       while (const dirent* e = readdir(d))
-        if (e->d_name[0] != '.') all += test::ReadFile(home_.file("Log/" + std::string(e->d_name)));
+        if (e->d_name[0] != '.') all += test::ReadFile(folder + "/Log/" + e->d_name);
       closedir(d);
     }
     return all;
   }
+  std::string DailyLog() { return DailyLog(home_.path()); }
   void CaptureMessages() {
     SetMessageHandlerForTest([this](MessageKind, const std::string& text) {
       messages_.push_back(text);
@@ -82,17 +85,18 @@ class StartupTest : public ::testing::Test {
 };
 
 // A client that runs on a program folder is played by this test: it holds
-// the folder's lock and has registered the folder under the client's class.
+// the folder's lock, has registered the folder under the client's class
+// and named that window in the lock.
 struct FirstInstance {
   explicit FirstInstance(const std::string& folder) {
-    std::filesystem::create_directories(folder + "/Data");
-    EXPECT_EQ(instance.AcquireFile(folder + "/Data/client.lock"), ipc::SingleInstance::Result::kAcquired);
+    EXPECT_EQ(instance.AcquireProgramFolder(folder, kClientLockFile), ipc::SingleInstance::Result::kAcquired);
     ipc::WindowHandlers h;
     h.raise = [this](bool showNormal) {
       std::lock_guard<std::mutex> lock(m);
       raised.push_back(showNormal);
     };
     window = ipc::RegisterWindow(kAppWindowClass, std::filesystem::canonical(folder).string(), std::move(h));
+    if (window) { EXPECT_TRUE(instance.Publish(*window)); }
   }
   std::vector<bool> Raised() {
     std::lock_guard<std::mutex> lock(m);
@@ -125,7 +129,8 @@ TEST_F(StartupTest, ASecondStartRaisesTheClientOfItsFolderWhateverItsTitle) {
 
 // Clients of two program folders run side by side under the same title;
 // after a language switch changed the title of one, a second start on its
-// folder still ends and leaves it the only client there.
+// folder, with a runtime folder of its own, still ends, leaves it the only
+// client there and writes nothing into its daily log.
 TEST_F(StartupTest, OneClientPerProgramFolderWhateverTheLanguage) {
   test::TempDir otherHome;
   std::vector<std::string> otherEnv = ClientEnv();
@@ -137,14 +142,37 @@ TEST_F(StartupTest, OneClientPerProgramFolderWhateverTheLanguage) {
   ASSERT_TRUE(WaitUntilRunning(otherHome.path(), b));
 
   test::WriteFile(otherHome.file("config.ini"), "[STRING]\nClient=监控管理平台\n");
+  const std::string logBefore = DailyLog(otherHome.path());
+  test::TempDir otherRuntime;
+  std::vector<std::string> againEnv = otherEnv;
+  againEnv[1] = "XDG_RUNTIME_DIR=" + otherRuntime.path();
   ChildProcess again;
-  ASSERT_TRUE(again.Start({CLIENT_PROGRAM}, otherEnv));
+  ASSERT_TRUE(again.Start({CLIENT_PROGRAM}, againEnv));
   EXPECT_EQ(again.Wait(60000), 0);
+  EXPECT_EQ(DailyLog(otherHome.path()), logBefore);
   for (ChildProcess* client : {&a, &b}) {
     ASSERT_TRUE(StillRuns(*client));
     client->Signal(SIGTERM);
     EXPECT_EQ(client->Wait(60000), 0);
   }
+}
+
+// A second start with a runtime folder of its own reaches the client of its
+// program folder through the folder's lock, and its exit writes nothing
+// into that client's daily log.
+TEST_F(StartupTest, ASecondStartFromAnotherRuntimeFolderRaisesTheFirstAndLeavesItsLog) {
+  FirstInstance first(home_.path());
+  ASSERT_NE(first.window, nullptr);
+  ASSERT_EQ(mkdir(home_.file("Log").c_str(), 0700), 0);  // the running client's
+  test::TempDir otherRuntime;
+  std::vector<std::string> env = ClientEnv();
+  env[1] = "XDG_RUNTIME_DIR=" + otherRuntime.path();
+  ChildProcess second;
+  ASSERT_TRUE(second.Start({CLIENT_PROGRAM}, env));
+  ASSERT_EQ(second.Wait(60000), 0);
+  EXPECT_EQ(first.Raised(), std::vector<bool>{true});
+  EXPECT_EQ(DailyLog(), "");
+  EXPECT_FALSE(test::FileExists(home_.file("Data/system data.mdb")));
 }
 
 TEST_F(StartupTest, AKilledClientLeavesNoLockAndTerminationEndsCleanly) {
@@ -317,9 +345,9 @@ TEST_F(StartupTest, AFreshInstallationStartsLogsInShowsTheMainWindowAndExits) {
 namespace vimra {
 namespace {
 
-// Another account's runtime folder (here a link) does not let a second
-// client run on a program folder whose client runs: it ends, saying why it
-// could not bring the first forward.
+// A client whose runtime folder was refused (here a link) has no window to
+// reach; a second start on its program folder does not run all the same:
+// it ends, saying that the client runs there.
 TEST_F(StartupTest, ARefusedRuntimeFolderLetsNoSecondClientRun) {
   test::TempDir elsewhere;
   const std::string folder = runtime_.path() + "/vimra";
@@ -331,8 +359,8 @@ TEST_F(StartupTest, ARefusedRuntimeFolderLetsNoSecondClientRun) {
   mkdir(home_.file("Data/system data.mdb").c_str(), 0700);
   EXPECT_EQ(theApp.InitInstance(), 0);
   theApp.ExitInstance();
-  ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0].rfind("The runtime folder " + folder + " is a symbolic link", 0), 0u) << messages_[0];
+  EXPECT_EQ(messages_, std::vector<std::string>{"The client already runs on the program folder " + home_.path() +
+                                                ", but its window could not be brought to the front."});
   EXPECT_TRUE(first.instance.IsHeld());
   EXPECT_FALSE(test::FileExists(home_.file("Log")));
 }

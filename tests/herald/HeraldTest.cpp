@@ -644,13 +644,26 @@ TEST_F(HeraldDialog, WithoutTheDatabaseItSaysWhyInItsLanguage) {
   EXPECT_EQ(box, std::vector<std::string>{});
 }
 
+// One broadcast tool per program folder: a second start, with a runtime
+// folder of its own, finds the first through the folder's lock, shows its
+// window and ends.
 TEST_F(HeraldDialog, ASecondStartShowsTheFirstWindow) {
   test::TempDir runtime;
   test::ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.path().c_str());
   auto dialog = MakeDialog();
+  ipc::SingleInstance instance;
+  ASSERT_EQ(instance.AcquireProgramFolder(GetAppDir(), kLockFile), ipc::SingleInstance::Result::kAcquired);
   const auto registration = RegisterHeraldWindow(*dialog);
   ASSERT_TRUE(registration);
+  ASSERT_TRUE(instance.Publish(*registration));
   ASSERT_FALSE(dialog->isVisible());
+  test::TempDir otherRuntime;
+  test::ChildProcess second;
+  ASSERT_TRUE(second.Start({HERALD_PROGRAM}, {"XDG_RUNTIME_DIR=" + otherRuntime.path(), "QT_QPA_PLATFORM=offscreen"}));
+  EXPECT_EQ(second.Wait(30000), 0);
+  QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), 5000);
+  // The tool itself raises the same way.
+  dialog->hide();
   ASSERT_TRUE(RaiseRunningHerald());
   QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), 5000);
 }

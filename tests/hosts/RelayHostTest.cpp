@@ -14,6 +14,8 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
+#include <chrono>
+#include <thread>
 
 #include "CRelayDlg.h"
 #include "CServerConfig.h"
@@ -23,6 +25,7 @@
 #include "DialogControls.h"
 #include "HostFixture.h"
 #include "HostProgram.h"
+#include "Ipc.h"
 #include "RelayDatabase.h"
 #include "RelayFixture.h"
 #include "RelayStrings.h"
@@ -341,7 +344,8 @@ TEST(HostProgram, TheDescriptorLimitIsRaisedToTheHardLimitAtStart) {
   if (seen.rlim_max <= 256) GTEST_SKIP() << "the hard descriptor limit is 256 or less here";
   char name[] = "Relay";
   char* argv[] = {name, nullptr};
-  const hosts::HostProgram program{"Relay", "CRelayDlg", "Relay", kRelayStrings, kRelayStringCount, "Relay.ini"};
+  const hosts::HostProgram program{"Relay",           "CRelayDlg", "Relay",     kRelayStrings,
+                                   kRelayStringCount, "Relay.ini", "relay.lock"};
   EXPECT_EQ(hosts::RunHostProgram(1, argv, program,
                                   [&](QApplication&) {
                                     getrlimit(RLIMIT_NOFILE, &seen);
@@ -351,6 +355,40 @@ TEST(HostProgram, TheDescriptorLimitIsRaisedToTheHardLimitAtStart) {
   EXPECT_EQ(seen.rlim_cur, seen.rlim_max);
   lang::ResetLanguageForTest();
   db::CloseSystemDb();
+}
+
+// One host per program folder, whatever the runtime folder: with a host
+// running, a second start of it on the same folder with another runtime
+// folder ends at once and the first runs on.
+TEST(HostProgram, ASecondHostOnTheSameProgramFolderEndsAtOnce) {
+  struct Case {
+    const char* program;
+    const char* lockFile;
+    const char* listenOnAnyPort;  // so that the first host takes no fixed port
+  };
+  const Case cases[] = {
+      {RELAY_PROGRAM, "relay.lock", "UPDATE [Castline] SET [ListenIP] = '127.0.0.1', [RTSPPort] = 0"},
+      {DEPOT_PROGRAM, "depot.lock", "UPDATE [Depot] SET [ListenIP] = '127.0.0.1', [ListenPort] = 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    test::TempHome home;
+    ASSERT_EQ(test::CreateFreshDatabases(), 1);
+    ASSERT_EQ(db::OpenSystemDb(), 1);
+    ASSERT_EQ(db::ExecSql(db::SystemDb(), c.listenOnAnyPort), 1);
+    db::CloseSystemDb();
+    test::TempDir firstRuntime, secondRuntime;
+    test::ChildProcess first, second;
+    ASSERT_TRUE(first.Start({c.program}, {"XDG_RUNTIME_DIR=" + firstRuntime.path(), "QT_QPA_PLATFORM=offscreen"}));
+    const std::string lock = home.file(std::string("Data/") + c.lockFile);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!ipc::IsFileInstanceRunning(lock) && first.Wait(0) == -1 && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(ipc::IsFileInstanceRunning(lock));
+    ASSERT_TRUE(second.Start({c.program}, {"XDG_RUNTIME_DIR=" + secondRuntime.path(), "QT_QPA_PLATFORM=offscreen"}));
+    EXPECT_EQ(second.Wait(30000), 0);
+    EXPECT_EQ(first.Wait(0), -1);  // still runs; the destructor ends it
+  }
 }
 
 TEST_F(RelayHost, WithoutASettingsRowTheServerIsNotStarted) {

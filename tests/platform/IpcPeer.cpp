@@ -2,10 +2,12 @@
 // lock and/or registers a window, says "ready", then prints one line per
 // request its window receives, until its standard input closes.
 //
-//   ipc_peer [--instance NAME] [--window CLASS TITLE] [--refuse-post]
+//   ipc_peer [--instance NAME | --folder PROGRAM_FOLDER LOCK_NAME]
+//            [--window CLASS TITLE] [--refuse-post]
 //
-// With --instance and the lock held elsewhere it prints "running" and ends
-// with status 3.
+// With --instance or --folder and the lock held elsewhere it prints
+// "running" and ends with status 3. With --folder and --window it names the
+// window in the folder's lock.
 #include <unistd.h>
 
 #include <cinttypes>
@@ -29,6 +31,12 @@ int main(int argc, char** argv) {
         std::printf("running\n");
         return 3;
       }
+    } else if (std::strcmp(argv[i], "--folder") == 0 && i + 2 < argc) {
+      if (instance.AcquireProgramFolder(argv[i + 1], argv[i + 2]) != vimra::ipc::SingleInstance::Result::kAcquired) {
+        std::printf("running\n");
+        return 3;
+      }
+      i += 2;
     } else if (std::strcmp(argv[i], "--window") == 0 && i + 2 < argc) {
       vimra::ipc::WindowHandlers h;
       h.raise = [](bool showNormal) {
@@ -52,6 +60,10 @@ int main(int argc, char** argv) {
         return 4;
       }
     }
+  }
+  if (window && instance.IsHeld() && !instance.Publish(*window)) {
+    std::printf("not published\n");
+    return 5;
   }
   std::printf("ready\n");
   std::fflush(stdout);

@@ -141,6 +141,58 @@ TEST_F(Ipc, AFileLockNeedsNoRuntimeFolderAndTakesOnlyAPlainFile) {
   }
 }
 
+// A program that runs once per program folder holds its lock in the
+// folder: a start with another runtime folder is refused all the same, and
+// reaches the holder's window through what the lock names.
+TEST_F(Ipc, AProgramFolderLockHoldsAcrossRuntimeFoldersAndNamesTheHoldersWindow) {
+  test::TempDir folder;
+  const std::string lock = ProgramFolderLockFile(folder.path(), "relay.lock");
+  EXPECT_EQ(lock, folder.path() + "/Data/relay.lock");
+  ChildProcess holder;
+  StartPeer(&holder, {"--folder", folder.path(), "relay.lock", "--window", "CRelayDlg", "Relay"});
+  struct stat st {};
+  ASSERT_EQ(stat((folder.path() + "/Data").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+
+  test::TempDir otherRuntime;
+  test::ScopedEnv xdg("XDG_RUNTIME_DIR", otherRuntime.path().c_str());
+  EXPECT_FALSE(FindWindow(std::nullopt, std::string("Relay")));  // not seen from here
+  SingleInstance second;
+  EXPECT_EQ(second.AcquireProgramFolder(folder.path() + "/", "relay.lock"), SingleInstance::Result::kRunning);
+  ChildProcess secondPeer;
+  ASSERT_TRUE(secondPeer.Start({IPC_PEER, "--folder", folder.path(), "relay.lock"},
+                               {"XDG_RUNTIME_DIR=" + otherRuntime.path()}));
+  EXPECT_EQ(secondPeer.Wait(), 3);
+  ASSERT_TRUE(RaiseFileInstance(lock, true));
+  std::string line;
+  ASSERT_TRUE(holder.ReadLine(&line));
+  EXPECT_EQ(line, "raise 1");
+
+  // Once the holder is gone, what it named is of no use and a new holder
+  // starts out naming nothing.
+  holder.Signal(SIGKILL);
+  EXPECT_EQ(holder.Wait(), 128 + SIGKILL);
+  EXPECT_FALSE(RaiseFileInstance(lock, true));
+  EXPECT_EQ(second.AcquireProgramFolder(folder.path(), "relay.lock"), SingleInstance::Result::kAcquired);
+  EXPECT_EQ(test::ReadFile(lock), "");
+}
+
+// What a lock file names is taken only as one whole line naming a window
+// socket; anything else is no window, never a crash or a stray connection.
+TEST_F(Ipc, ALockFileThatNamesNoWindowRaisesNothing) {
+  test::TempDir folder;
+  const std::string lock = folder.file("client.lock");
+  const std::string endpoint = RuntimeDir() + "/1-00000000.win";
+  for (const std::string& text : {std::string(), std::string("1 ") + endpoint, std::string("x ") + endpoint + "\n",
+                                  std::string("0 ") + endpoint + "\n", std::string("1 relative.win\n"),
+                                  std::string("1 /tmp/not-a-window\n"), std::string("99999999999 ") + endpoint + "\n",
+                                  std::string(600, '1') + "\n", std::string("1 ") + endpoint + "\n"}) {
+    test::WriteFile(lock, text);
+    EXPECT_FALSE(RaiseFileInstance(lock, true)) << text;
+  }
+  EXPECT_FALSE(RaiseFileInstance(folder.file("missing.lock"), true));
+}
+
 TEST_F(Ipc, AKilledHolderLeavesNoLockAndStartedProgramsHoldNone) {
   {
     ChildProcess peer;

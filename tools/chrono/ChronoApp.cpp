@@ -6,6 +6,7 @@
 #include "COV_ChronoDlg.h"
 #include "ChronoSettings.h"
 #include "Database.h"
+#include "Util.h"
 #include "WindowFront.h"
 
 namespace vimra::chrono {
@@ -31,10 +32,7 @@ std::unique_ptr<ipc::WindowRegistration> RegisterChronoWindow(COV_ChronoDlg& dia
   return ipc::RegisterWindow(kWindowClass, kWindowTitle, std::move(handlers));
 }
 
-bool RaiseRunningChrono() {
-  const std::optional<ipc::WindowInfo> window = ipc::FindWindow(std::nullopt, std::string(kWindowTitle));
-  return window && ipc::RaiseWindow(*window, true);
-}
+bool RaiseRunningChrono() { return ipc::RaiseFileInstance(ipc::ProgramFolderLockFile(GetAppDir(), kLockFile), true); }
 
 void LoadChronoLanguage() {
   lang::SetBuiltinStrings(kChronoStrings, kChronoStringCount);
@@ -46,10 +44,11 @@ void LoadChronoLanguage() {
 }
 
 int RunChrono(int argc, char** argv) {
-  // One instance per user: a second start shows the first one's window. When
-  // the lock cannot be used at all the tool still runs.
+  // One instance per program folder, whatever the runtime folder: a second
+  // start shows the first one's window. When the lock cannot be used at all
+  // the tool still runs.
   ipc::SingleInstance instance;
-  if (instance.Acquire(kAppName) == ipc::SingleInstance::Result::kRunning) {
+  if (instance.AcquireProgramFolder(GetAppDir(), kLockFile) == ipc::SingleInstance::Result::kRunning) {
     RaiseRunningChrono();
     return 0;
   }
@@ -68,6 +67,7 @@ int RunChrono(int argc, char** argv) {
     COV_ChronoDlg dialog;
     dialog.InitDialog();
     const auto registration = RegisterChronoWindow(dialog);
+    if (registration) instance.Publish(*registration);
     status = app.exec();
   }
   db::CloseSystemDb();

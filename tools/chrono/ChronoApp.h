@@ -1,5 +1,6 @@
-// Start-up of the time tool: the language, the system database, the dialog
-// in the notification area, the event loop.
+// Start-up of the time tool: one instance per program folder, the
+// language, the system database, the dialog in the notification area, the
+// event loop.
 #pragma once
 
 #include <cstddef>
@@ -21,11 +22,14 @@ extern const size_t kChronoStringCount;
 // the language files are mapped in "Chrono.ini".
 void LoadChronoLanguage();
 
-// The dialog in the window registry: a second start finds it by its title
-// ("Chrono") and brings it to the front.
+// Its lock in the program folder's Data/: one time tool per folder.
+inline constexpr char kLockFile[] = "chrono.lock";
+
+// The dialog in the window registry, titled "Chrono"; the running tool
+// names it in its lock, through which a second start brings it to the front.
 std::unique_ptr<ipc::WindowRegistration> RegisterChronoWindow(COV_ChronoDlg& dialog);
-// Brings the window of the running Chrono to the front; false when none
-// takes the request.
+// Brings the window of the time tool that holds this program folder's lock
+// to the front; false when none takes the request.
 bool RaiseRunningChrono();
 
 // The whole program; returns its exit status.

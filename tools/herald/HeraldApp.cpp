@@ -10,6 +10,7 @@
 #include "HeraldFiles.h"
 #include "HeraldStrings.h"
 #include "LangPack.h"
+#include "Util.h"
 #include "VideoWidget.h"
 #include "Window.h"
 #include "WindowFront.h"
@@ -65,17 +66,15 @@ std::unique_ptr<ipc::WindowRegistration> RegisterHeraldWindow(COVTriggerDlg& dia
   return ipc::RegisterWindow(kWindowClass, dialog.windowTitle().toStdString(), std::move(handlers));
 }
 
-bool RaiseRunningHerald() {
-  const std::optional<ipc::WindowInfo> window = ipc::FindWindow(std::string(kWindowClass), std::nullopt);
-  return window && ipc::RaiseWindow(*window, true);
-}
+bool RaiseRunningHerald() { return ipc::RaiseFileInstance(ipc::ProgramFolderLockFile(GetAppDir(), kLockFile), true); }
 
 int RunHerald(int argc, char** argv) {
   LoadHeraldLanguage();
-  // One instance per user: a second start shows the first one's window. When
-  // the lock cannot be used at all the tool still runs.
+  // One instance per program folder, whatever the runtime folder: a second
+  // start shows the first one's window. When the lock cannot be used at
+  // all the tool still runs.
   ipc::SingleInstance instance;
-  if (instance.Acquire(kAppName) == ipc::SingleInstance::Result::kRunning) {
+  if (instance.AcquireProgramFolder(GetAppDir(), kLockFile) == ipc::SingleInstance::Result::kRunning) {
     RaiseRunningHerald();
     return 0;
   }
@@ -87,6 +86,7 @@ int RunHerald(int argc, char** argv) {
     COVTriggerDlg dialog;
     dialog.InitDialog();
     const auto registration = RegisterHeraldWindow(dialog);
+    if (registration) instance.Publish(*registration);
     status = dialog.exec();
   }
   db::CloseSystemDb();

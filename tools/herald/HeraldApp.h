@@ -1,4 +1,5 @@
-// Start-up of the broadcast tool: the language, one instance per user, the
+// Start-up of the broadcast tool: the language, one instance per program
+// folder, the
 // thread locale, the dialog and the window registry through which a second
 // start, alarm marks (WM_COPYDATA) and a door poller (WM_DOOR_POLL) reach it.
 #pragma once
@@ -13,6 +14,8 @@ namespace vimra::herald {
 class COVTriggerDlg;
 
 inline constexpr char kAppName[] = "Herald";
+// Its lock in the program folder's Data/: one broadcast tool per folder.
+inline constexpr char kLockFile[] = "herald.lock";
 inline constexpr char kWindowClass[] = "OV_TRIGGERAPP";
 
 // Installs the tool's texts and selects its language ("Broadcast.ini" maps
@@ -31,8 +34,8 @@ int CurrentThreadLocale();
 // brings it to the front, copied blocks carry alarm marks, and the one
 // message taken from outside is WM_DOOR_POLL.
 std::unique_ptr<ipc::WindowRegistration> RegisterHeraldWindow(COVTriggerDlg& dialog);
-// Brings the running instance's window to the front; false when none takes
-// the request.
+// Brings the window of the broadcast tool that holds this program folder's
+// lock to the front; false when none takes the request.
 bool RaiseRunningHerald();
 
 // The whole program; returns its exit status.

@@ -220,7 +220,7 @@ TEST_F(RecordPlayerTest, ARunningPlayerIsOnlyRaised) {
   list_.SelectRow(1);
   EXPECT_EQ(list_.LaunchPlayback(), LaunchResult::kRaised);
   EXPECT_TRUE(test::WaitUntil([&] { return raised != 0; }));
-  EXPECT_EQ(raised, 1);  // brought forward as it is, not restored
+  EXPECT_EQ(raised, 2);  // brought forward, restored when minimised
   EXPECT_EQ(Args(), "");
 }
 
