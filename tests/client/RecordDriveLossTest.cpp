@@ -153,10 +153,19 @@ TEST_F(RecordDriveLoss, RecordingGoesOnOnTheNextDriveAndIsNotShownWhenNoDriveIsL
   CIDevice* yard = new CIPCamera(yardInfo);
   ASSERT_EQ(frame.Devices().InsertDevice(yard), 1);
   CVideoPane* pane = frame.Screens().panes[0];
+  pane->SetLayout(4);
+  frame.resize(1000, 700);
+  frame.show();
   pane->ShowInFreePlayer(gate);
   CVideoPlayer* gatePlayer = pane->FindPlayerOfDevice(gate);
   ASSERT_NE(gatePlayer, nullptr);
   DeviceListModel* list = frame.DeviceStateWnd()->List()->Model();
+  frame.DeviceStateWnd()->resize(1000, 120);
+  // What the user sees: the player and the device list.
+  const auto look = [&](const std::string& name) {
+    test::SaveScreenshot(pane, name + "_pane");
+    test::SaveScreenshot(frame.DeviceStateWnd(), name + "_list");
+  };
   // What the device list shows of a device's recording, and the record
   // button of its player.
   const auto shown = [&](CIDevice* device, CVideoPlayer* player = nullptr) {
@@ -192,6 +201,7 @@ TEST_F(RecordDriveLoss, RecordingGoesOnOnTheNextDriveAndIsNotShownWhenNoDriveIsL
   EXPECT_TRUE(ProcessUntil([&] { return AllHoldData(RecordFiles(Disk('E')), 2); }));
   EXPECT_TRUE(ProcessUntil([&] { return shown(gate, gatePlayer) == manual && shown(yard) == automatic; }))
       << shown(gate, gatePlayer) << " / " << shown(yard);
+  look("record_drive_moved");
   // Gate's first file, and Yard's, still there and whole.
   EXPECT_EQ(RecordFiles(Away('D')).size(), 2u);
   EXPECT_TRUE(KeptWhole(onD, Disk('D'), Away('D')));
@@ -218,7 +228,7 @@ TEST_F(RecordDriveLoss, RecordingGoesOnOnTheNextDriveAndIsNotShownWhenNoDriveIsL
   EXPECT_TRUE(KeptWhole(onD, Disk('D'), Away('D')));
   EXPECT_EQ(RecordFiles(Away('E')).size(), 2u);
   EXPECT_TRUE(KeptWhole(onE, Disk('E'), Away('E')));
-  test::SaveScreenshot(&frame, "record_drive_none");
+  look("record_drive_none");
 
   // D back: the usual rules take it; the schedule records again there, and
   // what was stopped by hand stays stopped.
