@@ -234,6 +234,7 @@ class CMainFrame : public QMainWindow, public IMainFrame, public IFrameCalls, pu
   void CheckRecordDisks();
   void CheckScheduledRecording();
   void RestartAllRecording();
+  void KeepForNextRecordDrive(CIDevice* device) override;
   // Paths of a new record file (alarm 1: an alarm record) and of a new
   // snapshot of the device; empty when there is none to give.
   std::string BuildRecordFileName(CIDevice* device, int alarm);

@@ -56,6 +56,8 @@ void CMainFrame::RestartAllRecording() {
   recording_->RestartAllRecording();
 }
 
+void CMainFrame::KeepForNextRecordDrive(CIDevice* device) { recording_->KeepForNextDrive(device); }
+
 std::string CMainFrame::BuildRecordFileName(CIDevice* device, int alarm) {
   return vimra::BuildRecordFileName(device, alarm != 0, RecordDrive());
 }

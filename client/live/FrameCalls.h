@@ -100,6 +100,12 @@ class IFrameCalls {
   virtual void OnAlarmEmap(uint32_t deviceId) = 0;
   virtual void OnAlarmRecord(uint32_t deviceId, int seconds) = 0;
 
+  // ---- recording
+  // The device's file ended and its next one could not be made: the record
+  // disk supervision carries the recording on when it moves to another
+  // drive.
+  virtual void KeepForNextRecordDrive(CIDevice* device) = 0;
+
   // ---- stores
   virtual void ClearScheduleRefs(int32_t scheduleId) = 0;
   virtual void ClearTriggerRefs(int32_t triggerId) = 0;

@@ -39,6 +39,9 @@ void HandleDeviceStatus(IFrameCalls& frame, CIDevice* device, uintptr_t wParam, 
         if (device->IsRecording()) frame.SetDeviceRecord(device, 0, 1);
         WriteLog("Record packet finish. device:%s", device->GetName().c_str());
         frame.SetDeviceRecord(device, 1, 1);
+        // Its drive may have stopped answering since the last disk check;
+        // the recording is not lost while another drive can take it.
+        if (!device->IsRecording()) frame.KeepForNextRecordDrive(device);
       } else if (value == kRecordStopped) {
         frame.ListUpdateDevice(device, 4, value);
       } else if (value == kRecordStarted) {

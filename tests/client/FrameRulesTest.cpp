@@ -56,6 +56,7 @@ class RecordingFrame : public IFrameCalls {
   bool freePlayCommandWorks = true;
   int monitorChoice = 0;  // 0: the dialog is cancelled
   bool mainView = true;
+  bool recordStartFails = false;  // no record file can be made
 
   CIDevice* GetDevice(uint32_t id) override {
     auto it = devices.find(id);
@@ -84,6 +85,7 @@ class RecordingFrame : public IFrameCalls {
   void StopDeviceView(CIDevice* d) override { Add("StopDeviceView", d); }
   void SetDeviceRecord(CIDevice* d, int on, int silent) override {
     Add("SetDeviceRecord", d, std::to_string(on) + " " + std::to_string(silent));
+    if (auto* t = dynamic_cast<TestDevice*>(d)) t->recording = on && !recordStartFails;
   }
   void RefreshPlayerState(CIDevice* d) override { Add("RefreshPlayerState", d); }
   void EndDeviceTalk(CIDevice* d, int reason) override { Add("EndDeviceTalk", d, std::to_string(reason)); }
@@ -125,6 +127,7 @@ class RecordingFrame : public IFrameCalls {
   void OnAlarmRecord(uint32_t id, int seconds) override {
     Add("OnAlarmRecord " + std::to_string(id) + " " + std::to_string(seconds));
   }
+  void KeepForNextRecordDrive(CIDevice* d) override { Add("KeepForNextRecordDrive", d); }
   void ClearScheduleRefs(int32_t id) override { Add("ClearScheduleRefs " + std::to_string(id)); }
   void ClearTriggerRefs(int32_t id) override { Add("ClearTriggerRefs " + std::to_string(id)); }
 
@@ -167,6 +170,7 @@ TEST_F(FrameRulesTest, DeviceStatusDecodesByClassValueAndStream) {
     int playStream, recStream, recording;
     int evtClass, value, slot;
     Calls calls;
+    bool recordStartFails = false;
   };
   const Case cases[] = {
       {"gave up on the live stream", 0, 1, 0, 1, 5, 0, {"StopDeviceView 10", "RefreshPlayerState 10"}},
@@ -187,6 +191,15 @@ TEST_F(FrameRulesTest, DeviceStatusDecodesByClassValueAndStream) {
       {"record stopped", 0, 0, 0, 6, 1, 0, {"ListUpdateDevice 10 4 1"}},
       {"file ended while recording", 0, 0, 1, 6, 4, 0, {"SetDeviceRecord 10 0 1", "SetDeviceRecord 10 1 1"}},
       {"file ended after a stop by hand", 0, 0, 0, 6, 4, 0, {"SetDeviceRecord 10 1 1"}},
+      {"file ended, the next one cannot be made",
+       0,
+       0,
+       1,
+       6,
+       4,
+       0,
+       {"SetDeviceRecord 10 0 1", "SetDeviceRecord 10 1 1", "KeepForNextRecordDrive 10"},
+       true},
       {"alarm record started", 0, 0, 1, 6, 2, 0, {}},
       {"alarm record ended", 0, 0, 1, 6, 5, 0, {}},
       {"unknown class", 0, 0, 0, 3, 0, 0, {}},
@@ -197,6 +210,7 @@ TEST_F(FrameRulesTest, DeviceStatusDecodesByClassValueAndStream) {
     TestDevice device(10, c.playStream, c.recStream);
     device.recording = c.recording;
     frame_.devices = {{10, &device}};
+    frame_.recordStartFails = c.recordStartFails;
     EXPECT_EQ(Dispatch(DeviceStatusMessage(10), DeviceStatusWParam(c.evtClass, c.value), c.slot), c.calls);
   }
   // Each roll-over writes its line to the daily log.
@@ -204,7 +218,7 @@ TEST_F(FrameRulesTest, DeviceStatusDecodesByClassValueAndStream) {
   for (size_t at = Log().find("Record packet finish. device:Gate"); at != std::string::npos;
        at = Log().find("Record packet finish. device:Gate", at + 1))
     ++lines;
-  EXPECT_EQ(lines, 2u);
+  EXPECT_EQ(lines, 3u);
 }
 
 // The library ended a device's talk, or cannot connect it: the talk goes

@@ -199,7 +199,8 @@ TEST_F(SupervisionTest, AFullDriveMovesRecordingToTheNextWithRoom) {
       {"1023 MB here, 1.9 GB there", 1023 * int64_t(kMB), int64_t(1.9 * kGB), -1, 'D', {}},
       {"2.0 GB there", 1023 * int64_t(kMB), 2 * int64_t(kGB), -1, 'E', {"10 0 0", "10 1 0"}},
       {"1024 MB here", 1024 * int64_t(kMB), 0, 0, 'D', {}},
-      {"here unreadable: the check ends", -1, int64_t(1.9 * kGB), 3 * int64_t(kGB), 'D', {}},
+      {"here unreadable, none other with room", -1, int64_t(1.9 * kGB), -1, 'D', {}},
+      {"here unreadable: the next with room", -1, int64_t(1.9 * kGB), 3 * int64_t(kGB), 'F', {"10 0 0", "10 1 0"}},
       {"one unreadable on the way", 0, -1, 2 * int64_t(kGB), 'F', {"10 0 0", "10 1 0"}},
   };
   for (const auto& c : cases) {
@@ -218,8 +219,9 @@ TEST_F(SupervisionTest, AFullDriveMovesRecordingToTheNextWithRoom) {
     EXPECT_EQ(supervisor_.NoRecordDrive(), 0);
   }
   EXPECT_EQ(drives.LogLines("Change record disk"),
-            (std::vector<std::string>{"Change record disk from D to E", "Change record disk from D to F"}));
-  EXPECT_EQ(drives.LogLines("get disk space failed"), std::vector<std::string>{"get disk space failed! error:2 "});
+            (std::vector<std::string>{"Change record disk from D to E", "Change record disk from D to F",
+                                      "Change record disk from D to F"}));
+  EXPECT_EQ(drives.LogLines("get disk space failed"), std::vector<std::string>(2, "get disk space failed! error:2 "));
 }
 
 TEST_F(SupervisionTest, WithNoDriveWithRoomRecordingStopsOrTheOldestDayGoes) {
@@ -263,11 +265,11 @@ TEST_F(SupervisionTest, WithNoDriveWithRoomRecordingStopsOrTheOldestDayGoes) {
   EXPECT_EQ(cleanup_.DayList.Locked([](std::vector<RecordDayFolder>& days) { return days.size(); }), 1u);
 }
 
-TEST_F(SupervisionTest, ARecordDriveThatCannotBeReadChangesNothingAndLosesNoDay) {
-  // Stopping every recording and refusing every start with "no room" for a
-  // drive that cannot be read was the fault: the check is logged and ends
-  // there, whatever RecProc_Full says and whatever room the other drive has;
-  // no day goes on either drive.
+TEST_F(SupervisionTest, ARecordDriveThatCannotBeReadHandsOverAndLosesNoDay) {
+  // A drive that cannot be read takes no new record file, but its free
+  // space is unknown, not short. Recording moves on to a drive with room as
+  // from a full drive; with none it goes on as it is: nothing is stopped,
+  // refused or deleted on either drive, whatever RecProc_Full says.
   RecordDrives drives("DE");
   test::WallClockAt clock(2010, 2, 10, 12);
   host_.config.RecDrive = "DE";
@@ -284,21 +286,17 @@ TEST_F(SupervisionTest, ARecordDriveThatCannotBeReadChangesNothingAndLosesNoDay)
   drives.SetUnreadable('D');
   supervisor_.CheckScheduledRecording();
   ASSERT_EQ(host_.TakeCalls(), std::vector<std::string>{"20 1 1"});
+  const auto nothingQueued = [&] {
+    return Queued().empty() &&
+           cleanup_.DayList.Locked([](std::vector<RecordDayFolder>& days) { return days.size(); }) == 0u;
+  };
 
-  const struct {
-    int32_t recProcFull, delPro;
-    uint64_t otherFree;
-  } cases[] = {{1, 3, uint64_t(1.9 * kGB)},
-               {2, 3, uint64_t(1.9 * kGB)},
-               {2, 4, uint64_t(1.9 * kGB)},
-               {0, 3, uint64_t(1.9 * kGB)},
-               {2, 4, 5 * kGB}};
+  const struct { int32_t recProcFull, delPro; } cases[] = {{1, 3}, {2, 3}, {2, 4}, {0, 3}};
+  drives.SetFree('E', uint64_t(1.9 * kGB));  // not more than the reserve
   for (const auto& c : cases) {
-    SCOPED_TRACE("RecProc_Full " + std::to_string(c.recProcFull) + ", DelPro " + std::to_string(c.delPro) +
-                 ", other drive " + std::to_string(c.otherFree >> 20) + " MB");
+    SCOPED_TRACE("RecProc_Full " + std::to_string(c.recProcFull) + ", DelPro " + std::to_string(c.delPro));
     host_.config.RecProc_Full = c.recProcFull;
     host_.config.DelPro = c.delPro;
-    drives.SetFree('E', c.otherFree);
     CheckDisks();
     supervisor_.CheckScheduledRecording();
     EXPECT_EQ(host_.TakeCalls(), std::vector<std::string>{});
@@ -307,13 +305,22 @@ TEST_F(SupervisionTest, ARecordDriveThatCannotBeReadChangesNothingAndLosesNoDay)
     EXPECT_EQ(host_.Camera(20).IsScheduleRecord(), 1);
     EXPECT_EQ(supervisor_.NoRecordDrive(), 0);  // a start by hand is not refused
     EXPECT_EQ(supervisor_.RecordDrive(), 'D');
-    EXPECT_TRUE(Queued().empty());
-    EXPECT_EQ(cleanup_.DayList.Locked([](std::vector<RecordDayFolder>& days) { return days.size(); }), 0u);
+    EXPECT_TRUE(nothingQueued());
   }
   EXPECT_EQ(drives.LogLines("get disk space failed"),
             std::vector<std::string>(std::size(cases), "get disk space failed! error:2 "));
 
+  // E with room takes the recordings; still nothing is deleted.
+  drives.SetFree('E', 5 * kGB);
+  CheckDisks();
+  EXPECT_EQ(supervisor_.RecordDrive(), 'E');
+  EXPECT_EQ(host_.TakeCalls(), (std::vector<std::string>{"10 0 0", "10 1 0", "20 0 0", "20 1 0"}));
+  EXPECT_EQ(host_.Camera(20).IsScheduleRecord(), 1);
+  EXPECT_EQ(drives.LogLines("Change record disk"), std::vector<std::string>{"Change record disk from D to E"});
+  EXPECT_TRUE(nothingQueued());
+
   // Read again, the usual rules hold: short of room, recording stops...
+  supervisor_.SetRecordDrive('D');
   host_.config.RecProc_Full = 1;
   drives.SetFree('D', 0);
   drives.SetFree('E', uint64_t(1.9 * kGB));
@@ -334,6 +341,60 @@ TEST_F(SupervisionTest, ARecordDriveThatCannotBeReadChangesNothingAndLosesNoDay)
   drives.SetFree('D', 0);
   CheckDisks();
   EXPECT_EQ(Queued(), std::multiset<std::string>{oldest});
+  EXPECT_EQ(host_.TakeCalls(), std::vector<std::string>{});
+}
+
+TEST_F(SupervisionTest, ARecordingThatLostItsNextFileGoesOnWhereTheOthersMove) {
+  // Their files ended after the drive stopped answering and before a check
+  // saw it: the next files could not be made, and nothing records them.
+  RecordDrives drives("DE");
+  host_.config.RecDrive = "DE";
+  host_.Add(10, 0);                       // by hand
+  host_.Add(20, 7).SetScheduleRecord(1);  // by its schedule
+  host_.Add(30, 0, 1);                    // still in its file
+  supervisor_.SetRecordDrive('D');
+  drives.SetUnreadable('D');
+  drives.SetFree('E', uint64_t(1.9 * kGB));
+
+  // A check under way when they stopped read the drives before: it leaves
+  // them to the next one.
+  supervisor_.CheckRecordDisks();
+  supervisor_.KeepForNextDrive(&host_.Camera(10));
+  supervisor_.KeepForNextDrive(&host_.Camera(20));
+  ASSERT_TRUE(host_.RunPosted());
+  EXPECT_EQ(host_.TakeCalls(), std::vector<std::string>{});
+  host_.Camera(20).SetScheduleRecord(0);  // as the schedule check clears it meanwhile
+  // The next one finds room on E: all three record there, 20 as scheduled.
+  drives.SetFree('E', 5 * kGB);
+  CheckDisks();
+  EXPECT_EQ(supervisor_.RecordDrive(), 'E');
+  EXPECT_EQ(host_.TakeCalls(), (std::vector<std::string>{"30 0 0", "30 1 0", "10 1 1", "20 1 1"}));
+  EXPECT_EQ(host_.Camera(10).IsScheduleRecord(), 0);
+  EXPECT_EQ(host_.Camera(20).IsScheduleRecord(), 1);
+
+  // Lost again where no drive can take it: it stays stopped, also once a
+  // drive reads again.
+  host_.Camera(10).recording = 0;
+  supervisor_.KeepForNextDrive(&host_.Camera(10));
+  drives.SetUnreadable('E');
+  CheckDisks();
+  EXPECT_EQ(host_.TakeCalls(), std::vector<std::string>{});
+  drives.SetFree('D', 5 * kGB);
+  CheckDisks();
+  EXPECT_EQ(supervisor_.RecordDrive(), 'D');
+  EXPECT_EQ(host_.TakeCalls(), (std::vector<std::string>{"20 0 0", "20 1 0", "30 0 0", "30 1 0"}));
+  EXPECT_EQ(host_.Camera(10).recording, 0);
+
+  // Stopped because no drive had room: that stop stands.
+  host_.config.RecProc_Full = 1;
+  drives.SetFree('D', 0);
+  drives.SetFree('E', uint64_t(1.9 * kGB));
+  CheckDisks();
+  EXPECT_EQ(host_.TakeCalls(), std::vector<std::string>{"StopAllRecording"});
+  supervisor_.KeepForNextDrive(&host_.Camera(10));
+  drives.SetFree('E', 5 * kGB);
+  CheckDisks();
+  EXPECT_EQ(supervisor_.RecordDrive(), 'E');
   EXPECT_EQ(host_.TakeCalls(), std::vector<std::string>{});
 }
 

@@ -6,6 +6,7 @@
 #include <pthread.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "RecordNames.h"
 #include "RecordRoots.h"
@@ -38,22 +39,18 @@ void RunDiskCheck(RecordSupervisor::DiskCheck& c, CleanupShared& cleanup) {
   }
   RootSpace space;
   errno = 0;
-  if (!GetRecordRootSpace(c.current, &space)) {
-    // Free space that could not be read is unknown, not short: a share or
-    // disk that does not answer for a moment must neither stop the
-    // recordings nor refuse new ones, and above all must not have days
-    // deleted for room that may well be there. The check ends with the log
-    // line; the next one asks again.
+  const bool currentRead = GetRecordRootSpace(c.current, &space);
+  if (!currentRead) {
     WriteLog("get disk space failed! error:%d ", errno ? errno : ENOENT);
-    c.outcome = RecordSupervisor::DiskCheck::kUnreadable;
-    return;
-  }
-  if (static_cast<int64_t>(space.freeToUser >> 20) >= static_cast<int64_t>(c.driveReserved) * 1024) {
+  } else if (static_cast<int64_t>(space.freeToUser >> 20) >= static_cast<int64_t>(c.driveReserved) * 1024) {
     c.outcome = RecordSupervisor::DiskCheck::kKeep;
     return;
   }
+  // A drive that cannot be read takes no new record file: recording goes
+  // on on the next drive that can be read and has room, as when the
+  // current one is short.
   for (char letter : c.recDrive) {
-    if (SameLetter(letter, c.current)) continue;  // below its reserve
+    if (SameLetter(letter, c.current)) continue;  // below its reserve, or not read
     // A drive that cannot be read is passed over, so that one vanished
     // disk does not keep recording from a healthy one.
     if (!GetRecordRootSpace(letter, &space)) continue;
@@ -62,6 +59,15 @@ void RunDiskCheck(RecordSupervisor::DiskCheck& c, CleanupShared& cleanup) {
       c.moveTo = letter;
       return;
     }
+  }
+  if (!currentRead) {
+    // Free space that could not be read is unknown, not short: a share or
+    // disk that does not answer for a moment must neither stop the
+    // recordings that still write nor refuse new ones, and above all must
+    // not have days deleted for room that may well be there. The next
+    // check asks again.
+    c.outcome = RecordSupervisor::DiskCheck::kUnreadable;
+    return;
   }
   c.outcome = RecordSupervisor::DiskCheck::kNoRoom;
   if (c.recProcFull == 2) c.volumeChanged = QueueOldestRecordDay(cleanup, c.recDrive, c.delPro, c.now);
@@ -207,6 +213,7 @@ void RecordSupervisor::CheckRecordDisks() {
   check->alarmRecSaveOfDay = cfg.AlarmRecSaveOfDay;
   check->expire = TickSince(lastScanTick_) > kExpiryScanEveryMs;
   check->now = LocalNow();
+  check->number = ++checksPosted_;
   checking_ = true;
   worker_->Post([this, check] {
     RunDiskCheck(*check, cleanup_);
@@ -235,7 +242,8 @@ void RecordSupervisor::ApplyFindings(const DiskCheck& c) {
       RestartAllRecording();
       WriteLog("Change record disk from %c to %c", c.current, c.moveTo);
       noRecordDrive_ = 0;
-      break;
+      ResumeKeptRecordings();
+      return;
     case DiskCheck::kUnreadable: break;
     case DiskCheck::kNoRoom:
       if (c.recProcFull == 1) {
@@ -246,6 +254,29 @@ void RecordSupervisor::ApplyFindings(const DiskCheck& c) {
         host_.SaveLocalConfig();
       }
       break;
+  }
+  // This check saw the drives after those recordings lost their files and
+  // found no other drive: they stay stopped.
+  std::erase_if(kept_, [&](const KeptRecording& k) { return k.checksBefore < c.number; });
+}
+
+void RecordSupervisor::KeepForNextDrive(CIDevice* device) {
+  // While no drive has room recording was stopped on purpose.
+  if (!device || noRecordDrive_) return;
+  const uint32_t id = device->GetID();
+  std::erase_if(kept_, [&](const KeptRecording& k) { return k.id == id; });
+  kept_.push_back({id, device->IsScheduleRecord(), checksPosted_});
+}
+
+// Started as the roll-over into a new file starts them: the system carrying
+// on what ran, so no record right is asked; a scheduled recording is marked
+// as scheduled again.
+void RecordSupervisor::ResumeKeptRecordings() {
+  for (const KeptRecording& k : std::exchange(kept_, {})) {
+    CIDevice* device = DeviceOf(k.id);
+    if (!device || device->IsRecording()) continue;
+    host_.SetDeviceRecord(device, 1, 1);
+    if (k.scheduled && (device = DeviceOf(k.id)) && device->IsRecording()) device->SetScheduleRecord(1);
   }
 }
 

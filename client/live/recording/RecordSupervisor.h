@@ -71,6 +71,12 @@ class RecordSupervisor {
   // Every running recording stops and starts again in a new file on the
   // current record drive (record right checked).
   void RestartAllRecording();
+  // The device's file ended and its next one could not be made: its drive
+  // may have stopped answering since the last disk check. When a check
+  // posted from now on moves recording to another drive, the device's
+  // recording starts there too; a check that finds no other drive leaves
+  // it stopped.
+  void KeepForNextDrive(CIDevice* device);
   // Ends the disk worker (the frame's close); findings still on their way
   // are dropped.
   void Stop();
@@ -89,8 +95,9 @@ class RecordSupervisor {
     int32_t alarmRecSaveOfDay = 0;
     bool expire = false;
     LocalTime now;
-    // kUnreadable: the current drive's free space could not be read; the
-    // check changed nothing.
+    uint64_t number = 0;  // checks posted so far, this one included
+    // kUnreadable: the current drive's free space could not be read and no
+    // other drive could take the recordings; the check changed nothing.
     enum Outcome { kKeep, kMove, kNoRoom, kUnreadable } outcome = kKeep;
     char moveTo = 0;
     bool volumeChanged = false;  // QueueOldestRecordDay set VolumeSize to 20
@@ -101,6 +108,7 @@ class RecordSupervisor {
   class DiskWorker;
   void Apply(const DiskCheck& check);
   void ApplyFindings(const DiskCheck& check);
+  void ResumeKeptRecordings();
   std::vector<uint32_t> DeviceIds();
   CIDevice* DeviceOf(uint32_t id);
 
@@ -115,6 +123,15 @@ class RecordSupervisor {
   bool inScheduleCheck_ = false;
   bool stopped_ = false;
   uint64_t checksDone_ = 0;
+  uint64_t checksPosted_ = 0;
+  // Recordings that lost their next file, each with the checks posted
+  // before: only a check posted after decides on it.
+  struct KeptRecording {
+    uint32_t id = 0;
+    int32_t scheduled = 0;  // its schedule flag when it stopped
+    uint64_t checksBefore = 0;
+  };
+  std::vector<KeptRecording> kept_;
   std::unique_ptr<DiskWorker> worker_;
 };
 
