@@ -121,6 +121,9 @@ class RtspService {
         case Engine::Join::kFull: return Reply(r, "453 Not Enough Bandwidth");
         case Engine::Join::kStopping: return Reply(r, "503 Service Unavailable");
       }
+      // Others may watch an upstream that began before the device moved:
+      // this client asks for the device where it is now.
+      source_->Follow(device);
       played_ = url.source;
     }
     if (!source_->WaitDescription(&description_, kDescribeWaitMs, subscriber_.get())) {

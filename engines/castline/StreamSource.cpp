@@ -29,6 +29,13 @@ void CopyText(char (&to)[N], const char* from) {
   std::memcpy(to, from, n);
   to[n] = '\0';
 }
+
+// The same upstream: the device at the same address, port and channel
+// (the stream's path), with the same login.
+bool SameUpstream(const TransmitQueryInfo& a, const TransmitQueryInfo& b) {
+  return strncmp(a.host, b.host, sizeof a.host) == 0 && a.rtspPort == b.rtspPort && a.channel == b.channel &&
+         strncmp(a.user, b.user, sizeof a.user) == 0 && strncmp(a.password, b.password, sizeof a.password) == 0;
+}
 }  // namespace
 
 StreamSource::StreamSource(int32_t id, Lookup lookup)
@@ -73,6 +80,27 @@ bool StreamSource::WaitDescription(SourceDescription* out, int timeoutMs, const 
   return true;
 }
 
+bool StreamSource::Follow(const TransmitQueryInfo& device) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (stop_ || !haveTarget_ || SameUpstream(target_, device)) return false;
+    moves_.fetch_add(1);
+    // The device where it was is told that we leave, so the stream the
+    // source thread reads ends now even when it sends nothing more. Under
+    // mu_: while playing_ holds, the session's connection is that stream's,
+    // never a new attempt's.
+    if (playing_) session_->TearDownNoReply();
+    // The clients that come from now on get the stream of where the
+    // device is now, not the one still coming from where it was.
+    playing_ = false;
+    attemptFailed_ = false;
+    changed_.notify_all();
+  }
+  VTRACE_INFO(kSourceModule, "source %d: the device is now at %.255s:%u channel %d: its upstream starts again there",
+              id_, device.host, static_cast<unsigned>(device.rtspPort), device.channel);
+  return true;
+}
+
 std::string StreamSource::UpstreamSession() const {
   std::lock_guard<std::mutex> lock(mu_);
   return upstreamSession_;
@@ -91,21 +119,27 @@ void* StreamSource::Thread() {
     const auto began = std::chrono::steady_clock::now();
     const bool played = PlayOnce();
     std::unique_lock<std::mutex> lock(mu_);
+    // A device that moved is asked at once where it now is; an attempt
+    // where it was says nothing of that.
+    auto wake = [this] { return stop_.load() || Moved(); };
+    if (wake()) continue;
     if (played) {
       // A loss: at once again, unless the stream ended as soon as it
       // began, which a device may do again and again.
-      changed_.wait_until(lock, began + kRetryWait, [this] { return stop_.load(); });
+      changed_.wait_until(lock, began + kRetryWait, wake);
       continue;
     }
     attemptFailed_ = true;
     changed_.notify_all();
-    changed_.wait_for(lock, kRetryWait, [this] { return stop_.load(); });
+    changed_.wait_for(lock, kRetryWait, wake);
   }
   session_->CloseAll();
   return nullptr;
 }
 
 bool StreamSource::PlayOnce() {
+  // A move asked from here on may be one this look-up does not know.
+  movesSeen_ = moves_.load();
   TransmitQueryInfo device;
   if (!lookup_(id_, &device)) {
     VTRACE_WARN(kSourceModule, "source %d: no such device", id_);
@@ -114,6 +148,11 @@ bool StreamSource::PlayOnce() {
   device.host[sizeof device.host - 1] = '\0';
   device.user[sizeof device.user - 1] = '\0';
   device.password[sizeof device.password - 1] = '\0';
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    target_ = device;
+    haveTarget_ = true;
+  }
   CopyText(ctx_.host, device.host);
   ctx_.port = device.rtspPort;
   ctx_.SetChannel(device.channel);
@@ -134,7 +173,13 @@ bool StreamSource::PlayOnce() {
   const uint32_t audioRate = TrackClockRate(description.sdp, "audio", 8000);
   int clientTypes[2] = {-1, -1};
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    std::unique_lock<std::mutex> lock(mu_);
+    if (Moved()) {
+      // Connected where the device was: its clients never see this stream.
+      lock.unlock();
+      session_->TearDownNoReply();
+      return false;
+    }
     AdoptLocked(&description, clientTypes);
     description_ = description;
     playing_ = true;
@@ -176,7 +221,7 @@ bool StreamSource::PlayOnce() {
   uint8_t channel = 0;
   const uint8_t* data = nullptr;
   size_t length = 0;
-  while (reader.Next(&channel, &data, &length) && !stop_) {
+  while (reader.Next(&channel, &data, &length) && !stop_ && !Moved()) {
     const int mapped = relayChannel(channel);
     if (mapped >= 0) Dispatch(static_cast<uint8_t>(mapped), data, length);
     if (std::chrono::steady_clock::now() >= keepAliveDue) {
@@ -184,7 +229,7 @@ bool StreamSource::PlayOnce() {
       keepAliveDue = std::chrono::steady_clock::now() + keepAliveEvery;
     }
   }
-  if (!stop_) VTRACE_WARN(kSourceModule, "source %d: stream lost", id_);
+  if (!stop_ && !Moved()) VTRACE_WARN(kSourceModule, "source %d: stream lost", id_);
   std::lock_guard<std::mutex> lock(mu_);
   playing_ = false;
   return true;

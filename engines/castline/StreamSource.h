@@ -9,11 +9,15 @@
 // reconnects after a loss, at once when the stream had played a second or
 // more since its attempt began (else when that second is over), and a
 // second after a failed attempt, for as long as it is not asked to stop;
-// the engine asks when the last client has left. A new stream (after a
-// reconnection, or a new SSRC of the device's video) starts every
-// subscriber again at its first key picture, and its RTP numbers are moved
-// on to follow those of the stream before (RtpContinuity), so that clients
-// see one stream whatever happens upstream.
+// the engine asks when the last client has left. Each attempt looks the
+// device up again; so does each client that joins (Follow), and when the
+// device is no longer where the upstream plays it (address, port, channel,
+// login), the upstream starts again where it now is, its clients kept.
+// A new stream (after a reconnection, a move, or a new SSRC of the
+// device's video) starts every subscriber again at its first key picture,
+// and its RTP numbers are moved on to follow those of the stream before
+// (RtpContinuity), so that clients see one stream whatever happens
+// upstream.
 //
 // The clients keep the description they were given for as long as the
 // device's tracks keep their codecs: a device that comes back with a codec
@@ -24,9 +28,10 @@
 // again.
 //
 // Threads: the source thread; the engine's and the connections' threads
-// add and remove subscribers, wait for the description and ask for the
-// stop. mu_ guards the subscriber list and the description; it is taken
-// before a subscriber's own lock.
+// add and remove subscribers, wait for the description, have the upstream
+// follow the device (with a look-up they made outside every lock here) and
+// ask for the stop. mu_ guards the subscriber list and the description; it
+// is taken before a subscriber's own lock and the RTSP session's.
 #pragma once
 
 #include <atomic>
@@ -75,6 +80,13 @@ class StreamSource : public JThread {
   // `describer`, one of the subscribers, is the client the description is
   // given to: it is ended should the stream no longer fit it.
   bool WaitDescription(SourceDescription* out, int timeoutMs, const Subscriber* describer = nullptr);
+  // A client that joins has looked the source's device up (`device`):
+  // when the upstream plays it somewhere else, the upstream is left
+  // (TEARDOWN) and the device asked where it now is, at once. The
+  // subscribers stay and see one stream; WaitDescription waits for the new
+  // upstream. A source whose thread has not looked its device up yet finds
+  // it itself. True when the upstream starts again.
+  bool Follow(const TransmitQueryInfo& device);
   // The device's id of the upstream session (the event channel names it).
   std::string UpstreamSession() const;
 
@@ -86,9 +98,11 @@ class StreamSource : public JThread {
   void* Thread() override;
 
  private:
-  // One connection attempt and, when it plays, its stream until a loss or
-  // the stop; true when it played.
+  // One connection attempt and, when it plays, its stream until a loss,
+  // a move or the stop; true when it played.
   bool PlayOnce();
+  // A move was asked since the attempt's look-up (source thread).
+  bool Moved() const { return moves_.load() != movesSeen_; }
   // The clients' view of a new upstream's description (under mu_): the
   // payload types the upstream's tracks go out with (-1: their own), and
   // `description` renumbered to match; a new generation, its describers
@@ -112,8 +126,17 @@ class StreamSource : public JThread {
   TrackFormat told_[2];
   uint64_t generation_ = 0;
   std::map<const Subscriber*, uint64_t> described_;
-  bool playing_ = false;         // guarded by mu_: from PLAY to a loss
-  bool attemptFailed_ = false;   // guarded by mu_: since playing_ was last true
+  bool playing_ = false;        // guarded by mu_: from PLAY to a loss
+  bool attemptFailed_ = false;  // guarded by mu_: since playing_ was last true
+  // The device as the latest attempt looked it up. Guarded by mu_.
+  TransmitQueryInfo target_{};
+  bool haveTarget_ = false;
+  // The restarts Follow asked for (changed under mu_, read by the source
+  // thread while it receives), and how many of them the source thread's
+  // latest look-up came after: while they differ, the attempt under way
+  // plays where the device was.
+  std::atomic<uint64_t> moves_{0};
+  uint64_t movesSeen_ = 0;       // source thread
   std::string upstreamSession_;  // guarded by mu_
 
   // Source thread: the video picture being received, from its first packet.

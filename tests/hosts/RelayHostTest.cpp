@@ -14,18 +14,25 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "CRelayDlg.h"
 #include "CServerConfig.h"
 #include "ChineseTexts.h"
 #include "Castline.h"
 #include "ConnectionFlood.h"
+#include "DevSim.h"
 #include "DialogControls.h"
 #include "HostFixture.h"
 #include "HostProgram.h"
 #include "Ipc.h"
+#include "MediaStreamer.h"
 #include "RelayDatabase.h"
 #include "RelayFixture.h"
 #include "RelayStrings.h"
@@ -197,6 +204,140 @@ TEST_F(RelayHost, ARelayedSourceIsListedCountedAndRemoved) {
   EXPECT_EQ(EnginePort(), 0);
   EXPECT_TRUE(dialog->StartButton()->isEnabled());
   EXPECT_TRUE(messages_.empty());
+}
+
+// A video packet as a client of the relay gets it.
+struct VideoPacket {
+  uint16_t sequence = 0;
+  uint32_t timestamp = 0;
+  uint32_t ssrc = 0;
+  bool stapA = false;  // its payload packs NAL units together
+};
+
+// The next video RTP packet on the client's connection; false when none
+// comes in time.
+bool NextVideo(test::RawClient& client, VideoPacket* out) {
+  uint8_t channel = 0;
+  std::string unit;
+  while (client.Unit(&channel, &unit)) {
+    const auto* p = reinterpret_cast<const uint8_t*>(unit.data());
+    const size_t payload = 12 + 4 * static_cast<size_t>(p[0] & 0x0F);
+    if (channel != 0 || unit.size() <= payload) continue;
+    out->sequence = static_cast<uint16_t>((p[2] << 8) | p[3]);
+    out->timestamp = (static_cast<uint32_t>(p[4]) << 24) | (p[5] << 16) | (p[6] << 8) | p[7];
+    out->ssrc = (static_cast<uint32_t>(p[8]) << 24) | (p[9] << 16) | (p[10] << 8) | p[11];
+    out->stapA = (p[payload] & 0x1F) == 24;
+    return true;
+  }
+  return false;
+}
+
+// A camera that moves while a client watches it through the relay: the
+// next client to ask gets it where it now is, and the one watching goes on
+// in the same numbering. The relay looked its source up only when the
+// upstream began, so the new client joined the old camera's stream for as
+// long as anyone watched it.
+TEST_F(RelayHost, AClientAfterTheCameraMovedGetsItWhereItNowIs) {
+  devsim::DevSimOptions options;
+  options.fast = true;
+  options.audio = "";
+  devsim::DevSim before(options);
+  before.SetStreamerFactory(devsim::MediaStreamerFactory(before));
+  ASSERT_TRUE(before.Start());
+  // The camera where it is after the move packs the small units of its
+  // pictures together (STAP-A): a client can tell its packets.
+  options.stapA = true;
+  devsim::DevSim after(options);
+  after.SetStreamerFactory(devsim::MediaStreamerFactory(after));
+  ASSERT_TRUE(after.Start());
+  Install("127.0.0.1", 0, 10);
+  AddDevice({230, 3, "127.0.0.1", before.Port(), 1, "admin", "12345"}, "Gate");
+  auto dialog = Dialog();
+  dialog->InitDialog();
+  ASSERT_TRUE(dialog->Controller().IsRunning());
+  const uint16_t port = EnginePort();
+  const std::string url = "rtsp://127.0.0.1:" + std::to_string(port) + "/230";
+  auto query = [port](uint16_t rtspPort) {
+    test::RawClient c(port);
+    c.Send(test::RelayQueryMessage("127.0.0.1", rtspPort, 1, "admin", "12345"));
+    return c.ReadAll();
+  };
+
+  // Client A watches the camera.
+  ASSERT_EQ(query(before.Port()), "SYSTEM OK\nchannel:230\n");
+  test::RawClient a(port);
+  ASSERT_EQ(test::Play(a, url).rfind("RTSP/1.0 200 OK", 0), 0u);
+  VideoPacket last;
+  ASSERT_TRUE(NextVideo(a, &last));
+  const uint32_t ssrc = last.ssrc;
+  // A's packets go on, each after the one before, under one SSRC; true
+  // once one of them came from the camera where it is after the move.
+  auto aGoesOn = [&](int packets) {
+    for (int i = 0; i < packets; ++i) {
+      VideoPacket next;
+      if (!NextVideo(a, &next)) {
+        ADD_FAILURE() << "A's stream ended after sequence " << last.sequence;
+        return false;
+      }
+      EXPECT_GT(static_cast<int16_t>(static_cast<uint16_t>(next.sequence - last.sequence)), 0)
+          << last.sequence << " then " << next.sequence;
+      EXPECT_GE(static_cast<int32_t>(next.timestamp - last.timestamp), 0)
+          << last.timestamp << " then " << next.timestamp;
+      EXPECT_EQ(next.ssrc, ssrc);
+      last = next;
+      if (next.stapA) return true;
+    }
+    return false;
+  };
+  EXPECT_FALSE(aGoesOn(20));
+
+  // Another client where nothing moved joins the upstream as it plays (a
+  // new one would have played before the description came).
+  auto plays = [](const devsim::DevSim& sim) {
+    const std::vector<std::string> requests = sim.Requests();
+    return std::count_if(requests.begin(), requests.end(),
+                         [](const std::string& r) { return r.rfind("PLAY ", 0) == 0; });
+  };
+  {
+    test::RawClient same(port);
+    EXPECT_EQ(same.Request("DESCRIBE", url).rfind("RTSP/1.0 200 OK", 0), 0u);
+    EXPECT_EQ(plays(before), 1);
+  }
+
+  // While the camera has no row, a client asking for it is refused; A
+  // watches on.
+  {
+    // The engine's look-ups share the connection.
+    const std::lock_guard<std::mutex> lock(DatabaseLock());
+    ASSERT_EQ(db::ExecSql(db::SystemDb(), "DELETE FROM [Device] WHERE [ID] = 230"), 1);
+  }
+  {
+    test::RawClient refused(port);
+    EXPECT_EQ(refused.Request("DESCRIBE", url).rfind("RTSP/1.0 404 ", 0), 0u);
+  }
+  EXPECT_FALSE(aGoesOn(20));
+
+  // The camera comes back at the other simulator's port; client B asks for
+  // it there, and the relay plays it from there to both.
+  {
+    const std::lock_guard<std::mutex> lock(DatabaseLock());
+    AddDevice({230, 3, "127.0.0.1", after.Port(), 1, "admin", "12345"}, "Gate");
+  }
+  ASSERT_EQ(query(after.Port()), "SYSTEM OK\nchannel:230\n");
+  test::RawClient b(port);
+  ASSERT_EQ(test::Play(b, url).rfind("RTSP/1.0 200 OK", 0), 0u);
+  EXPECT_TRUE(after.WaitForRequest("PLAY " + after.Url(1) + " ", 1, 10000)) << "the relay never asked the camera "
+                                                                               "where it now is";
+  VideoPacket first;
+  ASSERT_TRUE(NextVideo(b, &first));
+  EXPECT_EQ(first.ssrc, ssrc);
+  bool moved = first.stapA;
+  for (int i = 0; i < 200 && !moved; ++i) {
+    ASSERT_TRUE(NextVideo(b, &first));
+    moved = first.stapA;
+  }
+  EXPECT_TRUE(moved) << "B never got the camera where it now is";
+  EXPECT_TRUE(aGoesOn(2000)) << "A never got the camera where it now is";
 }
 
 TEST_F(RelayHost, AnAddressThatIsNotThisHostsMeansEveryAddress) {
