@@ -441,8 +441,13 @@ bool depot::Engine::AcceptOne(int listening) {
     sessions.push_back(session);
   }
   if (session->Start("DepotClient") != 0) {
-    std::lock_guard<std::mutex> lock(mu);
-    sessions.erase(std::find(sessions.begin(), sessions.end(), session));
+    // Out of threads, whatever the caps say: refused like any other.
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      sessions.erase(std::find(sessions.begin(), sessions.end(), session));
+    }
+    session.reset();  // closes
+    admission.NoThread(sessionLimits, held, address);
   }
   return true;
 }
@@ -481,11 +486,12 @@ void COVDepot::SetConnectionLimits(const serving::ConnectionLimits& limits) {
 serving::ConnectionLimits COVDepot::DefaultConnectionLimits() {
   // A session holds at most three descriptors: its socket and, while it
   // searches, the kind and the day folder being read, or, while a download
-  // is checked, the record file and the record roots' settings being read.
-  constexpr size_t kDescriptorsPerSession = 3;
+  // is checked, the record file and the record roots' settings being read;
+  // and its one thread.
+  constexpr serving::ConnectionCost kSessionCost{3, 1};
   // A record player's queries and a download or two.
   constexpr size_t kFewSessions = 4;
-  return serving::LimitsFromDescriptors(kDescriptorsPerSession, 32, kFewSessions);
+  return serving::LimitsFromBudgets(kSessionCost, 32, kFewSessions);
 }
 
 int COVDepot::StartService(uint16_t port, const char* listenAddress) {
@@ -522,6 +528,14 @@ int COVDepot::StartService(uint16_t port, const char* listenAddress) {
     d_->port = 0;
     return 0;
   }
+  serving::ConnectionLimits limits;
+  {
+    std::lock_guard<std::mutex> lock(d_->mu);
+    limits = d_->limits;
+  }
+  VTRACE_INFO("depot", "listening on %s:%u", listenAddress && *listenAddress ? listenAddress : "*",
+              static_cast<unsigned>(ntohs(at.sin_port)));
+  serving::LogLimits("depot", limits);
   return 1;
 }
 

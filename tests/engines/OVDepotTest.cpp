@@ -500,6 +500,42 @@ TEST(DepotCrowd, AFewBusyAddressesLeaveANewAddressServed) {
   EXPECT_TRUE(QueryAnswered(depot.ServicePort(), "127.0.0.100", serving::DeadlineIn(20000)));
 }
 
+TEST(DepotCrowd, UnderAThreadLimitBusyAddressesLeaveANewAddressServed) {
+  if (geteuid() != 0) GTEST_SKIP() << "the server runs as a user of its own, which needs root";
+  test::TempHome home;
+  const struct {
+    const char* what;
+    bool capsFromBudgets;
+    const char* logged;
+  } cases[] = {
+      // The caps leave threads for the sessions of a new address.
+      {"caps from the budgets", true, "the rest is kept for addresses that hold fewer than 4"},
+      // Caps beyond what the process may start: the sessions whose thread
+      // cannot start are refused, and the log says so.
+      {"caps beyond the threads", false, "refused: no thread could be started for it"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::StderrLines log;
+    std::vector<std::string> program = {LIMITED_SERVER, "depot"};
+    if (!c.capsFromBudgets) program.push_back("--unbounded");
+    test::ThreadLimitedServer server(200, program);
+    ASSERT_NE(server.Port(), 0);
+    // Seven addresses, each with the most one address may hold: more
+    // sessions than the server may start threads.
+    std::vector<std::unique_ptr<test::ConnectionFlood>> floods;
+    for (int i = 1; i <= 7; ++i) {
+      const std::string from = "127.0.0." + std::to_string(i);
+      floods.push_back(std::make_unique<test::ConnectionFlood>(server.Port(), 32, from.c_str()));
+      ASSERT_EQ(floods.back()->Connected(), 32u) << from;
+    }
+    if (c.capsFromBudgets) { EXPECT_TRUE(QueryAnswered(server.Port(), "127.0.0.100", serving::DeadlineIn(20000))); }
+    EXPECT_TRUE(log.WaitFor(c.logged)) << log.Taken();
+    // It stops cleanly, also out of threads.
+    EXPECT_EQ(server.End(), 0);
+  }
+}
+
 TEST(Depot, ListenAddressesAndRestarts) {
   COVDepot depot;
   EXPECT_EQ(depot.StartService(0, "(0.0.0.0)Any"), 0);  // not an address
