@@ -22,8 +22,8 @@
 // address is still served; one beyond is closed at once and the refusal
 // logged, as is one whose thread cannot be started; StartService logs the
 // caps), ends a connection that sends no request for 60 s, leaves one
-// half sent for 10 s or takes nothing of what it is sent for 60 s, and
-// frees an ended connection at once.
+// half sent for 10 s or whose client acknowledges nothing of what it is
+// sent for 60 s, and frees an ended connection at once.
 //
 // Threads: one accept thread and one thread per connected client. The
 // callbacks run on the client threads; they must return quickly (the host

@@ -356,24 +356,53 @@ TEST_F(DepotServer, AConnectionIdleOrWithHalfARequestIsEnded) {
   for (const Notice& n : Notices()) EXPECT_TRUE(n.logout);
 }
 
-TEST_F(DepotServer, ADownloadItsClientStopsReadingIsEndedAfterTheIdleTime) {
-  // More than the two sockets' buffers hold.
-  const std::string name = RecordName("Big", "10.1.1.30", 554, 1, 2012, 5, 1, 13, 0, 0);
-  WriteRecord(d_, "Normal", "2012-05-01", name, std::string(16 * 1024 * 1024, 'x'));
+TEST_F(DepotServer, AnswersItsClientNeverReadsEndWithinTheIdleTime) {
+  // Each more than the two sockets' buffers hold, however far the kernel
+  // enlarges them: a file, and the results of a query (552 bytes a record).
+  const std::string big = RecordName("Big", "10.1.1.30", 554, 1, 2012, 5, 1, 13, 0, 0);
+  WriteRecord(d_, "Normal", "2012-05-01", big, std::string(16 * 1024 * 1024, 'x'));
+  for (int i = 0; i < 9000; ++i)
+    WriteRecord(e_, "Normal", "2012-05-02",
+                RecordName("Many", "10.1.1.31", 554, 1, 2012, 5, 2, i / 3600, i / 60 % 60, i % 60));
+  std::vector<uint8_t> download = Header(kRecDownloadRequestSize, REC_CMD_DOWNLOAD);
+  const auto path = EncodeRecDownloadRequest({2, Path('D', "Normal", big)});
+  download.insert(download.end(), path.begin(), path.end());
+  RecQueryRequest q;
+  q.text = "Many";
+  q.start = OleDateFromFields({2012, 5, 2, 0, 0, 0});
+  q.end = OleDateFromFields({2012, 5, 2, 23, 59, 59});
+  const struct {
+    const char* what;
+    std::vector<uint8_t> request;
+    uint32_t kind;
+  } cases[] = {
+      {"a download", download, kRecRequestDownload},
+      {"a query", BuildQueryMessage(q), kRecRequestSearch},
+  };
+  // The kernel enlarged the send buffer while the client read nothing, and
+  // a 60 s limit on the send's progress ended such a client only after
+  // four times that; what counts is that it acknowledges nothing.
+  constexpr int kIdleMs = 2000;
   serving::ConnectionLimits limits = COVDepot::DefaultConnectionLimits();
-  limits.idleMs = 300;
+  limits.idleMs = kIdleMs;
   depot_.SetConnectionLimits(limits);
-  RawClient c(port_, 4096);
-  ASSERT_TRUE(c.connected());
-  std::vector<uint8_t> request = Header(kRecDownloadRequestSize, REC_CMD_DOWNLOAD);
-  const auto path = EncodeRecDownloadRequest({2, Path('D', "Normal", name)});
-  request.insert(request.end(), path.begin(), path.end());
-  c.Send(request);
-  ASSERT_EQ(c.Read(4).size(), 4u);
-  // Nothing more is read: the server gives the connection up.
-  ASSERT_TRUE(WaitNotices(2));
-  EXPECT_EQ(Notices()[0].kind, kRecRequestDownload);
-  EXPECT_TRUE(Notices()[1].logout);
+  size_t seen = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RawClient client(port_, 4096);
+    ASSERT_TRUE(client.connected());
+    client.Send(c.request);
+    ASSERT_EQ(client.Read(4).size(), 4u);
+    // Nothing more is read: the server gives the connection up.
+    const auto stalled = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitNotices(seen + 2));
+    const auto took = std::chrono::steady_clock::now() - stalled;
+    EXPECT_EQ(Notices()[seen].kind, c.kind);
+    EXPECT_TRUE(Notices()[seen + 1].logout);
+    EXPECT_LT(took, std::chrono::milliseconds(kIdleMs + 3000))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    seen += 2;
+  }
 }
 
 TEST_F(DepotServer, AnEndedSessionGivesItsSocketBackAtOnce) {
