@@ -1,6 +1,7 @@
 // The record file server engine on loopback, with the record player's own
 // query client and download opening as its peer.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -361,9 +362,14 @@ TEST_F(DepotServer, AnswersItsClientNeverReadsEndWithinTheIdleTime) {
   // enlarges them: a file, and the results of a query (552 bytes a record).
   const std::string big = RecordName("Big", "10.1.1.30", 554, 1, 2012, 5, 1, 13, 0, 0);
   WriteRecord(d_, "Normal", "2012-05-01", big, std::string(16 * 1024 * 1024, 'x'));
-  for (int i = 0; i < 9000; ++i)
-    WriteRecord(e_, "Normal", "2012-05-02",
-                RecordName("Many", "10.1.1.31", 554, 1, 2012, 5, 2, i / 3600, i / 60 % 60, i % 60));
+  const std::string day = e_ + "/Record/Normal/2012-05-02";
+  std::filesystem::create_directories(day);
+  for (int i = 0; i < 9000; ++i) {
+    const std::string name = RecordName("Many", "10.1.1.31", 554, 1, 2012, 5, 2, i / 3600, i / 60 % 60, i % 60);
+    const int file = open((day + "/" + name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0) << name;
+    close(file);
+  }
   std::vector<uint8_t> download = Header(kRecDownloadRequestSize, REC_CMD_DOWNLOAD);
   const auto path = EncodeRecDownloadRequest({2, Path('D', "Normal", big)});
   download.insert(download.end(), path.begin(), path.end());
