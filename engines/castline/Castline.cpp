@@ -59,11 +59,12 @@ constexpr size_t kShortConnections = 36;
 constexpr size_t kLargestClient = kMonitors * kPanesPerMonitor * kStreamsPerPane * kConnectionsPerStream +
                                   kPopupPlayers * kConnectionsPerStream + kTalks + kShortConnections;
 
-// What a connection holds at most: an RTSP connection its socket and, as
-// the only client of its source, the source's upstream to the device; a
-// "CMD:" connection its socket and its own connection to the device; a
-// relay query only its socket.
-constexpr size_t kDescriptorsPerConnection = 2;
+// What a connection holds at most: an RTSP connection its socket and
+// thread and, as the only client of its source, the source's upstream to
+// the device and the source's thread; a "CMD:" connection its socket, its
+// own connection to the device and its thread; a relay query its socket and
+// thread.
+constexpr serving::ConnectionCost kConnectionCost{2, 2};
 
 // One pane of a client with both its streams, a control request and talk:
 // an address holding fewer is still taken once the busy ones have filled
@@ -73,7 +74,7 @@ constexpr size_t kFewConnections = 8;
 }  // namespace
 
 serving::ConnectionLimits Castline::DefaultConnectionLimits() {
-  return serving::LimitsFromDescriptors(kDescriptorsPerConnection, kLargestClient, kFewConnections);
+  return serving::LimitsFromBudgets(kConnectionCost, kLargestClient, kFewConnections);
 }
 
 namespace {

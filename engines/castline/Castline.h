@@ -33,7 +33,8 @@
 // it holds at most DefaultConnectionLimits() connections at a time (in
 // all, from one address, and from busy addresses together, so that a new
 // address is still served; one beyond is closed at once and the refusal
-// logged). A connection's first request must come whole within 10 s of
+// logged, as is one whose thread cannot be started; ServerRun logs the
+// caps). A connection's first request must come whole within 10 s of
 // its connect, every later one within 10 s of its first byte; a client
 // that is not playing must send its next request within 60 s, and a "CMD:"
 // connection must send something (the event channel's keep-alives do)
@@ -157,8 +158,9 @@ class Castline {
   // How many connections the server holds and how long they may wait
   // (DefaultConnectionLimits unless set); for connections accepted later.
   void SetConnectionLimits(const serving::ConnectionLimits& limits);
-  // Overall from the descriptor limit (two descriptors a connection), a
-  // quarter of it kept for addresses that hold fewer than 8; from one
+  // Overall the least that the descriptor and thread budgets of the
+  // process leave room for (two descriptors and two threads a connection),
+  // a quarter of it kept for addresses that hold fewer than 8; from one
   // address as many as the suite's largest client holds (16 monitors of
   // 36 panes, two streams a pane, each with its event connection, besides
   // pop-up players, talk and control requests; Castline.cpp counts them).

@@ -171,6 +171,12 @@ int32_t Engine::Run(const TransmitRunConfig& config) {
     return kRunFailed;
   }
   VTRACE_INFO(kModule, "listening on %s:%u", address[0] ? address : "*", static_cast<unsigned>(Port()));
+  serving::ConnectionLimits limits;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    limits = connectionLimits_;
+  }
+  serving::LogLimits(kModule, limits);
   return 0;
 }
 
@@ -287,9 +293,15 @@ void Engine::AcceptOne(int listenFd) {
   }
   const int one = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  std::lock_guard<std::mutex> lock(mu_);
+  std::unique_lock<std::mutex> lock(mu_);
   auto connection = std::make_shared<Connection>(*this, nextConnectionId_++, fd, peer, limits);
-  if (connection->Start("castline-conn") != 0) return;  // freed (closed) here
+  if (connection->Start("castline-conn") != 0) {
+    // Out of threads, whatever the caps say: refused like any other.
+    lock.unlock();
+    connection.reset();  // closes
+    admission_.NoThread(limits, held, HostText(peer));
+    return;
+  }
   connections_.push_back(std::move(connection));
 }
 

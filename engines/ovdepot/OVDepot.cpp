@@ -12,11 +12,11 @@
 // A session ends when its peer closes, on a read or send failure, on a
 // length the protocol never uses, when it sends no request within the idle
 // limit or leaves one unfinished beyond the request limit, or when the
-// service stops, or when its sending makes no progress within the idle
-// limit. It then calls the logout callback (still known, so the host can
-// name it), stops being known, wakes the accept thread and waits to be
-// joined: by the accept thread at once, or by StopService. Until it is
-// joined it keeps its descriptor.
+// service stops, or when its client acknowledges nothing of what it is
+// sent within the idle limit. It then calls the logout callback (still
+// known, so the host can name it), stops being known, wakes the accept
+// thread and waits to be joined: by the accept thread at once, or by
+// StopService. Until it is joined it keeps its descriptor.
 #include "OVDepot.h"
 
 #include <arpa/inet.h>
@@ -69,13 +69,18 @@ bool ReadExact(int fd, void* buffer, size_t length, Deadline deadline) {
   return true;
 }
 
-bool SendAll(int fd, const void* buffer, size_t length) {
+// False when the bytes cannot all be sent; then *error is errno of the
+// failed send (0 when the socket took nothing without an error).
+bool SendAll(int fd, const void* buffer, size_t length, int* error = nullptr) {
   const auto* p = static_cast<const uint8_t*>(buffer);
   size_t sent = 0;
   while (sent < length) {
     const ssize_t n = send(fd, p + sent, length - sent, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n <= 0) {
+      if (error) *error = n < 0 ? errno : 0;
+      return false;
+    }
     sent += static_cast<size_t>(n);
   }
   return true;
@@ -116,6 +121,8 @@ class ResultWriter {
   explicit ResultWriter(int fd) : fd_(fd) { buffer_.reserve(kBatch + 1024); }
 
   bool ok() const { return ok_; }
+  // errno of the send that failed, once !ok().
+  int error() const { return error_; }
 
   void Add(uint32_t command, const uint8_t* payload, uint32_t length) {
     const auto header = EncodeRecMsgHeader({length, command});
@@ -129,7 +136,7 @@ class ResultWriter {
   }
 
   void Flush() {
-    if (ok_ && !buffer_.empty()) ok_ = SendAll(fd_, buffer_.data(), buffer_.size());
+    if (ok_ && !buffer_.empty()) ok_ = SendAll(fd_, buffer_.data(), buffer_.size(), &error_);
     buffer_.clear();
     lastFlush_ = Clock::now();
   }
@@ -142,6 +149,7 @@ class ResultWriter {
   std::vector<uint8_t> buffer_;
   Clock::time_point lastFlush_ = Clock::now();
   bool ok_ = true;
+  int error_ = 0;
 };
 
 class Session;
@@ -230,10 +238,16 @@ class Session : public JThread {
   };
 
   void Serve() {
-    // A client that stops reading ends its connection: a send (results,
-    // a file) that moves no byte within the idle limit fails.
-    const timeval sendLimit{limits_.idleMs / 1000, (limits_.idleMs % 1000) * 1000};
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
+    // A client that acknowledges nothing of what it is sent (results, a
+    // file) for the idle limit ends its connection, and the send under way
+    // fails with ETIMEDOUT. The kernel times this from the acknowledgements
+    // and from a window the client keeps shut: a send time-out would count
+    // room made in the send buffer, which the kernel keeps enlarging for a
+    // client that reads nothing (a 60 s limit then ended a download never
+    // read after four minutes), and which a slow client that does read
+    // frees only in large steps.
+    const unsigned idle = static_cast<unsigned>(std::max(limits_.idleMs, 1));
+    setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &idle, sizeof idle);
     for (;;) {
       Begun request;
       if (pending_) {
@@ -314,10 +328,17 @@ class Session : public JThread {
       return out.ok();
     };
     SearchRecordRoots(FilterFromQuery(query), ListRecordRoots(), stop, found);
-    if (gone || !out.ok()) return false;
-    out.Add(REC_CMD_END, nullptr, 0);
-    out.Flush();
-    return out.ok();
+    if (!gone && out.ok()) {
+      out.Add(REC_CMD_END, nullptr, 0);
+      out.Flush();
+    }
+    if (!out.ok() && out.error() == ETIMEDOUT) LogUnacknowledged();
+    return !gone && out.ok();
+  }
+
+  void LogUnacknowledged() {
+    VTRACE_INFO("depot", "client %s:%u acknowledged nothing for %d ms: connection ended", address.c_str(),
+                static_cast<unsigned>(port), limits_.idleMs);
   }
 
   // Looks, without waiting, for a message that arrived during a search. A
@@ -345,18 +366,26 @@ class Session : public JThread {
     const int file = depot::OpenServedRecord(path, &size);
     uint8_t sizeBytes[4];
     PutLe32(sizeBytes, file < 0 ? 0 : static_cast<uint32_t>(size));
-    bool ok = SendAll(fd, sizeBytes, sizeof sizeBytes);
+    int error = 0;
+    bool ok = SendAll(fd, sizeBytes, sizeof sizeBytes, &error);
+    if (!ok && error == ETIMEDOUT) LogUnacknowledged();
     off_t offset = 0;
+    // sendfile returns the bytes it moved before the kernel ended a
+    // connection that acknowledged nothing, and drops that error; the next
+    // call finds the connection closed. How long the last call blocked
+    // tells that end from a client that went.
+    auto blocked = std::chrono::steady_clock::duration::zero();
     while (ok && file >= 0 && static_cast<uint64_t>(offset) < size) {
+      const auto began = std::chrono::steady_clock::now();
       const ssize_t n = sendfile(fd, file, &offset, static_cast<size_t>(size - static_cast<uint64_t>(offset)));
       if (n < 0 && errno == EINTR) continue;
       // A file that shrank cannot keep the announced size: the stream is
       // out of step and the connection ends, as it does for a peer that went
       // or stopped reading.
       if (n <= 0) ok = false;
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-        VTRACE_INFO("depot", "client %s:%u took nothing for %d ms: connection ended", address.c_str(),
-                    static_cast<unsigned>(port), limits_.idleMs);
+      if (n < 0 && (errno == ETIMEDOUT || (errno == EPIPE && blocked >= std::chrono::milliseconds(limits_.idleMs))))
+        LogUnacknowledged();
+      blocked = std::chrono::steady_clock::now() - began;
     }
     if (file >= 0) close(file);
     if (!ok) DropPendingPipeSignal();
@@ -441,8 +470,13 @@ bool depot::Engine::AcceptOne(int listening) {
     sessions.push_back(session);
   }
   if (session->Start("DepotClient") != 0) {
-    std::lock_guard<std::mutex> lock(mu);
-    sessions.erase(std::find(sessions.begin(), sessions.end(), session));
+    // Out of threads, whatever the caps say: refused like any other.
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      sessions.erase(std::find(sessions.begin(), sessions.end(), session));
+    }
+    session.reset();  // closes
+    admission.NoThread(sessionLimits, held, address);
   }
   return true;
 }
@@ -481,11 +515,12 @@ void COVDepot::SetConnectionLimits(const serving::ConnectionLimits& limits) {
 serving::ConnectionLimits COVDepot::DefaultConnectionLimits() {
   // A session holds at most three descriptors: its socket and, while it
   // searches, the kind and the day folder being read, or, while a download
-  // is checked, the record file and the record roots' settings being read.
-  constexpr size_t kDescriptorsPerSession = 3;
+  // is checked, the record file and the record roots' settings being read;
+  // and its one thread.
+  constexpr serving::ConnectionCost kSessionCost{3, 1};
   // A record player's queries and a download or two.
   constexpr size_t kFewSessions = 4;
-  return serving::LimitsFromDescriptors(kDescriptorsPerSession, 32, kFewSessions);
+  return serving::LimitsFromBudgets(kSessionCost, 32, kFewSessions);
 }
 
 int COVDepot::StartService(uint16_t port, const char* listenAddress) {
@@ -522,6 +557,14 @@ int COVDepot::StartService(uint16_t port, const char* listenAddress) {
     d_->port = 0;
     return 0;
   }
+  serving::ConnectionLimits limits;
+  {
+    std::lock_guard<std::mutex> lock(d_->mu);
+    limits = d_->limits;
+  }
+  VTRACE_INFO("depot", "listening on %s:%u", listenAddress && *listenAddress ? listenAddress : "*",
+              static_cast<unsigned>(ntohs(at.sin_port)));
+  serving::LogLimits("depot", limits);
   return 1;
 }
 

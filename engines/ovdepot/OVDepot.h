@@ -20,9 +20,10 @@
 // it holds at most DefaultConnectionLimits() connections at a time (in all,
 // from one address, and from busy addresses together, so that a new
 // address is still served; one beyond is closed at once and the refusal
-// logged), ends a connection that sends no request for 60 s, leaves one
-// half sent for 10 s or takes nothing of what it is sent for 60 s, and
-// frees an ended connection at once.
+// logged, as is one whose thread cannot be started; StartService logs the
+// caps), ends a connection that sends no request for 60 s, leaves one
+// half sent for 10 s or whose client acknowledges nothing of what it is
+// sent for 60 s, and frees an ended connection at once.
 //
 // Threads: one accept thread and one thread per connected client. The
 // callbacks run on the client threads; they must return quickly (the host
@@ -79,7 +80,8 @@ class COVDepot {
   // Before StartService (tests, or a host with other needs); the defaults
   // otherwise.
   void SetConnectionLimits(const serving::ConnectionLimits& limits);
-  // Overall from the descriptor limit (three descriptors a session), a
+  // Overall the least that the descriptor and thread budgets of the
+  // process leave room for (three descriptors and one thread a session), a
   // quarter of it kept for addresses that hold fewer than 4; 32 from one
   // address (a record player holds one connection for its queries and one
   // per download).

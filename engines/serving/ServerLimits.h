@@ -7,7 +7,7 @@
 // once.
 //
 // Threads: Admission and ReaperWake may be used from any thread; the rest
-// is pure, but for the descriptor limit of the process.
+// reads only the process's limits and the system's counts.
 #pragma once
 
 #include <chrono>
@@ -37,6 +37,22 @@ struct ConnectionLimits {
   // Refusals: the first is logged at once, then at most one line in this
   // time, and the number refused meanwhile once it has passed.
   int refusalLogMs = 10 * 1000;
+  // The budget of the process that set `overall`, as the log names it;
+  // empty for numbers set by hand.
+  std::string boundBy = {};
+};
+
+// What one connection of a server holds at most while it lives.
+struct ConnectionCost {
+  size_t descriptors = 1;
+  size_t threads = 1;
+};
+
+// The connections one budget of the process leaves room for, and the
+// budget as the log names it (the limit and its number).
+struct Room {
+  size_t connections = 0;
+  std::string budget;
 };
 
 // Raises the process's soft descriptor limit to its hard limit. The
@@ -49,15 +65,31 @@ size_t OpenDescriptors();
 // The connections the descriptor limit leaves room for, when each holds at
 // most `descriptorsPerConnection` descriptors: the soft limit, less what
 // the process holds now and a reserve for what it opens besides its
-// connections (its listening socket, logs, databases), shared out. At
-// least 16.
-size_t OverallConnectionLimit(size_t descriptorsPerConnection);
+// connections (its listening socket, logs, databases), shared out.
+Room DescriptorRoom(size_t descriptorsPerConnection);
 
-// The limits of a server whose connections each hold at most
-// `descriptorsPerConnection` descriptors, `perAddress` from one address:
-// overall from the descriptor limit, a quarter of it kept for addresses
-// that hold fewer than `few`.
-ConnectionLimits LimitsFromDescriptors(size_t descriptorsPerConnection, size_t perAddress, size_t few);
+// The connections the thread budget leaves room for, when each runs at
+// most `threadsPerConnection` threads: the least of what the process may
+// still start under each limit that applies to it (its user's process
+// limit, the task limit of its control groups, its address space, the
+// memory maps a process may hold, and half of what the system's thread and
+// process id limits leave free, since every other program shares those),
+// less a reserve for the threads it runs besides its connections, shared
+// out.
+Room ThreadRoom(size_t threadsPerConnection);
+
+// The limits of a server whose connections each hold at most `cost`,
+// `perAddress` from one address: overall the least that the descriptor and
+// the thread budgets leave room for (at least 16), a quarter of it kept for
+// addresses that hold fewer than `few`.
+ConnectionLimits LimitsFromBudgets(const ConnectionCost& cost, size_t perAddress, size_t few);
+
+// The limits in force, as one log line (without the module): what one
+// address, all addresses and the addresses that hold few may hold, and the
+// budget that bounds them. At error level when the room left to busy
+// addresses is less than one address may hold, since that address will be
+// refused connections it is meant to have; at info level otherwise.
+void LogLimits(const char* module, const ConnectionLimits& limits);
 
 // Decides on each accepted connection.
 class Admission {
@@ -69,6 +101,9 @@ class Admission {
   // A refusal is logged: the first at once, then one line each
   // limits.refusalLogMs at most, with the number refused since the last.
   bool Admit(const ConnectionLimits& limits, size_t held, size_t heldFromAddress, const std::string& address);
+  // An admitted connection whose thread could not be started: it is closed
+  // and logged as a refusal.
+  void NoThread(const ConnectionLimits& limits, size_t held, const std::string& address);
 
   // Once a line is due, writes the number refused since the last line, so
   // the end of a burst is counted too. The accept loops call it each time
@@ -79,6 +114,10 @@ class Admission {
   int MillisecondsToCount(const ConnectionLimits& limits);
 
  private:
+  // Writes the line, or counts it when one was written less than
+  // limits.refusalLogMs ago. `line` is the refusal without the count.
+  void Refused(const ConnectionLimits& limits, const std::string& line);
+
   const char* const module_;
   std::mutex mu_;
   std::chrono::steady_clock::time_point lastLine_;  // guarded by mu_

@@ -1,6 +1,7 @@
 // The record file server engine on loopback, with the record player's own
 // query client and download opening as its peer.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -356,24 +357,58 @@ TEST_F(DepotServer, AConnectionIdleOrWithHalfARequestIsEnded) {
   for (const Notice& n : Notices()) EXPECT_TRUE(n.logout);
 }
 
-TEST_F(DepotServer, ADownloadItsClientStopsReadingIsEndedAfterTheIdleTime) {
-  // More than the two sockets' buffers hold.
-  const std::string name = RecordName("Big", "10.1.1.30", 554, 1, 2012, 5, 1, 13, 0, 0);
-  WriteRecord(d_, "Normal", "2012-05-01", name, std::string(16 * 1024 * 1024, 'x'));
+TEST_F(DepotServer, AnswersItsClientNeverReadsEndWithinTheIdleTime) {
+  // Each more than the two sockets' buffers hold, however far the kernel
+  // enlarges them: a file, and the results of a query (552 bytes a record).
+  const std::string big = RecordName("Big", "10.1.1.30", 554, 1, 2012, 5, 1, 13, 0, 0);
+  WriteRecord(d_, "Normal", "2012-05-01", big, std::string(16 * 1024 * 1024, 'x'));
+  const std::string day = e_ + "/Record/Normal/2012-05-02";
+  std::filesystem::create_directories(day);
+  for (int i = 0; i < 9000; ++i) {
+    const std::string name = RecordName("Many", "10.1.1.31", 554, 1, 2012, 5, 2, i / 3600, i / 60 % 60, i % 60);
+    const int file = open((day + "/" + name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0) << name;
+    close(file);
+  }
+  std::vector<uint8_t> download = Header(kRecDownloadRequestSize, REC_CMD_DOWNLOAD);
+  const auto path = EncodeRecDownloadRequest({2, Path('D', "Normal", big)});
+  download.insert(download.end(), path.begin(), path.end());
+  RecQueryRequest q;
+  q.text = "Many";
+  q.start = OleDateFromFields({2012, 5, 2, 0, 0, 0});
+  q.end = OleDateFromFields({2012, 5, 2, 23, 59, 59});
+  const struct {
+    const char* what;
+    std::vector<uint8_t> request;
+    uint32_t kind;
+  } cases[] = {
+      {"a download", download, kRecRequestDownload},
+      {"a query", BuildQueryMessage(q), kRecRequestSearch},
+  };
+  // The kernel enlarged the send buffer while the client read nothing, and
+  // a 60 s limit on the send's progress ended such a client only after
+  // four times that; what counts is that it acknowledges nothing.
+  constexpr int kIdleMs = 2000;
   serving::ConnectionLimits limits = COVDepot::DefaultConnectionLimits();
-  limits.idleMs = 300;
+  limits.idleMs = kIdleMs;
   depot_.SetConnectionLimits(limits);
-  RawClient c(port_, 4096);
-  ASSERT_TRUE(c.connected());
-  std::vector<uint8_t> request = Header(kRecDownloadRequestSize, REC_CMD_DOWNLOAD);
-  const auto path = EncodeRecDownloadRequest({2, Path('D', "Normal", name)});
-  request.insert(request.end(), path.begin(), path.end());
-  c.Send(request);
-  ASSERT_EQ(c.Read(4).size(), 4u);
-  // Nothing more is read: the server gives the connection up.
-  ASSERT_TRUE(WaitNotices(2));
-  EXPECT_EQ(Notices()[0].kind, kRecRequestDownload);
-  EXPECT_TRUE(Notices()[1].logout);
+  size_t seen = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RawClient client(port_, 4096);
+    ASSERT_TRUE(client.connected());
+    client.Send(c.request);
+    ASSERT_EQ(client.Read(4).size(), 4u);
+    // Nothing more is read: the server gives the connection up.
+    const auto stalled = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitNotices(seen + 2));
+    const auto took = std::chrono::steady_clock::now() - stalled;
+    EXPECT_EQ(Notices()[seen].kind, c.kind);
+    EXPECT_TRUE(Notices()[seen + 1].logout);
+    EXPECT_LT(took, std::chrono::milliseconds(kIdleMs + 3000))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    seen += 2;
+  }
 }
 
 TEST_F(DepotServer, AnEndedSessionGivesItsSocketBackAtOnce) {
@@ -498,6 +533,42 @@ TEST(DepotCrowd, AFewBusyAddressesLeaveANewAddressServed) {
     ASSERT_EQ(floods.back()->Connected(), 32u) << from;
   }
   EXPECT_TRUE(QueryAnswered(depot.ServicePort(), "127.0.0.100", serving::DeadlineIn(20000)));
+}
+
+TEST(DepotCrowd, UnderAThreadLimitBusyAddressesLeaveANewAddressServed) {
+  if (geteuid() != 0) GTEST_SKIP() << "the server runs as a user of its own, which needs root";
+  test::TempHome home;
+  const struct {
+    const char* what;
+    bool capsFromBudgets;
+    const char* logged;
+  } cases[] = {
+      // The caps leave threads for the sessions of a new address.
+      {"caps from the budgets", true, "the rest is kept for addresses that hold fewer than 4"},
+      // Caps beyond what the process may start: the sessions whose thread
+      // cannot start are refused, and the log says so.
+      {"caps beyond the threads", false, "refused: no thread could be started for it"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::StderrLines log;
+    std::vector<std::string> program = {LIMITED_SERVER, "depot"};
+    if (!c.capsFromBudgets) program.push_back("--unbounded");
+    test::ThreadLimitedServer server(200, program);
+    ASSERT_NE(server.Port(), 0);
+    // Seven addresses, each with the most one address may hold: more
+    // sessions than the server may start threads.
+    std::vector<std::unique_ptr<test::ConnectionFlood>> floods;
+    for (int i = 1; i <= 7; ++i) {
+      const std::string from = "127.0.0." + std::to_string(i);
+      floods.push_back(std::make_unique<test::ConnectionFlood>(server.Port(), 32, from.c_str()));
+      ASSERT_EQ(floods.back()->Connected(), 32u) << from;
+    }
+    if (c.capsFromBudgets) { EXPECT_TRUE(QueryAnswered(server.Port(), "127.0.0.100", serving::DeadlineIn(20000))); }
+    EXPECT_TRUE(log.WaitFor(c.logged)) << log.Taken();
+    // It stops cleanly, also out of threads.
+    EXPECT_EQ(server.End(), 0);
+  }
 }
 
 TEST(Depot, ListenAddressesAndRestarts) {

@@ -5,12 +5,15 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <grp.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <vector>
 
 namespace vimra::test {
@@ -121,6 +124,64 @@ void ConnectionFlood::Close() {
     while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {}
   }
   child_ = -1;
+}
+
+ThreadLimitedServer::ThreadLimitedServer(rlim_t threads, const std::vector<std::string>& program) {
+  int output[2], input[2];
+  if (program.empty() || pipe2(output, O_CLOEXEC) != 0) return;
+  if (pipe2(input, O_CLOEXEC) != 0) {
+    close(output[0]);
+    close(output[1]);
+    return;
+  }
+  // A user nothing else runs as, so that the limit counts the server alone.
+  const uid_t user = 0x60000000u + static_cast<uid_t>(getpid());
+  const rlimit most{threads, threads};
+  std::vector<char*> argv;  // built before the fork: the child only calls what is safe after it
+  for (const std::string& arg : program) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  child_ = fork();
+  if (child_ == 0) {
+    if (dup2(input[0], STDIN_FILENO) < 0 || dup2(output[1], STDOUT_FILENO) < 0 || setrlimit(RLIMIT_NPROC, &most) != 0 ||
+        setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)
+      _exit(126);
+    // Copies of this process's sockets would keep them open after it closed them.
+    close_range(3, ~0u, 0);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(output[1]);
+  close(input[0]);
+  input_ = input[1];
+  // The port as a line.
+  char line[16] = {};
+  size_t got = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
+  while (child_ > 0 && got + 1 < sizeof line && (got == 0 || line[got - 1] != '\n')) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p{output[0], POLLIN, 0};
+    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) != 1) break;
+    const ssize_t n = read(output[0], line + got, sizeof line - 1 - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  close(output[0]);
+  if (got > 0 && line[got - 1] == '\n') port_ = static_cast<uint16_t>(std::strtoul(line, nullptr, 10));
+}
+
+ThreadLimitedServer::~ThreadLimitedServer() { End(); }
+
+int ThreadLimitedServer::End() {
+  if (input_ >= 0) close(input_);
+  input_ = -1;
+  int status = -1;
+  if (child_ > 0) {
+    while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {}
+  }
+  child_ = -1;
+  return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 int ConnectFrom(uint16_t port, const char* from) {

@@ -1,5 +1,5 @@
 // Crowds of idle or slow clients for the servers' tests, and a lower
-// descriptor limit for the server under test.
+// descriptor or thread limit for the server under test.
 #pragma once
 
 #include <sys/resource.h>
@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vimra::test {
 
@@ -50,6 +51,31 @@ class ConnectionFlood {
   pid_t child_ = -1;
   int control_ = -1;  // closing it ends the flood
   size_t connected_ = 0;
+};
+
+// A server program run as a user of its own, which may run at most
+// `threads` processes and threads (RLIMIT_NPROC counts them per user, so
+// the user runs nothing else); it needs root. `program` (its path first)
+// prints the server's port as a line, then serves until its standard input
+// closes, which End or the destructor does. Its error output is this
+// process's.
+class ThreadLimitedServer {
+ public:
+  ThreadLimitedServer(rlim_t threads, const std::vector<std::string>& program);
+  ~ThreadLimitedServer();
+  ThreadLimitedServer(const ThreadLimitedServer&) = delete;
+  ThreadLimitedServer& operator=(const ThreadLimitedServer&) = delete;
+
+  // The server's port; 0 when the program could not start it.
+  uint16_t Port() const { return port_; }
+  // Ends the program; its exit status (0 for a clean stop; -1 when it
+  // ended by a signal or was ended before).
+  int End();
+
+ private:
+  pid_t child_ = -1;
+  int input_ = -1;  // closing it ends the program
+  uint16_t port_ = 0;
 };
 
 // One connection from the loopback address `from` to 127.0.0.1:`port`

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -619,4 +620,38 @@ TEST(RelayCrowd, AFewBusyAddressesLeaveANewAddressServed) {
   }
   RawClient other(rig.Port(), 0, "127.0.0.2");
   EXPECT_TRUE(IsOk(other.Request("OPTIONS", rig.Url())));
+}
+
+TEST(RelayCrowd, UnderAThreadLimitOneAddressFloodingLeavesANewAddressServed) {
+  if (geteuid() != 0) GTEST_SKIP() << "the relay runs as a user of its own, which needs root";
+  const struct {
+    const char* what;
+    bool capsFromBudgets;
+    const char* logged;
+  } cases[] = {
+      // The caps leave threads for the connections of a new address.
+      {"caps from the budgets", true, "bound by the user's process limit (RLIMIT_NPROC 200"},
+      // Caps beyond what the process may start: the connections whose
+      // thread cannot start are refused, and the log says so.
+      {"caps beyond the threads", false, "refused: no thread could be started for it"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StderrLines log;
+    std::vector<std::string> program = {LIMITED_SERVER, "relay"};
+    if (!c.capsFromBudgets) program.push_back("--unbounded");
+    ThreadLimitedServer relay(200, program);
+    ASSERT_NE(relay.Port(), 0);
+    // More connections from one address than the relay may start threads.
+    ConnectionFlood flood(relay.Port(), 250);
+    ASSERT_EQ(flood.Connected(), 250u);
+    if (c.capsFromBudgets) {
+      RawClient other(relay.Port(), 0, "127.0.0.2");
+      EXPECT_TRUE(IsOk(other.Request("OPTIONS", "rtsp://127.0.0.1:" + std::to_string(relay.Port()) + "/230")));
+      EXPECT_TRUE(log.WaitFor("connection from 127.0.0.1 refused")) << log.Taken();
+    }
+    EXPECT_TRUE(log.WaitFor(c.logged)) << log.Taken();
+    // It stops cleanly, also out of threads.
+    EXPECT_EQ(relay.End(), 0);
+  }
 }
