@@ -16,6 +16,7 @@ void StreamLink::Clear() {
   handle = nullptr;
   view = recording = audio = talk = ptz = 0;
   refused.store(0);
+  recordEnded.store(0);
 }
 
 CIDevice::CIDevice() = default;

@@ -8,8 +8,9 @@
 // thread only. The library calls DeviceStatusCallback on its own threads
 // with a link's address as user value; the callback reads only the link's
 // owner and index and the owner's ID, none of which change while the link's
-// client runs, sets the link's atomic refusal mark, and posts. A link's client is stopped (and with it every
-// library thread that could call back) before its device goes away.
+// client runs, sets the link's atomic refusal and record-ended marks, and
+// posts. A link's client is stopped (and with it every library thread that
+// could call back) before its device goes away.
 #pragma once
 
 #include <atomic>
@@ -48,6 +49,12 @@ struct StreamLink {
   // as "connecting"; the refusal is still the reason while it does. Written
   // by the status callback on the library's threads.
   std::atomic<int32_t> refused{0};
+  // 1 once the library reported that the link's record stopped, until the
+  // next record start. The library ends a record by itself (its file
+  // limit, a stream change, a write that failed), so the recording flag
+  // alone does not say whether the record still runs. Written by the status
+  // callback on the library's threads.
+  std::atomic<int32_t> recordEnded{0};
 };
 
 // Device states of GetState.
@@ -197,6 +204,9 @@ class CIDevice {
   virtual int32_t IsViewing() const;
   virtual int IsViewOpen() const;
   virtual int32_t IsRecording() const;
+  // 1 when the device records by its flag but the library has since
+  // reported the end of that record: the flag is out of date.
+  virtual int32_t IsRecordEnded() const;
   virtual int32_t IsAudioOn() const;
   virtual int32_t IsTalking() const;
   virtual int32_t GetPTZState() const;

@@ -25,6 +25,8 @@ namespace {
 // that the refusal mark follows.
 constexpr int32_t kLibraryPlaying = 0;
 constexpr int32_t kLibraryRefused = 6;
+// The class 6 value of a normal record that stopped, whoever stopped it.
+constexpr int32_t kLibraryRecordStopped = 1;
 
 std::atomic<WindowHandle> g_hMainWnd{0};
 IMainFrame* g_mainFrame = nullptr;                 // user-interface thread only
@@ -80,6 +82,7 @@ int DeviceStatusCallback(OVNET_HANDLE, int32_t evtClass, int32_t value, uintptr_
   // state with the refusal in it.
   if (evtClass == OVNET_EVT_STATE && value == kLibraryRefused) link->refused.store(1);
   if (evtClass == OVNET_EVT_STATE && value == kLibraryPlaying) link->refused.store(0);
+  if (evtClass == OVNET_EVT_RECORD && value == kLibraryRecordStopped) link->recordEnded.store(1);
   // Posted, never sent: the library's thread must not wait for the
   // user-interface thread, which may be stopping this very client.
   PostWindowMessage(g_hMainWnd.load(), DeviceStatusMessage(link->owner->StatusId()),
@@ -280,6 +283,9 @@ int32_t CIDevice::StartRecord(const std::string& path, int32_t seconds) {
     return 1;
   }
   if (!link->handle) Connect(link->index);
+  // Before the start: the end of the record that starts now can only be
+  // reported after it.
+  link->recordEnded.store(0);
   if (link->handle) link->recording = Vidlink().ClientStartRecord(link->handle, path.c_str(), seconds);
   if (link->recording) recordLink_ = link;
   return link->recording;
@@ -410,6 +416,9 @@ int32_t CIDevice::GetState(int link) {
 int32_t CIDevice::IsViewing() const { return viewLink_ ? viewLink_->view : 0; }
 int CIDevice::IsViewOpen() const { return viewLink_ ? 1 : 0; }
 int32_t CIDevice::IsRecording() const { return recordLink_ ? recordLink_->recording : 0; }
+int32_t CIDevice::IsRecordEnded() const {
+  return recordLink_ && recordLink_->recording && recordLink_->recordEnded.load() ? 1 : 0;
+}
 int32_t CIDevice::IsAudioOn() const { return viewLink_ ? viewLink_->audio : 0; }
 int32_t CIDevice::IsTalking() const { return viewLink_ ? viewLink_->talk : 0; }
 int32_t CIDevice::GetPTZState() const { return viewLink_ ? viewLink_->ptz : 0; }

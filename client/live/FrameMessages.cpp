@@ -43,6 +43,13 @@ void HandleDeviceStatus(IFrameCalls& frame, CIDevice* device, uintptr_t wParam, 
         // the recording is not lost while another drive can take it.
         if (!device->IsRecording()) frame.KeepForNextRecordDrive(device);
       } else if (value == kRecordStopped) {
+        // A record that the library ended by itself, a write that failed
+        // among others, ends the device's recording as a stop does: the
+        // player and the device list show it stopped, and the schedule may
+        // start it again. This is the system's own stop: no record right is
+        // asked. A file that reached its length goes on in the next one at
+        // the notice that follows this one.
+        if (device->IsRecordEnded()) frame.SetDeviceRecord(device, 0, 1);
         frame.ListUpdateDevice(device, 4, value);
       } else if (value == kRecordStarted) {
         frame.ListUpdateDevice(device, 1, value);

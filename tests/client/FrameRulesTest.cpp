@@ -24,8 +24,10 @@ class TestDevice : public CIDevice {
   int IsViewOpen() const override { return viewOpen; }
   int32_t IsRecording() const override { return recording; }
   int32_t IsTalking() const override { return talking; }
+  int32_t IsRecordEnded() const override { return recording && recordEnded; }
   int viewOpen = 0;
   int recording = 0;
+  int recordEnded = 0;  // the library reported the end of the record
   int talking = 0;
 
  private:
@@ -171,6 +173,7 @@ TEST_F(FrameRulesTest, DeviceStatusDecodesByClassValueAndStream) {
     int evtClass, value, slot;
     Calls calls;
     bool recordStartFails = false;
+    int recordEnded = 0;
   };
   const Case cases[] = {
       {"gave up on the live stream", 0, 1, 0, 1, 5, 0, {"StopDeviceView 10", "RefreshPlayerState 10"}},
@@ -189,6 +192,17 @@ TEST_F(FrameRulesTest, DeviceStatusDecodesByClassValueAndStream) {
       {"alarm input", 0, 0, 0, 4, 3, 0, {"PostAlarmEvent 10 1 0"}},
       {"record started", 0, 0, 1, 6, 0, 0, {"ListUpdateDevice 10 1 0"}},
       {"record stopped", 0, 0, 0, 6, 1, 0, {"ListUpdateDevice 10 4 1"}},
+      {"record ended by the library while recording",
+       0,
+       0,
+       1,
+       6,
+       1,
+       0,
+       {"SetDeviceRecord 10 0 1", "ListUpdateDevice 10 4 1"},
+       false,
+       1},
+      {"late stop notice of a record started again since", 0, 0, 1, 6, 1, 0, {"ListUpdateDevice 10 4 1"}},
       {"file ended while recording", 0, 0, 1, 6, 4, 0, {"SetDeviceRecord 10 0 1", "SetDeviceRecord 10 1 1"}},
       {"file ended after a stop by hand", 0, 0, 0, 6, 4, 0, {"SetDeviceRecord 10 1 1"}},
       {"file ended, the next one cannot be made",
@@ -209,6 +223,7 @@ TEST_F(FrameRulesTest, DeviceStatusDecodesByClassValueAndStream) {
     SCOPED_TRACE(c.what);
     TestDevice device(10, c.playStream, c.recStream);
     device.recording = c.recording;
+    device.recordEnded = c.recordEnded;
     frame_.devices = {{10, &device}};
     frame_.recordStartFails = c.recordStartFails;
     EXPECT_EQ(Dispatch(DeviceStatusMessage(10), DeviceStatusWParam(c.evtClass, c.value), c.slot), c.calls);
