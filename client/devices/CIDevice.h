@@ -8,9 +8,10 @@
 // thread only. The library calls DeviceStatusCallback on its own threads
 // with a link's address as user value; the callback reads only the link's
 // owner and index and the owner's ID, none of which change while the link's
-// client runs, sets the link's atomic refusal and record-ended marks, and
-// posts. A link's client is stopped (and with it every library thread that
-// could call back) before its device goes away.
+// client runs, and the owner's atomic talk number, sets the link's atomic
+// refusal and record-ended marks, and posts. A link's client is stopped (and
+// with it every library thread that could call back) before its device goes
+// away.
 #pragma once
 
 #include <atomic>
@@ -76,7 +77,10 @@ inline constexpr int kViewRecordStopped = 4;
 
 // Posted to the main frame for every library notification of a device's
 // link: number WM_DEVICE_STATUS_BASE + device ID, wParam the class in the
-// high and the value in the low 16 bits, lParam the link index.
+// high and the value in the low 16 bits, lParam the link index; for a talk
+// notice (class OVNET_EVT_TALK) lParam is instead the device's talk number
+// when it was posted (CIDevice::TalkNumber), which tells a notice of a talk
+// since switched off from one of the talk that runs now.
 inline constexpr uint32_t WM_DEVICE_STATUS_BASE = WM_USER + 10000;  // 11024
 inline constexpr uint32_t DeviceStatusMessage(uint32_t deviceId) { return WM_DEVICE_STATUS_BASE + deviceId; }
 inline constexpr uintptr_t DeviceStatusWParam(int32_t evtClass, int32_t value) {
@@ -223,6 +227,15 @@ class CIDevice {
   // call, so a device being destroyed (its clients still stopping) answers
   // safely.
   uint32_t StatusId() const { return info_.ID; }
+  // The number of the device's latest talk start, read by the status
+  // callback on a library thread. It changes only while no talk of the
+  // device runs, so every notice a talk posts carries that talk's number.
+  uint32_t TalkNumber() const { return talkNumber_.load(); }
+  // True for a talk notice (its lParam) of the talk that runs now; one of a
+  // talk that was switched off since it was posted is late.
+  bool IsCurrentTalkNotice(intptr_t number) const {
+    return IsTalking() && static_cast<uint32_t>(number) == TalkNumber();
+  }
 
  protected:
   // Sets the class's own type while it is built (no change bit).
@@ -247,6 +260,7 @@ class CIDevice {
   int32_t scheduleRecord_ = 0;
   uint32_t changeMask_ = 0;
   int32_t viewTag_ = 0;
+  std::atomic<uint32_t> talkNumber_{0};
 };
 
 class CChannel;

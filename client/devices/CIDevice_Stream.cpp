@@ -4,9 +4,9 @@
 //
 // Threads: every CIDevice operation here runs on the user-interface thread.
 // DeviceStatusCallback runs on the library's threads: it reads the link's
-// owner and index and the owner's ID (fixed while the client runs) and the
-// main window handle (set once before any client starts), sets the link's
-// atomic refusal mark, and posts.
+// owner and index and the owner's ID (fixed while the client runs), the
+// owner's atomic talk number and the main window handle (set once before
+// any client starts), sets the link's atomic refusal mark, and posts.
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -85,8 +85,11 @@ int DeviceStatusCallback(OVNET_HANDLE, int32_t evtClass, int32_t value, uintptr_
   if (evtClass == OVNET_EVT_RECORD && value == kLibraryRecordStopped) link->recordEnded.store(1);
   // Posted, never sent: the library's thread must not wait for the
   // user-interface thread, which may be stopping this very client.
+  // A talk notice names its talk: the talk that posts it runs, so the
+  // device's number is still that talk's.
+  const intptr_t param = evtClass == OVNET_EVT_TALK ? static_cast<intptr_t>(link->owner->TalkNumber()) : link->index;
   PostWindowMessage(g_hMainWnd.load(), DeviceStatusMessage(link->owner->StatusId()),
-                    DeviceStatusWParam(evtClass, value), link->index);
+                    DeviceStatusWParam(evtClass, value), param);
   return 0;
 }
 
@@ -339,6 +342,10 @@ int32_t CIDevice::OpenAudio(int on) {
 int32_t CIDevice::OpenTalk(int on) {
   if (!viewLink_ || !viewLink_->handle) return 0;
   if (on) {
+    // The running talk ends before the number moves on: its last notices,
+    // still on their way, keep its number and are known as late.
+    if (viewLink_->talk) Vidlink().ClientStopTalk(viewLink_->handle);
+    talkNumber_.fetch_add(1);
     viewLink_->talk = Vidlink().ClientStartTalk(viewLink_->handle);
     return viewLink_->talk;
   }

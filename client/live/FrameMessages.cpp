@@ -56,8 +56,9 @@ void HandleDeviceStatus(IFrameCalls& frame, CIDevice* device, uintptr_t wParam, 
       }
       break;
     case kStatusTalk:
-      // A notice that comes after the user turned the talk off is late.
-      if (device->IsTalking()) frame.EndDeviceTalk(device, value);
+      // A notice of a talk that was turned off since is late, also when
+      // another talk of the device runs now.
+      if (device->IsCurrentTalkNotice(lParam)) frame.EndDeviceTalk(device, value);
       break;
   }
 }

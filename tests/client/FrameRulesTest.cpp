@@ -238,13 +238,15 @@ TEST_F(FrameRulesTest, DeviceStatusDecodesByClassValueAndStream) {
 
 // The library ended a device's talk, or cannot connect it: the talk goes
 // off with the library's reason. A notice that comes after the user turned
-// the talk off changes nothing.
+// the talk off, or that another talk of the device posted, changes nothing.
 TEST_F(FrameRulesTest, TalkThatTheLibraryEndedGoesOff) {
   TestDevice device(10, 0, 0);
   frame_.devices = {{10, &device}};
   device.talking = 1;
-  EXPECT_EQ(Dispatch(DeviceStatusMessage(10), DeviceStatusWParam(8, 0), 0), Calls{"EndDeviceTalk 10 0"});
-  EXPECT_EQ(Dispatch(DeviceStatusMessage(10), DeviceStatusWParam(8, 1), 0), Calls{"EndDeviceTalk 10 1"});
+  const intptr_t talk = device.TalkNumber();
+  EXPECT_EQ(Dispatch(DeviceStatusMessage(10), DeviceStatusWParam(8, 0), talk), Calls{"EndDeviceTalk 10 0"});
+  EXPECT_EQ(Dispatch(DeviceStatusMessage(10), DeviceStatusWParam(8, 1), talk), Calls{"EndDeviceTalk 10 1"});
+  EXPECT_EQ(Dispatch(DeviceStatusMessage(10), DeviceStatusWParam(8, 1), talk + 1), Calls{});
   device.talking = 0;
   EXPECT_EQ(Dispatch(DeviceStatusMessage(10), DeviceStatusWParam(8, 1), 0), Calls{});
 }

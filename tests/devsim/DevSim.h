@@ -182,6 +182,9 @@ struct DevSimOptions {
   // When set: the first frame spoken back announces this word count (with
   // twice as many bytes when positive, at most 4096), as a broken device would.
   std::optional<int> talkBadWords;
+  // This many of the first voice frames go out in the reply's own write, as
+  // a device that speaks at once may send them (0: the reply alone).
+  int talkFramesWithReply = 0;
   // The decoded talk audio of each connection is written here as a WAV
   // when the connection ends; empty: not written.
   std::string talkOut;

@@ -62,7 +62,8 @@ const char* DevSimUsage() {
          "              [--drop-every N] [--duplicate-every N]\n"
          "              [--reorder-every N] [--push HOST:PORT] [--push-from ADDR] [--push-new-id]\n"
          "              [--talk-reply SENDS,ACCEPT] [--talk-fault none|lines|close]\n"
-         "              [--talk-voice WAV] [--talk-out WAV] [--discovery-port N]\n"
+         "              [--talk-voice WAV] [--talk-out WAV] [--talk-with-reply N]\n"
+         "              [--discovery-port N]\n"
          "       devsim --help\n";
 }
 
@@ -196,6 +197,8 @@ bool ParseDevSimArgs(int argc, char** argv, DevSimOptions* o, uint16_t* port, st
       o->talkVoice = value;
     } else if (arg == "--talk-out") {
       o->talkOut = value;
+    } else if (arg == "--talk-with-reply") {
+      ok = ToInt(value, 0, 1000, &o->talkFramesWithReply);
     } else if (arg == "--events") {
       // Writes separated by "|", one a second.
       o->events.clear();

@@ -27,10 +27,20 @@ constexpr int kFrameSamples = 160;  // 20 ms
 constexpr int kBadFrameBytesMax = 4096;
 
 // Speaks the options' voice back in paced frames until the connection ends.
+// The frames the options put into the reply's write are taken before the
+// thread starts (TakeFirstFrames); the thread goes on after them.
 class Speaker {
  public:
-  Speaker(Connection& conn, const DevSimOptions& o, int codec) : conn_(conn), options_(o), codec_(codec) {
-    thread_ = std::thread([this] { Run(); });
+  Speaker(Connection& conn, const DevSimOptions& o, int codec) : conn_(conn), options_(o) {
+    if (!options_.talkVoice.empty()) {
+      WaveFormat format;
+      std::vector<uint8_t> data;
+      if (ReadWavFile(options_.talkVoice, &format, &data) && format == WaveFormat{}) {
+        for (size_t i = 0; i + 1 < data.size(); i += 2) voice_.push_back(static_cast<int16_t>(GetLe16(&data[i])));
+      }
+    }
+    encoderOk_ = HI_VOICE_EncReset(&encoder_, codec) == 0;
+    badSent_ = !options_.talkBadWords;
   }
   ~Speaker() {
     {
@@ -38,51 +48,68 @@ class Speaker {
       ending_ = true;
     }
     cv_.notify_all();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // The first `count` frames, back to back, for the reply's write.
+  std::string TakeFirstFrames(int count) {
+    std::string frames;
+    for (int i = 0; i < count; ++i) {
+      std::string frame;
+      if (!NextFrame(&frame)) break;
+      frames += frame;
+    }
+    return frames;
+  }
+
+  void Start() {
+    thread_ = std::thread([this] { Run(); });
   }
 
  private:
-  void Run() {
-    std::vector<int16_t> voice;
-    if (!options_.talkVoice.empty()) {
-      WaveFormat format;
-      std::vector<uint8_t> data;
-      if (ReadWavFile(options_.talkVoice, &format, &data) && format == WaveFormat{}) {
-        for (size_t i = 0; i + 1 < data.size(); i += 2) voice.push_back(static_cast<int16_t>(GetLe16(&data[i])));
-      }
+  // The next 20 ms frame: the broken one first when asked for, then the
+  // voice, then silence.
+  bool NextFrame(std::string* frame) {
+    if (!encoderOk_) return false;
+    if (!badSent_) {
+      badSent_ = true;
+      uint8_t header[4];
+      PutVoiceFrameHeader(header, *options_.talkBadWords);
+      frame->assign(reinterpret_cast<char*>(header), 4);
+      frame->append(static_cast<size_t>(std::clamp(2 * *options_.talkBadWords, 0, kBadFrameBytesMax)), '\x55');
+      return true;
     }
-    VoiceEncState encoder;
-    if (HI_VOICE_EncReset(&encoder, codec_) != 0) return;
+    int16_t pcm[kFrameSamples] = {};
+    for (int i = 0; i < kFrameSamples && pos_ + i < voice_.size(); ++i) pcm[i] = voice_[pos_ + i];
+    pos_ += kFrameSamples;
+    uint8_t coded[4 + 2 * kFrameSamples];
+    int codedBytes = 0;
+    if (HI_VOICE_EncodeFrame(&encoder_, pcm, kFrameSamples, coded, sizeof coded, &codedBytes) != 0) return false;
+    frame->assign(reinterpret_cast<char*>(coded), static_cast<size_t>(codedBytes));
+    return true;
+  }
+
+  void Run() {
     auto next = std::chrono::steady_clock::now();
-    bool badSent = !options_.talkBadWords;
-    for (size_t pos = 0;; pos += kFrameSamples) {
+    for (;;) {
       next += std::chrono::milliseconds(20);
       {
         std::unique_lock<std::mutex> lock(mutex_);
         if (cv_.wait_until(lock, next, [this] { return ending_; })) return;
       }
       std::string frame;
-      if (!badSent) {
-        badSent = true;
-        uint8_t header[4];
-        PutVoiceFrameHeader(header, *options_.talkBadWords);
-        frame.assign(reinterpret_cast<char*>(header), 4);
-        frame.append(static_cast<size_t>(std::clamp(2 * *options_.talkBadWords, 0, kBadFrameBytesMax)), '\x55');
-      } else {
-        int16_t pcm[kFrameSamples] = {};
-        for (int i = 0; i < kFrameSamples && pos + i < voice.size(); ++i) pcm[i] = voice[pos + i];
-        uint8_t coded[4 + 2 * kFrameSamples];
-        int codedBytes = 0;
-        if (HI_VOICE_EncodeFrame(&encoder, pcm, kFrameSamples, coded, sizeof coded, &codedBytes) != 0) return;
-        frame.assign(reinterpret_cast<char*>(coded), static_cast<size_t>(codedBytes));
-      }
-      if (!conn_.Write(frame)) return;
+      if (!NextFrame(&frame) || !conn_.Write(frame)) return;
     }
   }
 
   Connection& conn_;
   const DevSimOptions options_;
-  const int codec_;
+  // The voice and the coder: the caller's before Start, then the thread's.
+  std::vector<int16_t> voice_;
+  VoiceEncState encoder_;
+  bool encoderOk_ = false;
+  bool badSent_ = true;
+  size_t pos_ = 0;
   std::mutex mutex_;
   std::condition_variable cv_;
   bool ending_ = false;
@@ -100,6 +127,12 @@ class TalkCommand : public ControlCommand {
     std::string reply =
         "CMD:TALK MCTP/1.0 CS\n@" + std::to_string(o.talkSendsAudio) + "@" + std::to_string(accept) + "@\n";
     if (o.talkFault == TalkFault::kThreeLines) reply += "END\n";
+    // A device may start its voice in the reply's own segment.
+    std::unique_ptr<Speaker> speaker;
+    if (accept == 1 && o.talkSendsAudio != 0) {
+      speaker = std::make_unique<Speaker>(conn, o, codec);
+      reply += speaker->TakeFirstFrames(o.talkFramesWithReply);
+    }
     if (!conn.Write(reply) || accept != 1) return;
 
     sim.UpdateTalk([&](TalkReport& t) {
@@ -115,9 +148,9 @@ class TalkCommand : public ControlCommand {
         Connection& conn;
         ~Served() { sim.RemoveTalkConnection(&conn); }
       } served{sim, conn};
-      std::unique_ptr<Speaker> speaker;
-      if (o.talkSendsAudio != 0) speaker = std::make_unique<Speaker>(conn, o, codec);
+      if (speaker) speaker->Start();
       Listen(conn, sim, codec);
+      speaker.reset();
     }
     const TalkReport heard = sim.Talk();
     if (!o.talkOut.empty()) {

@@ -4,6 +4,7 @@
 // ended.
 #include <QApplication>
 #include <QMimeData>
+#include <atomic>
 
 #include "CMainFrame.h"
 #include "CVideoPane.h"
@@ -20,10 +21,18 @@
 namespace vimra {
 namespace {
 
+// Talk notices the library has given, posted or not yet handled.
+std::atomic<int> g_talkNotices{0};
+
+int CountingStatusCallback(OVNET_HANDLE handle, int32_t evtClass, int32_t value, uintptr_t userValue) {
+  if (evtClass == OVNET_EVT_TALK) ++g_talkNotices;
+  return DeviceStatusCallback(handle, evtClass, value, userValue);
+}
+
 class FrameTalk : public test::ClientDbTest {
  protected:
   static void SetUpTestSuite() {
-    OVNET_Startup(0, 0, &DeviceStatusCallback, 0);
+    OVNET_Startup(0, 0, &CountingStatusCallback, 0);
     OVNET_SetWaitTime(5, -1, 1);
   }
   static void TearDownTestSuite() { OVNET_Cleanup(); }
@@ -87,6 +96,69 @@ TEST_F(FrameTalk, TalkThatEndsTurnsItsButtonOffAndSaysWhy) {
     EXPECT_EQ(pane->PlayerInCell(0)->Device(), gate);
     frame.CloseForShutdown();
   }
+}
+
+// A talk notice still on its way when the user turns the talk off and on
+// again belongs to the talk that was turned off: the new talk goes on, and
+// nothing is said. A notice of the new talk still ends it. Before, the late
+// notice ended the new talk and told the user it had stopped.
+TEST_F(FrameTalk, ANoticeOfATalkTurnedOffLeavesTheNextTalkOn) {
+  constexpr int kTalkButton = 4;
+  test::TempDir dir;
+  test::ScopedEnv speaker("VIMRA_AUDIO", ("file:" + dir.file("speaker.wav")).c_str());
+  test::ScopedEnv mic("VIMRA_AUDIO_IN", ("file:" + test::DataFile("audio_8k.wav")).c_str());
+  devsim::DevSimOptions options;
+  options.audio = "";
+  devsim::DevSim sim(options);
+  sim.SetStreamerFactory(devsim::MediaStreamerFactory(sim));
+  ASSERT_TRUE(sim.Start());
+
+  CMainFrame frame(Options());
+  ASSERT_EQ(frame.OnCreate(), 0);
+  auto* gate = new CIPCamera(test::SimulatorCamera(frame.Devices().TakeDeviceId(), "Gate", sim.Port()));
+  ASSERT_EQ(frame.Devices().InsertDevice(gate), 1);
+  CVideoPane* pane = frame.Screens().panes[0];
+  std::unique_ptr<QMimeData> drag(NewDeviceDragData(gate->GetID()));
+  ASSERT_TRUE(pane->PlayerInCell(0)->Drop(drag.get()));
+  auto talkButton = [&] { return pane->PlayerInCell(0)->Bar()->Button(kTalkButton).state; };
+
+  messages_.clear();
+  pane->OnPlayerMessage(WM_BAR_TALK, gate->GetID(), 0);
+  ASSERT_TRUE(talkButton());
+  ASSERT_TRUE(sim.WaitForTalk([](const devsim::TalkReport& t) { return t.packets >= 3; }, 20000));
+  // The device closes the talk and then refuses it: the library posts its
+  // notice, which waits in the queue while the user turns talk off and on.
+  const int noticesBefore = g_talkNotices.load();
+  sim.UpdateOptions([](devsim::DevSimOptions& o) { o.talkFault = devsim::TalkFault::kClose; });
+  sim.HangUpTalk();
+  ASSERT_TRUE(test::WaitUntil([&] { return g_talkNotices.load() > noticesBefore; }));
+  sim.UpdateOptions([](devsim::DevSimOptions& o) { o.talkFault = devsim::TalkFault::kNone; });
+  const devsim::TalkReport before = sim.Talk();
+  pane->OnPlayerMessage(WM_BAR_TALK, gate->GetID(), 0);
+  ASSERT_FALSE(talkButton());
+  pane->OnPlayerMessage(WM_BAR_TALK, gate->GetID(), 0);
+  ASSERT_TRUE(talkButton());
+
+  QCoreApplication::processEvents();  // the late notice is handled
+  EXPECT_EQ(messages_, std::vector<std::string>{});
+  EXPECT_TRUE(talkButton());
+  ASSERT_TRUE(test::ProcessUntil([&] {
+    const devsim::TalkReport t = sim.Talk();
+    return t.connections > before.connections && t.packets >= before.packets + 3;
+  }));
+  EXPECT_EQ(messages_, std::vector<std::string>{});
+  EXPECT_TRUE(talkButton());
+  EXPECT_EQ(pane->TalkDevice(), gate);
+  EXPECT_EQ(gate->IsTalking(), 1);
+
+  // The new talk's own notice.
+  sim.UpdateOptions([](devsim::DevSimOptions& o) { o.talkFault = devsim::TalkFault::kClose; });
+  sim.HangUpTalk();
+  ASSERT_TRUE(test::ProcessUntil([&] { return !messages_.empty(); }));
+  EXPECT_EQ(messages_, std::vector<std::string>{lang::LangFormat(1741, "%s", "Gate")});
+  EXPECT_FALSE(talkButton());
+  EXPECT_EQ(gate->IsTalking(), 0);
+  frame.CloseForShutdown();
 }
 
 }  // namespace

@@ -187,6 +187,40 @@ TEST(Talk, VoiceTravelsBothWaysInTheBannersCodec) {
   }
 }
 
+// A device may start its voice in its reply's own segment, with more than
+// the reply's 1024-byte read takes (eight G.711 frames of 164 bytes): the
+// speaker plays from the first frame on, each frame whole and in its place.
+// Before, what came with the reply was dropped and the frame the read cut
+// put the rest of the stream out of step.
+TEST(Talk, PlaysTheVoiceThatCameWithTheReply) {
+  const std::vector<int16_t> input = WavSamples(DataFile("audio_8k.wav"));
+  constexpr size_t kPlayedFrames = 20;
+  for (const int withReply : {1, 8}) {
+    SCOPED_TRACE(withReply);
+    DevSimOptions options;
+    options.talkVoice = DataFile("audio_8k.wav");
+    options.talkFramesWithReply = withReply;
+    TalkRig rig(options);
+    CTalk2VS talk(&rig.ctx);
+    ASSERT_TRUE(talk.Start());
+    const std::string played = rig.dir.file("speaker.wav");
+    ASSERT_TRUE(WaitUntil([&] { return WavSamples(played).size() >= kPlayedFrames * 160; }));
+    EXPECT_LT(StopMs(talk), kPromptMs);
+    const std::vector<int16_t> got = WavSamples(played);
+    ASSERT_GE(got.size(), kPlayedFrames * 160);
+    // The frames of the reply's segment, none skipped.
+    const std::vector<int16_t> head(got.begin(), got.begin() + withReply * 160);
+    const FramesMatch first = MatchFramesInOrder(input, head, 160, 0);
+    EXPECT_EQ(first.frames, static_cast<size_t>(withReply));
+    EXPECT_EQ(first.firstFrame, 0u);
+    // And the stream in step after them.
+    const FramesMatch all = MatchFramesInOrder(input, got, 160, 50);
+    EXPECT_EQ(all.firstFrame, 0u);
+    EXPECT_GE(all.frames, kPlayedFrames);
+    EXPECT_EQ(rig.TalkRequests(), 1);
+  }
+}
+
 // The reply decides: (0,1) talks without listening, (1,1) also listens;
 // a refusal, a reply of three lines and a close without reply are retried.
 TEST(Talk, ReplyDecidesWhatRunsAndFailuresAreRetried) {
@@ -232,24 +266,31 @@ TEST(Talk, ReplyDecidesWhatRunsAndFailuresAreRetried) {
 // (noticed by the receive thread, or by the send thread alone), or sends a
 // frame header announcing more than the receive buffer holds or a count
 // that is not positive, which must end the connection without touching
-// memory beyond the buffer.
+// memory beyond the buffer; also when that header comes in the reply's
+// own segment.
 TEST(Talk, ConnectsAgainWhenTheConnectionEnds) {
   struct Case {
     const char* name;
     int sendsAudio;
     bool drop;
     std::optional<int> badWords;
+    int withReply;  // frames in the reply's write
   };
   const Case cases[] = {
-      {"closed, listening", 1, true, {}}, {"closed, only talking", 0, true, {}},
-      {"2000 words", 1, false, 2000},     {"-1 words", 1, false, -1},
-      {"0 words", 1, false, 0},
+      {"closed, listening", 1, true, {}, 0},
+      {"closed, only talking", 0, true, {}, 0},
+      {"2000 words", 1, false, 2000, 0},
+      {"-1 words", 1, false, -1, 0},
+      {"0 words", 1, false, 0, 0},
+      {"2000 words with the reply", 1, false, 2000, 1},
+      {"-1 words with the reply", 1, false, -1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DevSimOptions options;
     options.talkSendsAudio = c.sendsAudio;
     options.talkBadWords = c.badWords;
+    options.talkFramesWithReply = c.withReply;
     TalkRig rig(options);
     CTalk2VS talk(&rig.ctx);
     ASSERT_TRUE(talk.Start());

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <new>
+#include <utility>
 
 #include "ClientContext.h"
 #include "DiagLog.h"
@@ -76,7 +77,7 @@ bool CTalk2VS::Handshake() {
 
   codec_ = TalkCodecFor(ctx_);
   bool sendsAudio = false;
-  if (!TalkRequest(socket_, ctx_->Channel(), codec_.mode, &sendsAudio)) return false;
+  if (!TalkRequest(socket_, ctx_->Channel(), codec_.mode, &sendsAudio, &firstVoice_)) return false;
   deviceSendsAudio_ = sendsAudio;
   return true;
 }
@@ -117,7 +118,7 @@ void* CTalk2VS::Thread() {
     noSound = true;
 
     if (deviceSendsAudio_) {
-      recv_.reset(new (std::nothrow) CRecvThread(&socket_, &receiveEnded_, codec_.codec));
+      recv_.reset(new (std::nothrow) CRecvThread(&socket_, &receiveEnded_, codec_.codec, std::move(firstVoice_)));
       if (!recv_) {
         WriteDiagLog("new CRecvThread failed!error:%d\n", errno);
         break;

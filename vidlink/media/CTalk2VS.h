@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "Event.h"
 #include "JThread.h"
@@ -70,8 +71,11 @@ class CTalk2VS : public JThread {
   std::mutex lock_;
   TcpRequestSocket socket_;
 
-  // The talk thread's own. codec_ is what the last handshake asked for.
+  // The talk thread's own. codec_ is what the last handshake asked for;
+  // firstVoice_ is what the device sent after its reply in the same read,
+  // the receive thread's to play first.
   TalkCodec codec_{0, 0};
+  std::vector<uint8_t> firstVoice_;
   std::unique_ptr<CRecvThread> recv_;
   std::unique_ptr<CSendThread> send_;
 };

@@ -5,6 +5,7 @@
 // The events are the talk thread's; the sub-threads only set them.
 #include "TalkThreads.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "ByteOrder.h"
@@ -48,12 +49,21 @@ void* CSendThread::Thread() {
   return nullptr;
 }
 
+ssize_t CRecvThread::ReceiveExactly(size_t len, uint8_t* buffer) {
+  const size_t taken = std::min(len, firstVoice_.size() - firstVoiceTaken_);
+  if (taken > 0) std::memcpy(buffer, firstVoice_.data() + firstVoiceTaken_, taken);
+  firstVoiceTaken_ += taken;
+  if (taken == len) return static_cast<ssize_t>(len);
+  const ssize_t n = socket_->ReceiveExactly(len - taken, buffer + taken);
+  return n == static_cast<ssize_t>(len - taken) ? static_cast<ssize_t>(len) : n;
+}
+
 void* CRecvThread::Thread() {
   VoiceDecState decoder;
   if (HI_VOICE_DecReset(&decoder, codec_) != kVoiceOk) return nullptr;
   int16_t pcm[kMaxFrameSamples];
   uint8_t bytes[kMaxFrameSamples * 2];
-  while (socket_->ReceiveExactly(4, frame_) == 4) {
+  while (ReceiveExactly(4, frame_) == 4) {
     if (frame_[0] == 0 || frame_[1] == 1) {
       const int words = VoiceFrameWords(frame_);
       // Such a header cannot start a frame: the stream has lost its way.
@@ -62,7 +72,7 @@ void* CRecvThread::Thread() {
         break;
       }
       const ssize_t want = 2 * words;
-      if (socket_->ReceiveExactly(static_cast<size_t>(want), frame_ + 4) != want) break;
+      if (ReceiveExactly(static_cast<size_t>(want), frame_ + 4) != want) break;
       int samples = 0;
       if (HI_VOICE_DecodeFrame(&decoder, frame_, 4 + 2 * words, pcm, kMaxFrameSamples, &samples) == kVoiceOk &&
           samples > 0) {

@@ -2,8 +2,13 @@
 // vidlink/protocol's TalkPacket (TalkProtocol.h).
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "JThread.h"
 #include "TalkProtocol.h"
@@ -63,9 +68,11 @@ class CSendThread : public TalkWorker {
 // Voice frames from the device -> decoder -> speaker. Ends on its stop
 // flag, or when receiving fails, times out, meets the device's close or a
 // frame that cannot be right; it reports through the receive-ended event.
+// `firstVoice` is what came with the talk reply: the stream starts with it.
 class CRecvThread : public TalkWorker {
  public:
-  CRecvThread(TcpRequestSocket* socket, Event* receiveEnded, int codec) : TalkWorker(socket, receiveEnded, codec) {}
+  CRecvThread(TcpRequestSocket* socket, Event* receiveEnded, int codec, std::vector<uint8_t> firstVoice = {})
+      : TalkWorker(socket, receiveEnded, codec), firstVoice_(std::move(firstVoice)) {}
   ~CRecvThread() override { Stop(); }
   WavePlayer& Player() { return player_; }
   int StartThread() { return Start("vl-talk-recv"); }
@@ -79,7 +86,13 @@ class CRecvThread : public TalkWorker {
   void* Thread() override;
 
  private:
+  // Exactly `len` bytes of the stream, the first voice before the socket;
+  // the result as TcpRequestSocket::ReceiveExactly gives it.
+  ssize_t ReceiveExactly(size_t len, uint8_t* buffer);
+
   WavePlayer player_;
+  std::vector<uint8_t> firstVoice_;
+  size_t firstVoiceTaken_ = 0;
   uint8_t frame_[4 + kTalkReceiveData] = {};
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "ByteOrder.h"
 #include "LineReader.h"
@@ -34,7 +35,8 @@ bool ParseTalkReply(const char* reply, bool* deviceSendsAudio) {
   return true;
 }
 
-bool TalkRequest(TcpRequestSocket& socket, int channel, int mode, bool* deviceSendsAudio) {
+bool TalkRequest(TcpRequestSocket& socket, int channel, int mode, bool* deviceSendsAudio, std::vector<uint8_t>* voice) {
+  if (voice) voice->clear();
   char request[128];
   const int n = std::snprintf(request, sizeof request, "CMD:TALK MCTP/1.0 CS\n@%d@%d@\nEND\n", channel, mode);
   if (n <= 0 || n >= static_cast<int>(sizeof request) || !socket.SendAll(request, static_cast<size_t>(n))) return false;
@@ -46,6 +48,11 @@ bool TalkRequest(TcpRequestSocket& socket, int channel, int mode, bool* deviceSe
     VTRACE_INFO(kModule, "talk refused: %s", reply);
     return false;
   }
+  // The reply is the text up to the first voice frame's zero byte; what
+  // follows is voice, whole frames or the start of one.
+  const size_t text = std::strlen(reply);
+  if (voice)
+    voice->assign(reinterpret_cast<const uint8_t*>(reply) + text, reinterpret_cast<const uint8_t*>(reply) + got);
   return true;
 }
 

@@ -10,10 +10,13 @@
 //         bits 10-31 zero
 //   4  4  millisecond tick when the frame was encoded
 //   8  L  the voice frame (00 01, W, 2 x W bytes of coded data)
-// The device sends bare voice frames back to back.
+// The device sends bare voice frames back to back; it may start right
+// after the reply, in the same segment. A voice frame starts with a zero
+// byte, so the reply's text ends where the first frame begins.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace vimra::vidlink {
 
@@ -34,8 +37,11 @@ bool ParseTalkReply(const char* reply, bool* deviceSendsAudio);
 
 // On a connected socket: sends the request and judges the one reply that
 // comes. True when the device accepted; *deviceSendsAudio then tells
-// whether it talks back.
-bool TalkRequest(TcpRequestSocket& socket, int channel, int mode, bool* deviceSendsAudio);
+// whether it talks back. The bytes that came after the reply in the same
+// receive (the start of the device's voice) go to *voice when it is given;
+// they belong to the voice stream, which reads on from them.
+bool TalkRequest(TcpRequestSocket& socket, int channel, int mode, bool* deviceSendsAudio,
+                 std::vector<uint8_t>* voice = nullptr);
 
 inline constexpr int kTalkPacketHeader = 8;
 // A packet of a frame whose word count fits 8 bits, as every talk frame does.
