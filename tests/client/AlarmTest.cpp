@@ -7,9 +7,13 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "AlarmList.h"
 #include "AlarmPipeline.h"
@@ -19,6 +23,7 @@
 #include "Database.h"
 #include "DeviceFakes.h"
 #include "PopupPlayers.h"
+#include "TestSupport.h"
 #include "UserRight.h"
 
 namespace vimra {
@@ -326,14 +331,19 @@ TEST(AlarmSoundThread, RingZeroWithAFileSoundsForAboutASecond) {
 TEST(AlarmSoundThread, BeepsRepeatUntilTheRingTimeIsOverAndRingZeroBeepsNot) {
   SoundRig rig;
   rig.Start();
-  rig.job.Request(0, "", 0);  // ring 0 with beeps: nothing
+  // Ring 0 with beeps: nothing sounds, and the thread pauses once after
+  // taking it. The second request waits for that pause, so that its ring
+  // time counts from a known reading of the clock.
+  rig.job.Request(0, "", 0);
+  ASSERT_TRUE(test::WaitUntil([&rig] { return rig.clock.now.load() == 1001000; }));
+  EXPECT_TRUE(rig.out.Calls().empty());
   rig.job.Request(3, "", 0);
   ASSERT_TRUE(rig.out.WaitFor([](auto& c) { return c.size() >= 8; }));
   const auto calls = rig.out.Calls();
   // Four beeps, a second's pause, four beeps more; then the 3 s are over.
   EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 8),
-            (std::vector<std::string>{"0 beep 800", "250 beep 1000", "500 beep 800", "750 beep 1000", "2000 beep 800",
-                                      "2250 beep 1000", "2500 beep 800", "2750 beep 1000"}));
+            (std::vector<std::string>{"1000 beep 800", "1250 beep 1000", "1500 beep 800", "1750 beep 1000",
+                                      "3000 beep 800", "3250 beep 1000", "3500 beep 800", "3750 beep 1000"}));
 }
 
 TEST(AlarmSoundThread, ASecondFileReplacesTheFirstAndStopSilencesIt) {

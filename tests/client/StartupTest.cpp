@@ -14,7 +14,6 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
-#include <thread>
 
 #include "CMainFrame.h"
 #include "ClientFixture.h"
@@ -24,6 +23,7 @@
 #include "Ipc.h"
 #include "LangPack.h"
 #include "Profile.h"
+#include "TestSupport.h"
 #include "UserPassword.h"
 
 namespace vimra {
@@ -48,12 +48,11 @@ class StartupTest : public ::testing::Test {
   // folder and has named its window in it; false too when `client` ended
   // first.
   static bool WaitUntilRunning(const std::string& folder, ChildProcess& client) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!ipc::IsFileInstanceRunning(LockFile(folder)) || test::ReadFile(LockFile(folder)).empty()) {
-      if (std::chrono::steady_clock::now() > end || !StillRuns(client)) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    auto running = [&] {
+      return ipc::IsFileInstanceRunning(LockFile(folder)) && !test::ReadFile(LockFile(folder)).empty();
+    };
+    test::WaitUntil([&] { return running() || !StillRuns(client); }, std::chrono::seconds(60));
+    return running();
   }
   // Every daily log of the program folder, one after the other.
   static std::string DailyLog(const std::string& folder) {

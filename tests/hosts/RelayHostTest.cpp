@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "CRelayDlg.h"
@@ -37,6 +36,7 @@
 #include "RelayFixture.h"
 #include "RelayStrings.h"
 #include "Schema.h"
+#include "TestSupport.h"
 #include "FreshDatabases.h"
 
 namespace {
@@ -522,9 +522,7 @@ TEST(HostProgram, ASecondHostOnTheSameProgramFolderEndsAtOnce) {
     test::ChildProcess first, second;
     ASSERT_TRUE(first.Start({c.program}, {"XDG_RUNTIME_DIR=" + firstRuntime.path(), "QT_QPA_PLATFORM=offscreen"}));
     const std::string lock = home.file(std::string("Data/") + c.lockFile);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!ipc::IsFileInstanceRunning(lock) && first.Wait(0) == -1 && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    test::WaitUntil([&] { return ipc::IsFileInstanceRunning(lock) || first.Wait(0) != -1; }, std::chrono::seconds(60));
     ASSERT_TRUE(ipc::IsFileInstanceRunning(lock));
     ASSERT_TRUE(second.Start({c.program}, {"XDG_RUNTIME_DIR=" + secondRuntime.path(), "QT_QPA_PLATFORM=offscreen"}));
     EXPECT_EQ(second.Wait(30000), 0);
