@@ -167,8 +167,7 @@ bool StreamSource::PlayOnce() {
   }
   SourceDescription description;
   if (!DescriptionFromReply(session_->DescribeReply(), &description)) return false;
-  const TrackFormat videoFormat = DescribedFormat(description.sdp, "video");
-  const TrackFormat audioFormat = DescribedFormat(description.sdp, "audio");
+  const TrackFormat formats[2] = {DescribedFormat(description.sdp, "video"), DescribedFormat(description.sdp, "audio")};
   const uint32_t videoRate = TrackClockRate(description.sdp, "video", 90000);
   const uint32_t audioRate = TrackClockRate(description.sdp, "audio", 8000);
   int clientTypes[2] = {-1, -1};
@@ -180,7 +179,7 @@ bool StreamSource::PlayOnce() {
       session_->TearDownNoReply();
       return false;
     }
-    AdoptLocked(&description, clientTypes);
+    AdoptLocked(formats, &description, clientTypes);
     description_ = description;
     playing_ = true;
     attemptFailed_ = false;
@@ -193,8 +192,8 @@ bool StreamSource::PlayOnce() {
   picture_.clear();
   pictureKey_ = false;
   havePrevious_ = false;
-  continuity_[0].BeginUpstream(videoRate, videoFormat.payloadType, clientTypes[0]);
-  continuity_[1].BeginUpstream(audioRate, audioFormat.payloadType, clientTypes[1]);
+  continuity_[0].BeginUpstream(videoRate, formats[0].payloadType, clientTypes[0]);
+  continuity_[1].BeginUpstream(audioRate, formats[1].payloadType, clientTypes[1]);
 
   // The bytes a reply brought beyond its end come first.
   InterleavedReader reader([this](uint8_t* buffer, size_t length) {
@@ -235,10 +234,8 @@ bool StreamSource::PlayOnce() {
   return true;
 }
 
-void StreamSource::AdoptLocked(SourceDescription* description, int clientTypes[2]) {
+void StreamSource::AdoptLocked(const TrackFormat now[2], SourceDescription* description, int clientTypes[2]) {
   static constexpr const char* kMedia[2] = {"video", "audio"};
-  const TrackFormat now[2] = {DescribedFormat(description->sdp, kMedia[0]),
-                              DescribedFormat(description->sdp, kMedia[1])};
   bool fits = generation_ > 0;
   std::string sdp = description->sdp;
   for (int t = 0; t < 2 && fits; ++t) {

@@ -103,11 +103,12 @@ class StreamSource : public JThread {
   bool PlayOnce();
   // A move was asked since the attempt's look-up (source thread).
   bool Moved() const { return moves_.load() != movesSeen_; }
-  // The clients' view of a new upstream's description (under mu_): the
-  // payload types the upstream's tracks go out with (-1: their own), and
-  // `description` renumbered to match; a new generation, its describers
-  // before ended, when it no longer fits them.
-  void AdoptLocked(SourceDescription* description, int clientTypes[2]);
+  // The clients' view of a new upstream's description, whose tracks
+  // (video, audio) are described as `now` (under mu_): the payload types
+  // the upstream's tracks go out with (-1: their own), and `description`
+  // renumbered to match; a new generation, its describers before ended,
+  // when it no longer fits them.
+  void AdoptLocked(const TrackFormat now[2], SourceDescription* description, int clientTypes[2]);
   void Dispatch(uint8_t channel, const uint8_t* data, size_t length);
 
   const int32_t id_;

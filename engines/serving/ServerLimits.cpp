@@ -37,6 +37,12 @@ constexpr size_t kReservedThreads = 64;
 constexpr size_t kMapsPerThread = 4;
 constexpr size_t kFewest = 16;
 
+// What busy addresses may take together: the overall room less the part
+// kept for addresses that hold few.
+size_t SharedRoom(const ConnectionLimits& limits) {
+  return limits.overall - std::min(limits.keptForFew, limits.overall);
+}
+
 std::optional<std::string> ReadSmallFile(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
@@ -267,7 +273,7 @@ ConnectionLimits LimitsFromBudgets(const ConnectionCost& cost, size_t perAddress
 }
 
 void LogLimits(const char* module, const ConnectionLimits& limits) {
-  const size_t shared = limits.overall - std::min(limits.keptForFew, limits.overall);
+  const size_t shared = SharedRoom(limits);
   const std::string bound = limits.boundBy.empty() ? "set by hand" : "bound by " + limits.boundBy;
   if (shared >= limits.perAddress) {
     VTRACE_INFO(module,
@@ -286,7 +292,7 @@ void LogLimits(const char* module, const ConnectionLimits& limits) {
 bool Admission::Admit(const ConnectionLimits& limits, size_t held, size_t heldFromAddress, const std::string& address) {
   const bool crowded = held >= limits.overall;
   const bool perAddress = heldFromAddress >= limits.perAddress;
-  const size_t shared = limits.overall - std::min(limits.keptForFew, limits.overall);
+  const size_t shared = SharedRoom(limits);
   const bool sharedFull = heldFromAddress >= limits.few && held >= shared;
   if (!crowded && !perAddress && !sharedFull) return true;
   char line[512];

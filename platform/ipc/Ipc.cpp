@@ -577,14 +577,13 @@ SingleInstance::Result SingleInstance::AcquireFile(const std::string& path, int*
 SingleInstance::Result SingleInstance::AcquireProgramFolder(const std::string& programFolder,
                                                             const std::string& lockName, int* error) {
   Release();
-  std::string data = programFolder;
-  if (data.empty() || data.back() != '/') data += '/';
-  data += "Data";
+  const std::string path = ProgramFolderLockFile(programFolder, lockName);
+  const std::string data = path.substr(0, path.rfind('/'));
   if (mkdir(data.c_str(), 0700) != 0 && errno != EEXIST) {
     if (error) *error = errno;
     return Result::kUnavailable;
   }
-  return AcquireFile(ProgramFolderLockFile(programFolder, lockName), error);
+  return AcquireFile(path, error);
 }
 
 bool SingleInstance::Publish(const WindowRegistration& window) {

@@ -7,8 +7,9 @@
 // Everything lives in the user's runtime folder (RuntimeDir): a lock file
 // per program name, and one local socket per process that has registered a
 // window; but for the lock of a program that runs once per program folder,
-// which lies in that folder and names the holder's window socket. Both sides check the peer's credentials
-// (SO_PEERCRED): a process of another user can neither reach a window nor be reached.
+// which lies in that folder and names the holder's window socket. Both
+// sides check the peer's credentials (SO_PEERCRED): a process of another
+// user can neither reach a window nor be reached.
 //
 // Threads: every call may come from any thread. A process serves its
 // registered windows on one service thread of its own; the handlers of a

@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QMimeData>
 #include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "CMainFrame.h"
 #include "CVideoPane.h"
@@ -42,6 +45,34 @@ class FrameTalk : public test::ClientDbTest {
     o.searchPort = 0;
     return o;
   }
+
+  // The simulator's camera "Gate" playing in the first pane of a main
+  // frame; the frame goes before the simulator.
+  struct GateRig {
+    devsim::DevSim sim{SimOptions()};
+    std::unique_ptr<CMainFrame> frame;
+    CIPCamera* gate = nullptr;
+    CVideoPane* pane = nullptr;
+    bool TalkButton() const { return pane->PlayerInCell(0)->Bar()->Button(kTalkButton).state; }
+    static devsim::DevSimOptions SimOptions() {
+      devsim::DevSimOptions options;
+      options.audio = "";
+      return options;
+    }
+  };
+  void Open(GateRig& rig) {
+    rig.sim.SetStreamerFactory(devsim::MediaStreamerFactory(rig.sim));
+    ASSERT_TRUE(rig.sim.Start());
+    rig.frame = std::make_unique<CMainFrame>(Options());
+    ASSERT_EQ(rig.frame->OnCreate(), 0);
+    rig.gate = new CIPCamera(test::SimulatorCamera(rig.frame->Devices().TakeDeviceId(), "Gate", rig.sim.Port()));
+    ASSERT_EQ(rig.frame->Devices().InsertDevice(rig.gate), 1);
+    rig.pane = rig.frame->Screens().panes[0];
+    std::unique_ptr<QMimeData> drag(NewDeviceDragData(rig.gate->GetID()));
+    ASSERT_TRUE(rig.pane->PlayerInCell(0)->Drop(drag.get()));
+  }
+
+  static constexpr int kTalkButton = 4;
   test::NoTimers timers_;
 };
 
@@ -56,27 +87,19 @@ TEST_F(FrameTalk, TalkThatEndsTurnsItsButtonOffAndSaysWhy) {
       {"no sound device", "null", false, 1740},
       {"the device closes the talk", nullptr, true, 1741},
   };
-  constexpr int kTalkButton = 4;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     messages_.clear();
     test::TempDir dir;
     test::ScopedEnv speaker("VIMRA_AUDIO", c.speaker ? c.speaker : ("file:" + dir.file("speaker.wav")).c_str());
     test::ScopedEnv mic("VIMRA_AUDIO_IN", ("file:" + test::DataFile("audio_8k.wav")).c_str());
-    devsim::DevSimOptions options;
-    options.audio = "";
-    devsim::DevSim sim(options);
-    sim.SetStreamerFactory(devsim::MediaStreamerFactory(sim));
-    ASSERT_TRUE(sim.Start());
-
-    CMainFrame frame(Options());
-    ASSERT_EQ(frame.OnCreate(), 0);
-    auto* gate = new CIPCamera(test::SimulatorCamera(frame.Devices().TakeDeviceId(), "Gate", sim.Port()));
-    ASSERT_EQ(frame.Devices().InsertDevice(gate), 1);
-    CVideoPane* pane = frame.Screens().panes[0];
-    std::unique_ptr<QMimeData> drag(NewDeviceDragData(gate->GetID()));
-    ASSERT_TRUE(pane->PlayerInCell(0)->Drop(drag.get()));
-    auto talkButton = [&] { return pane->PlayerInCell(0)->Bar()->Button(kTalkButton).state; };
+    GateRig rig;
+    ASSERT_NO_FATAL_FAILURE(Open(rig));
+    devsim::DevSim& sim = rig.sim;
+    CMainFrame& frame = *rig.frame;
+    CIPCamera* gate = rig.gate;
+    CVideoPane* pane = rig.pane;
+    auto talkButton = [&] { return rig.TalkButton(); };
 
     pane->OnPlayerMessage(WM_BAR_TALK, gate->GetID(), 0);
     ASSERT_EQ(pane->TalkDevice(), gate);
@@ -103,24 +126,16 @@ TEST_F(FrameTalk, TalkThatEndsTurnsItsButtonOffAndSaysWhy) {
 // nothing is said. A notice of the new talk still ends it. Before, the late
 // notice ended the new talk and told the user it had stopped.
 TEST_F(FrameTalk, ANoticeOfATalkTurnedOffLeavesTheNextTalkOn) {
-  constexpr int kTalkButton = 4;
   test::TempDir dir;
   test::ScopedEnv speaker("VIMRA_AUDIO", ("file:" + dir.file("speaker.wav")).c_str());
   test::ScopedEnv mic("VIMRA_AUDIO_IN", ("file:" + test::DataFile("audio_8k.wav")).c_str());
-  devsim::DevSimOptions options;
-  options.audio = "";
-  devsim::DevSim sim(options);
-  sim.SetStreamerFactory(devsim::MediaStreamerFactory(sim));
-  ASSERT_TRUE(sim.Start());
-
-  CMainFrame frame(Options());
-  ASSERT_EQ(frame.OnCreate(), 0);
-  auto* gate = new CIPCamera(test::SimulatorCamera(frame.Devices().TakeDeviceId(), "Gate", sim.Port()));
-  ASSERT_EQ(frame.Devices().InsertDevice(gate), 1);
-  CVideoPane* pane = frame.Screens().panes[0];
-  std::unique_ptr<QMimeData> drag(NewDeviceDragData(gate->GetID()));
-  ASSERT_TRUE(pane->PlayerInCell(0)->Drop(drag.get()));
-  auto talkButton = [&] { return pane->PlayerInCell(0)->Bar()->Button(kTalkButton).state; };
+  GateRig rig;
+  ASSERT_NO_FATAL_FAILURE(Open(rig));
+  devsim::DevSim& sim = rig.sim;
+  CMainFrame& frame = *rig.frame;
+  CIPCamera* gate = rig.gate;
+  CVideoPane* pane = rig.pane;
+  auto talkButton = [&] { return rig.TalkButton(); };
 
   messages_.clear();
   pane->OnPlayerMessage(WM_BAR_TALK, gate->GetID(), 0);
