@@ -9,10 +9,12 @@
 // in between, in the track's clock. A device that starts a new SSRC within
 // a session is moved on in the same way, once the new SSRC has shown that
 // it is the stream: kProof packets of it one after the other, in sequence
-// and with no packet of the current SSRC between them. Its first packets
-// wait for that and then go out first; a packet of another SSRC that
-// proves nothing (a stray among the device's packets) goes nowhere, and
-// the track stays on its SSRC. Packets the clients could not take for the
+// and with no packet of the current SSRC between them (a stray of a third
+// SSRC among them breaks nothing). Its first packets wait for that and
+// then go out first; a packet of another SSRC that proves nothing (a
+// stray among the device's packets) goes nowhere, and the track stays on
+// its SSRC. The first packet of an upstream sets its SSRC at once: there
+// is no stream yet to stay on. Packets the clients could not take for the
 // described stream (not RTP version 2, a header longer than the packet, a
 // report of another source, the device's BYE, feedback and extended
 // reports) are left out, every SSRC field that goes out is the clients',
