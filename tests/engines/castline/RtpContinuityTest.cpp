@@ -758,8 +758,8 @@ TEST(RelayContinuity, PacketsAmongTheCamerasThatAreNotItsStreamCostItsClientsNot
     RawClient client(rig.Port());
     ASSERT_TRUE(Answered200(Play(client, rig.Url())));
     UnitRecorder recorder(client);
-    // About four seconds of the camera's: 16 packets of another SSRC, or
-    // 16 malformed ones, and the camera's new SSRC four times.
+    // Sixteen packets of another SSRC, or malformed ones, among them; and
+    // where it starts anew every forty pictures, several new SSRCs.
     ASSERT_TRUE(WaitUntil([&] { return recorder.Count(0) >= 400; }, std::chrono::seconds(60)));
 
     std::vector<std::string> gaps;
