@@ -3,9 +3,11 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
-#include <cstdlib>
+#include <charconv>
 #include <cstring>
+#include <string_view>
 
 namespace vimra::castline {
 
@@ -16,6 +18,30 @@ constexpr size_t kUnitBuffer = 128 * 1024;
 // An RTSP reply among the units longer than this means the stream is out
 // of step.
 constexpr size_t kLongestReply = 8192;
+
+// The body length a reply head announces: 0 without a Content-Length
+// line; false when the line's value is not a number (the reply is broken,
+// and what follows it cannot be told apart from its body).
+bool ContentLength(std::string_view head, size_t* out) {
+  constexpr std::string_view kName = "content-length:";
+  *out = 0;
+  for (size_t at = head.find("\r\n"); at != std::string_view::npos;) {
+    const size_t from = at + 2;
+    const size_t end = std::min(head.find("\r\n", from), head.size());
+    std::string_view line = head.substr(from, end - from);
+    at = end < head.size() ? end : std::string_view::npos;
+    if (line.size() < kName.size() || !std::equal(kName.begin(), kName.end(), line.begin(), [](char a, char b) {
+          return a == std::tolower(static_cast<unsigned char>(b));
+        }))
+      continue;
+    std::string_view value = line.substr(kName.size());
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    const auto [parsed, error] = std::from_chars(value.data(), value.data() + value.size(), *out);
+    if (value.empty() || error != std::errc() || parsed != value.data() + value.size()) return false;
+  }
+  return true;
+}
 }  // namespace
 
 bool SocketReader::Fill() {
@@ -121,11 +147,7 @@ bool InterleavedReader::Next(uint8_t* channel, const uint8_t** data, size_t* len
       continue;
     }
     size_t body = 0;
-    const std::string_view head = available.substr(0, headEnd);
-    for (const char* name : {"\r\nContent-Length:", "\r\nContent-length:", "\r\ncontent-length:"}) {
-      const size_t at = head.find(name);
-      if (at != std::string_view::npos) body = std::strtoul(text + at + std::strlen(name), nullptr, 10);
-    }
+    if (!ContentLength(available.substr(0, headEnd), &body)) return false;
     if (body > kLongestReply) return false;
     if (!Need(headEnd + 4 + body)) return false;
     begin_ += headEnd + 4 + body;

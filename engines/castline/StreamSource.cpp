@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "CRtspSession.h"
 #include "KeyPicture.h"
@@ -274,18 +275,40 @@ void StreamSource::Dispatch(uint8_t channel, const uint8_t* data, size_t length)
   // One numbering per track for the clients, whichever upstream it came
   // from; a report that cannot be moved yet is left out.
   TrackContinuity& track = continuity_[channel / 2];
-  bool newVideoSource = false;
-  if (channel % 2 == 0) {
-    const TrackContinuity::Outcome outcome = track.Rtp(bytes, length, TrackContinuity::Clock::now());
-    if (outcome == TrackContinuity::Outcome::kLeftOut) return;
-    newVideoSource = channel == 0 && outcome == TrackContinuity::Outcome::kNewSource;
-  } else if (!track.Rtcp(bytes, length)) {
+  if (channel % 2 == 1) {
+    const size_t kept = track.Rtcp(bytes, length);
+    if (kept == 0) return;
+    packet->bytes.resize(kept);
+    Fan(packet, false);
     return;
   }
+  const TrackContinuity::Outcome outcome = track.Rtp(bytes, length, TrackContinuity::Clock::now());
+  if (outcome == TrackContinuity::Outcome::kLeftOut || outcome == TrackContinuity::Outcome::kHeld) return;
+  if (outcome == TrackContinuity::Outcome::kNewSource) {
+    // The device's encoder began again: its pictures before the next key
+    // picture refer to ones the clients never had. Its packets that came
+    // while it proved to be the stream go first, so a key picture at its
+    // start is not missed.
+    bool restart = channel == 0;
+    for (std::vector<uint8_t>& bytesHeld : track.TakeHeld()) {
+      auto held = std::make_shared<Packet>();
+      held->channel = channel;
+      held->bytes = std::move(bytesHeld);
+      Fan(held, restart);
+      restart = false;
+    }
+    Fan(packet, restart);
+    return;
+  }
+  Fan(packet, false);
+}
 
+void StreamSource::Fan(const PacketPtr& packet, bool restart) {
+  const uint8_t* bytes = packet->bytes.data();
+  const size_t length = packet->bytes.size();
   bool keyStarts = false;
   RtpHeader rtp;
-  if (channel == 0 && ParseRtpHeader(bytes, length, &rtp)) {
+  if (packet->channel == 0 && ParseRtpHeader(bytes, length, &rtp)) {
     const bool first = !havePrevious_ || rtp.timestamp != previousTimestamp_ || previousMarker_;
     havePrevious_ = true;
     previousTimestamp_ = rtp.timestamp;
@@ -301,9 +324,7 @@ void StreamSource::Dispatch(uint8_t channel, const uint8_t* data, size_t length)
   }
 
   std::lock_guard<std::mutex> lock(mu_);
-  // The device's encoder began again: its pictures before the next key
-  // picture refer to ones the clients never had.
-  if (newVideoSource)
+  if (restart)
     for (const auto& s : subscribers_) s->Restart();
   for (const auto& s : subscribers_) s->Offer(packet);
   if (keyStarts)

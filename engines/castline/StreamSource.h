@@ -13,8 +13,8 @@
 // device up again; so does each client that joins (Follow), and when the
 // device is no longer where the upstream plays it (address, port, channel,
 // login), the upstream starts again where it now is, its clients kept.
-// A new stream (after a reconnection, a move, or a new SSRC of the
-// device's video) starts every subscriber again at its first key picture,
+// A new stream (after a reconnection, a move, or a new SSRC that proved to
+// be the device's video) starts every subscriber again at its first key picture,
 // and its RTP numbers are moved on to follow those of the stream before
 // (RtpContinuity), so that clients see one stream whatever happens
 // upstream.
@@ -110,6 +110,9 @@ class StreamSource : public JThread {
   // when it no longer fits them.
   void AdoptLocked(const TrackFormat now[2], SourceDescription* description, int clientTypes[2]);
   void Dispatch(uint8_t channel, const uint8_t* data, size_t length);
+  // One packet the clients can take, to every subscriber; `restart`: they
+  // start again at their next key picture first.
+  void Fan(const PacketPtr& packet, bool restart);
 
   const int32_t id_;
   const Lookup lookup_;

@@ -158,6 +158,12 @@ struct DevSimOptions {
   // video channel.
   int emptyUnitEvery = 0;
   int version1Every = 0;
+  // After every this many video packets, on the video channel: a
+  // well-formed RTP packet of another SSRC with numbers of its own, and a
+  // packet that claims fifteen CSRCs and has none (8f 60 00 01, then eight
+  // zero bytes). Interleaved streams only (0: off).
+  int strangerSsrcEvery = 0;
+  int malformedEvery = 0;
   // RTP over UDP misbehaving, video packets only (0: off).
   int dropEvery = 0;       // every Nth packet is lost until asked for again
   int duplicateEvery = 0;  // every Nth packet is sent twice

@@ -59,6 +59,7 @@ const char* DevSimUsage() {
          "              [--media DIR] [--jpeg-type 0|1|64|65] [--fast]\n"
          "              [--first-seq N] [--h264-payload N] [--new-ssrc-every N] [--sender-reports]\n"
          "              [--empty-unit-every N] [--version1-every N]\n"
+         "              [--stranger-ssrc-every N] [--malformed-every N]\n"
          "              [--drop-every N] [--duplicate-every N]\n"
          "              [--reorder-every N] [--push HOST:PORT] [--push-from ADDR] [--push-new-id]\n"
          "              [--talk-reply SENDS,ACCEPT] [--talk-fault none|lines|close]\n"
@@ -224,6 +225,10 @@ bool ParseDevSimArgs(int argc, char** argv, DevSimOptions* o, uint16_t* port, st
       ok = ToInt(value, 0, 1000000, &o->emptyUnitEvery);
     } else if (arg == "--version1-every") {
       ok = ToInt(value, 0, 1000000, &o->version1Every);
+    } else if (arg == "--stranger-ssrc-every") {
+      ok = ToInt(value, 0, 1000000, &o->strangerSsrcEvery);
+    } else if (arg == "--malformed-every") {
+      ok = ToInt(value, 0, 1000000, &o->malformedEvery);
     } else if (arg == "--drop-every") {
       ok = ToInt(value, 0, 1000000, &o->dropEvery);
     } else if (arg == "--duplicate-every") {

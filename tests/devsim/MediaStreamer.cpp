@@ -24,6 +24,7 @@ namespace {
 
 constexpr uint32_t kVideoSsrc = 0x56494d52;
 constexpr uint32_t kAudioSsrc = 0x56494d53;
+constexpr uint32_t kStrangerSsrc = 0x0BADF00D;
 constexpr size_t kHistory = 2048;  // video packets kept for retransmission
 
 // What a sender report counts of its source.
@@ -90,6 +91,7 @@ class MediaStreamer : public Streamer, private PacedSender {
           RtpPacket(videoPayloadType_, i + 1 == payloads.size(), videoSequence_++, timestamp, videoSsrc_, payloads[i]);
       if (!SendVideoPacket(packet)) return false;
       videoCounts_.Add(payloads[i].size());
+      if (play_.interleaved && !SendStrays(timestamp, payloads[i])) return false;
     }
     if (!play_.interleaved) return true;
     auto every = [this](int n) { return n > 0 && framesSent_ % static_cast<uint64_t>(n) == 0; };
@@ -101,6 +103,19 @@ class MediaStreamer : public Streamer, private PacedSender {
       if (!Deliver(*video_, odd)) return false;
     }
     return true;
+  }
+
+  // After every so many video packets, a well-formed packet of another
+  // SSRC (numbered on its own) and a packet whose header is longer than it.
+  bool SendStrays(uint32_t timestamp, const std::string& payload) {
+    ++videoPacketsSent_;
+    auto every = [this](int n) { return n > 0 && videoPacketsSent_ % static_cast<uint64_t>(n) == 0; };
+    if (every(options_.strangerSsrcEvery) &&
+        !Deliver(*video_, RtpPacket(videoPayloadType_, false, strangerSequence_++, timestamp, kStrangerSsrc, payload)))
+      return false;
+    // Version 2, fifteen CSRCs claimed and none there.
+    static const std::string kMalformed("\x8f\x60\x00\x01\0\0\0\0\0\0\0\0", 12);
+    return !every(options_.malformedEvery) || Deliver(*video_, kMalformed);
   }
 
   // The encoder starts again: new sources, numbers and times from the
@@ -263,6 +278,8 @@ class MediaStreamer : public Streamer, private PacedSender {
   AudioSample sound_;
   uint64_t frameIndex_ = 0;  // of the stream since it last started anew
   uint64_t framesSent_ = 0;
+  uint64_t videoPacketsSent_ = 0;
+  uint16_t strangerSequence_ = 30000;
   int restarts_ = 0;
   uint32_t videoSsrc_ = kVideoSsrc;
   uint32_t audioSsrc_ = kAudioSsrc;

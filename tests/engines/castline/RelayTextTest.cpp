@@ -1,11 +1,17 @@
-// The relay's texts and its key picture rule, without a network.
+// The relay's texts and its key picture rule, without a network; and a
+// device's reply among its units, read from a socket pair.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "KeyPicture.h"
 #include "RelayText.h"
+#include "SocketReader.h"
 
 using namespace vimra::castline;
 
@@ -138,4 +144,40 @@ TEST(RelayText, KeyPicturesStartWhereADecoderCanBegin) {
   EXPECT_EQ(h.timestamp, 9u);
   EXPECT_EQ(h.payloadOffset, 24u);
   EXPECT_EQ(h.payloadLength, 2u);
+}
+
+// A reply among the units announces its body within its Content-Length
+// line; an empty value, or one that is no number, makes the reply broken
+// and the stream out of step (a loss), whatever digits follow the head.
+TEST(InterleavedReader, AContentLengthIsReadWithinItsOwnLine) {
+  const struct {
+    std::string reply;
+    bool unitAfter;
+  } cases[] = {
+      {"RTSP/1.0 200 OK\r\nCSeq: 3\r\nContent-Length:\r\n\r\n", false},
+      {"RTSP/1.0 200 OK\r\nCSeq: 3\r\nContent-Length: \r\nX-Next: 12\r\n\r\n", false},
+      {"RTSP/1.0 200 OK\r\nCSeq: 3\r\nContent-Length: 4x\r\n\r\nabcd", false},
+      {"RTSP/1.0 200 OK\r\nCSeq: 3\r\nContent-Length: -1\r\n\r\n", false},
+      {"RTSP/1.0 200 OK\r\nCSeq: 3\r\nContent-Length: 99999999999999999999999\r\n\r\n", false},
+      {"RTSP/1.0 200 OK\r\nCSeq: 3\r\ncontent-length:4\r\n\r\n1234", true},
+      {"RTSP/1.0 200 OK\r\nCSeq: 3\r\nContent-Length: 2 \r\n\r\n12", true},
+      {"RTSP/1.0 200 OK\r\nCSeq: 3\r\n\r\n", true},
+  };
+  for (const auto& c : cases) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    // Then a unit of digits, and the end.
+    const std::string bytes = c.reply + std::string("$\0\0\x03", 4) + "123";
+    const bool sent = send(fds[1], bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
+    close(fds[1]);
+    InterleavedReader reader([&](uint8_t* buffer, size_t length) { return recv(fds[0], buffer, length, 0); });
+    uint8_t channel = 9;
+    const uint8_t* data = nullptr;
+    size_t length = 0;
+    const bool got = reader.Next(&channel, &data, &length);
+    close(fds[0]);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(got, c.unitAfter) << c.reply;
+    if (got) { EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), length), "123") << c.reply; }
+  }
 }

@@ -105,24 +105,47 @@ TEST(RtpContinuity, EachUpstreamFollowsOnFromWhatTheClientsLastGot) {
         {false, 0, 40, 40001, 3000003600u, kA, 40001, 3000003600u},
         {false, 0, 80, 7, 1000, kB, 40002, 3000007200u},
         {false, 0, 120, 8, 4600, kB, 40003, 3000010800u},
-        {true, 90000, 1120, 5, 0, kA, 40004, 3000100800u}}},
+        {false, 0, 160, 9, 8200, kB, 40004, 3000014400u},
+        {true, 90000, 1160, 5, 0, kA, 40005, 3000104400u}}},
   };
   for (const auto& c : cases) {
     TrackContinuity track;
-    for (size_t i = 0; i < c.steps.size(); ++i) {
+    uint32_t current = 0;
+    std::vector<size_t> held;  // the steps whose packets wait
+    auto check = [&](const std::vector<uint8_t>& packet, size_t i) {
       const Step& s = c.steps[i];
-      if (s.newUpstream) track.BeginUpstream(s.rate);
-      std::vector<uint8_t> packet = RtpBytes(s.sequence, s.timestamp, s.ssrc);
-      // Only a new SSRC within an upstream tells the source to start its
-      // clients again; a new upstream has done so already.
-      const bool newSource = !s.newUpstream && i > 0 && s.ssrc != c.steps[i - 1].ssrc;
-      EXPECT_EQ(track.Rtp(packet.data(), packet.size(), AtMs(s.atMs)),
-                newSource ? TrackContinuity::Outcome::kNewSource : TrackContinuity::Outcome::kSent)
-          << c.name << ", packet " << i;
       EXPECT_EQ(SequenceOf(packet.data()), s.wantSequence) << c.name << ", packet " << i;
       EXPECT_EQ(Word32(packet.data() + 4), s.wantTimestamp) << c.name << ", packet " << i;
       EXPECT_EQ(Word32(packet.data() + 8), kA) << c.name << ", packet " << i << ": the SSRC the clients know";
       EXPECT_EQ(packet.back(), 0x65) << c.name << ", packet " << i;
+    };
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& s = c.steps[i];
+      // Only a new SSRC within an upstream, once its packets in sequence
+      // prove it, tells the source to start its clients again; a new
+      // upstream has done so already.
+      auto want = TrackContinuity::Outcome::kSent;
+      if (s.newUpstream) {
+        track.BeginUpstream(s.rate);
+        current = s.ssrc;
+      } else if (s.ssrc != current) {
+        want = held.size() + 1 < TrackContinuity::kProof ? TrackContinuity::Outcome::kHeld
+                                                         : TrackContinuity::Outcome::kNewSource;
+      }
+      std::vector<uint8_t> packet = RtpBytes(s.sequence, s.timestamp, s.ssrc);
+      ASSERT_EQ(track.Rtp(packet.data(), packet.size(), AtMs(s.atMs)), want) << c.name << ", packet " << i;
+      if (want == TrackContinuity::Outcome::kHeld) {
+        held.push_back(i);
+        continue;
+      }
+      if (want == TrackContinuity::Outcome::kNewSource) {
+        const std::vector<std::vector<uint8_t>> released = track.TakeHeld();
+        ASSERT_EQ(released.size(), held.size()) << c.name << ", packet " << i;
+        for (size_t h = 0; h < held.size(); ++h) check(released[h], held[h]);
+        current = s.ssrc;
+      }
+      held.clear();
+      check(packet, i);
     }
   }
 
@@ -137,6 +160,80 @@ TEST(RtpContinuity, EachUpstreamFollowsOnFromWhatTheClientsLastGot) {
     const std::vector<uint8_t> before = *p;
     EXPECT_EQ(track.Rtp(p->data(), p->size(), AtMs(0)), TrackContinuity::Outcome::kLeftOut);
     EXPECT_EQ(*p, before);
+  }
+}
+
+// A device's track among packets that are not its stream: another SSRC
+// becomes the clients' only once it proves to be the stream, and what
+// goes out stays one run of numbers (the SSRC's first packets wait for its
+// proof and go out first). 'S' sent, 'H' held, 'N' a new source
+// (its held packets first), 'L' left out.
+TEST(RtpContinuity, AnotherSsrcIsTakenOnlyOnceItProvesToBeTheStream) {
+  constexpr uint32_t kA = 0x11111111, kB = 0x22222222, kC = 0x33333333;
+  struct In {
+    uint32_t ssrc;
+    uint16_t sequence;
+  };
+  const struct {
+    const char* name;
+    std::vector<In> packets;
+    const char* want;
+  } cases[] = {
+      {"a lone packet of another SSRC goes nowhere", {{kA, 1}, {kA, 2}, {kB, 900}, {kA, 3}, {kA, 4}}, "SSHSS"},
+      {"one every other packet", {{kA, 1}, {kB, 900}, {kA, 2}, {kB, 901}, {kA, 3}, {kB, 902}, {kA, 4}}, "SHSHSHS"},
+      {"three in sequence are the stream", {{kA, 1}, {kA, 2}, {kB, 7}, {kB, 8}, {kB, 9}, {kB, 10}}, "SSHHNS"},
+      {"numbers that do not follow on prove nothing", {{kA, 1}, {kB, 7}, {kB, 9}, {kB, 11}, {kA, 2}}, "SHHHS"},
+      {"a stray of a third SSRC among the first packets breaks nothing",
+       {{kA, 1}, {kB, 7}, {kC, 3}, {kB, 8}, {kB, 9}, {kB, 10}},
+       "SHHHNS"},
+      {"the SSRC left proves itself again as any other",
+       {{kA, 1}, {kB, 7}, {kB, 8}, {kB, 9}, {kA, 2}, {kA, 3}, {kA, 4}},
+       "SHHNHHN"},
+  };
+  for (const auto& c : cases) {
+    TrackContinuity track;
+    track.BeginUpstream(90000);
+    std::string got;
+    std::vector<std::vector<uint8_t>> out;
+    for (size_t i = 0; i < c.packets.size(); ++i) {
+      std::vector<uint8_t> packet = RtpBytes(c.packets[i].sequence, 3600 * static_cast<uint32_t>(i), c.packets[i].ssrc);
+      switch (track.Rtp(packet.data(), packet.size(), AtMs(40 * static_cast<int64_t>(i)))) {
+        case TrackContinuity::Outcome::kLeftOut: got += 'L'; break;
+        case TrackContinuity::Outcome::kHeld: got += 'H'; break;
+        case TrackContinuity::Outcome::kSent: got += 'S'; break;
+        case TrackContinuity::Outcome::kNewSource:
+          got += 'N';
+          for (std::vector<uint8_t>& h : track.TakeHeld()) out.push_back(std::move(h));
+          break;
+      }
+      if (got.back() == 'S' || got.back() == 'N') out.push_back(packet);
+    }
+    EXPECT_EQ(got, c.want) << c.name;
+    for (size_t i = 0; i < out.size(); ++i) {
+      EXPECT_EQ(Word32(out[i].data() + 8), kA) << c.name << ", out " << i;
+      EXPECT_EQ(SequenceOf(out[i].data()), static_cast<uint16_t>(c.packets[0].sequence + i)) << c.name << ", out " << i;
+    }
+  }
+
+  // A header longer than its packet: fifteen CSRCs claimed and none there
+  // (as a device sent it), an extension beyond the end, padding larger
+  // than the payload. Left out, and the track stays on its SSRC.
+  const std::vector<uint8_t> malformed[] = {
+      {0x8f, 0x60, 0x00, 0x01, 0, 0, 0, 0, 0, 0, 0, 0},
+      {0x90, 96, 0, 2, 0, 0, 0, 0, 0x11, 0x11, 0x11, 0x11, 0xBE, 0xDE, 0, 2, 1, 2, 3, 4},
+      {0x90, 96, 0, 2, 0, 0, 0, 0, 0x11, 0x11, 0x11, 0x11, 0xBE, 0xDE},
+      {0xA0, 96, 0, 2, 0, 0, 0, 0, 0x11, 0x11, 0x11, 0x11, 0x65, 0x03},
+  };
+  for (const std::vector<uint8_t>& bad : malformed) {
+    TrackContinuity track;
+    track.BeginUpstream(90000);
+    std::vector<uint8_t> packet = RtpBytes(1, 0, kA);
+    ASSERT_EQ(track.Rtp(packet.data(), packet.size(), AtMs(0)), TrackContinuity::Outcome::kSent);
+    std::vector<uint8_t> p = bad;
+    EXPECT_EQ(track.Rtp(p.data(), p.size(), AtMs(10)), TrackContinuity::Outcome::kLeftOut) << int(bad[0]);
+    EXPECT_EQ(p, bad);
+    packet = RtpBytes(2, 3600, kA);
+    EXPECT_EQ(track.Rtp(packet.data(), packet.size(), AtMs(40)), TrackContinuity::Outcome::kSent) << int(bad[0]);
   }
 }
 
@@ -184,8 +281,10 @@ TEST(RtpContinuity, SenderReportsMoveWithTheirTrack) {
 
   // The device begins a new SSRC: its reports are moved as its packets are,
   // those of the one before are left out.
-  rtp = RtpBytes(3, 5000, 0x33333333);
-  track.Rtp(rtp.data(), rtp.size(), AtMs(1040));  // time 5000 goes out as 93600
+  for (uint16_t sequence = 3; sequence < 3 + TrackContinuity::kProof; ++sequence) {
+    rtp = RtpBytes(sequence, 5000, 0x33333333);
+    track.Rtp(rtp.data(), rtp.size(), AtMs(1040));  // time 5000 goes out as 93600
+  }
   report = compound;
   for (const size_t at : {4, 32}) std::fill(report.begin() + at, report.begin() + at + 4, 0x33);
   ASSERT_TRUE(track.Rtcp(report.data(), report.size()));
@@ -194,6 +293,70 @@ TEST(RtpContinuity, SenderReportsMoveWithTheirTrack) {
   EXPECT_EQ(Word32(report.data() + 32), 0x11111111u);
   report = compound;
   EXPECT_FALSE(track.Rtcp(report.data(), report.size()));
+}
+
+// Every source field a client gets names its SSRC: each chunk of an SDES,
+// and no feedback or extended report of the device (types 205 to 207),
+// which would name the device's own.
+TEST(RtpContinuity, NoReportPartGoesOutWithTheDevicesSsrc) {
+  constexpr uint32_t kDevice = 0x44444444, kClients = 0x11111111;
+  auto bytes = [](std::initializer_list<uint32_t> words, uint8_t b0, uint8_t type) {
+    std::vector<uint8_t> p = {b0, type, 0, static_cast<uint8_t>(words.size())};
+    for (const uint32_t w : words)
+      for (int shift = 24; shift >= 0; shift -= 8) p.push_back(static_cast<uint8_t>(w >> shift));
+    return p;
+  };
+  auto join = [](std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+  };
+  // SR of the device with no report blocks, its RTP time 1000.
+  const std::vector<uint8_t> sr = bytes({kDevice, 1, 2, 1000, 9, 256}, 0x80, 200);
+  // SR with one report block on another source (what the device receives).
+  const std::vector<uint8_t> srBlock = bytes({kDevice, 1, 2, 1000, 9, 256, 0x55555555, 0, 0, 0, 0, 0}, 0x81, 200);
+  const std::vector<uint8_t> sdes = {0x81, 202, 0, 2, 0x44, 0x44, 0x44, 0x44, 1, 1, 0x61, 0};
+  // Two chunks: the device's, then 0xdeadbeef's (as a device sent it).
+  const std::vector<uint8_t> sdes2 = {0x82, 0xca, 0,    4,    0x44, 0x44, 0x44, 0x44, 1,    1,
+                                      0x61, 0,    0xde, 0xad, 0xbe, 0xef, 1,    1,    0x62, 0};
+  const std::vector<uint8_t> rtpfb = bytes({kDevice, kDevice}, 0x81, 205);
+  const std::vector<uint8_t> psfb = bytes({kDevice, kDevice}, 0x81, 206);
+  const std::vector<uint8_t> xr = bytes({kDevice, 0x05000003, kDevice, 0, 0}, 0x80, 207);
+  const std::vector<uint8_t> rr = bytes({kDevice, 0x55555555, 0, 0, 0, 0, 0}, 0x81, 201);
+  // What the clients get: their SSRC, the RTP time moved to 90000.
+  const std::vector<uint8_t> srOut = bytes({kClients, 1, 2, 90000, 9, 256}, 0x80, 200);
+  const std::vector<uint8_t> sdesOut = {0x81, 202, 0, 2, 0x11, 0x11, 0x11, 0x11, 1, 1, 0x61, 0};
+  const struct {
+    const char* name;
+    std::vector<uint8_t> in;
+    std::vector<uint8_t> want;  // empty: left out
+  } cases[] = {
+      {"SR and SDES", join({sr, sdes}), join({srOut, sdesOut})},
+      {"an SDES chunk of another source", join({sr, sdes2}), {}},
+      {"RTPFB", join({sr, rtpfb, sdes}), join({srOut, sdesOut})},
+      {"PSFB", join({sr, psfb}), srOut},
+      {"XR", join({sr, xr}), srOut},
+      {"feedback alone", rtpfb, {}},
+      {"report blocks", join({srBlock, sdes}), join({srOut, sdesOut})},
+      {"RR", rr, bytes({kClients}, 0x80, 201)},
+  };
+  for (const auto& c : cases) {
+    TrackContinuity track;
+    track.BeginUpstream(90000);
+    std::vector<uint8_t> rtp = RtpBytes(10, 0, kClients);
+    track.Rtp(rtp.data(), rtp.size(), AtMs(0));
+    track.BeginUpstream(90000);
+    rtp = RtpBytes(500, 1000, kDevice);
+    track.Rtp(rtp.data(), rtp.size(), AtMs(1000));  // time 1000 goes out as 90000
+
+    std::vector<uint8_t> packet = c.in;
+    packet.resize(track.Rtcp(packet.data(), packet.size()));
+    if (c.want.empty()) {
+      EXPECT_TRUE(packet.empty()) << c.name;
+      continue;
+    }
+    EXPECT_EQ(packet, c.want) << c.name;
+  }
 }
 
 TEST(RtpContinuity, APayloadTypeIsPutBackOnlyWhileTheCodecStays) {
@@ -213,6 +376,10 @@ TEST(RtpContinuity, APayloadTypeIsPutBackOnlyWhileTheCodecStays) {
       {"m=video 0 RTP/AVP\r\n", "video", {true, -1, ""}},
       {"m=video 0 RTP/AVP 96\r\n", "audio", {false, -1, ""}},
       {"", "video", {false, -1, ""}},
+      // Payload types are numbers, however the device writes them.
+      {"m=video 0 RTP/AVP 096\r\na=rtpmap:96 H264/90000\r\n", "video", {true, 96, "H264/90000"}},
+      {"m=video 0 RTP/AVP 96\r\na=rtpmap:096 H264/90000\r\n", "video", {true, 96, "H264/90000"}},
+      {"m=audio 0 RTP/AVP 01\r\na=rtpmap:1 X/8000\r\n", "audio", {true, 1, "X/8000"}},
   };
   for (const auto& f : formats) {
     const TrackFormat got = DescribedFormat(f.sdp, f.media);
@@ -267,6 +434,30 @@ TEST(RtpContinuity, APayloadTypeIsPutBackOnlyWhileTheCodecStays) {
     std::string sdp = device;
     EXPECT_EQ(RenumberPayloadType(&sdp, r.media, r.from, r.to), !r.want.empty()) << r.media << " " << r.from;
     EXPECT_EQ(sdp, r.want.empty() ? device : r.want) << r.media << " " << r.from;
+  }
+  // One format line per number whatever the device wrote: its lines for a
+  // number its m= line does not list go, and numbers compare as numbers.
+  const struct {
+    std::string sdp;
+    int from, to;
+    std::string want;  // empty: refused, the text unchanged
+  } written[] = {
+      {"m=video 0 RTP/AVP 96\r\na=rtpmap:97 H265/90000\r\na=rtpmap:96 H264/90000\r\n", 96, 97,
+       "m=video 0 RTP/AVP 97\r\na=rtpmap:97 H264/90000\r\n"},
+      {"m=video 0 RTP/AVP 97\r\na=rtpmap:97 H264/90000\r\na=rtcp-fb:96 nack\r\na=fmtp:96 x=1\r\n", 97, 96,
+       "m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\n"},
+      {"m=video 0 RTP/AVP 096\r\na=rtpmap:096 H264/90000\r\na=fmtp:96 packetization-mode=1\r\n", 96, 97,
+       "m=video 0 RTP/AVP 97\r\na=rtpmap:97 H264/90000\r\na=fmtp:97 packetization-mode=1\r\n"},
+      {"m=video 0 RTP/AVP 98\r\na=rtpmap:98 H264/90000\r\na=rtpmap:096 H265/90000\r\n", 98, 96,
+       "m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\n"},
+      {"m=video 0 RTP/AVP 96 01\r\na=rtpmap:96 H264/90000\r\na=rtpmap:01 JPEG/90000\r\n", 96, 1, ""},
+      {"m=video 0 RTP/AVP 01 96\r\na=rtpmap:01 JPEG/90000\r\na=rtpmap:96 H264/90000\r\n", 1, 26,
+       "m=video 0 RTP/AVP 26 96\r\na=rtpmap:26 JPEG/90000\r\na=rtpmap:96 H264/90000\r\n"},
+  };
+  for (const auto& w : written) {
+    std::string sdp = w.sdp;
+    EXPECT_EQ(RenumberPayloadType(&sdp, "video", w.from, w.to), !w.want.empty()) << w.sdp;
+    EXPECT_EQ(sdp, w.want.empty() ? w.sdp : w.want) << w.sdp;
   }
   std::string taken = "m=video 0 RTP/AVP 98 96\r\na=rtpmap:98 H264/90000\r\na=rtpmap:96 JPEG/90000\r\n";
   const std::string before = taken;
@@ -534,6 +725,54 @@ TEST(RelayContinuity, APlainClientSeesOneStreamPerTrackWhateverTheDeviceDoes) {
     RawClient late(rig.Port());
     const std::string told = late.Request("DESCRIBE", rig.Url());
     EXPECT_NE(told.find("m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=fmtp:96 "), std::string::npos) << told;
+  }
+}
+
+// A camera that adds, among its video, a packet of another SSRC or one whose
+// header does not fit in it: its clients get every packet of its SSRC, in
+// order, without waiting for a key picture again; one that really starts a
+// new SSRC as well still goes on under the clients' SSRC, and its first
+// key picture is not missed.
+TEST(RelayContinuity, PacketsAmongTheCamerasThatAreNotItsStreamCostItsClientsNothing) {
+  using vimra::devsim::DevSimOptions;
+  const struct {
+    const char* name;
+    std::function<void(DevSimOptions&)> device;
+  } cases[] = {
+      {"a packet of another SSRC every 25", [](DevSimOptions& o) { o.strangerSsrcEvery = 25; }},
+      {"a malformed packet every 25", [](DevSimOptions& o) { o.malformedEvery = 25; }},
+      {"both, and a new SSRC of the camera every 40 pictures",
+       [](DevSimOptions& o) {
+         o.strangerSsrcEvery = 25;
+         o.malformedEvery = 25;
+         o.newSsrcEvery = 40;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DevSimOptions options = RelayRig::Fast();
+    c.device(options);
+    RelayRig rig(options);
+    ASSERT_TRUE(rig.started);
+    ASSERT_EQ(rig.Query(), "SYSTEM OK\nchannel:230\n");
+    RawClient client(rig.Port());
+    ASSERT_TRUE(Answered200(Play(client, rig.Url())));
+    UnitRecorder recorder(client);
+    // Sixteen packets of another SSRC, or malformed ones, among them; and
+    // where it starts anew every forty pictures, several new SSRCs.
+    ASSERT_TRUE(WaitUntil([&] { return recorder.Count(0) >= 400; }, std::chrono::seconds(60)));
+
+    std::vector<std::string> gaps;
+    const Unit* previous = nullptr;
+    for (const Unit& u : recorder.Units()) {
+      if (u.channel != 0) continue;
+      if (previous && (u.sequence != static_cast<uint16_t>(previous->sequence + 1) || u.ssrc != previous->ssrc))
+        gaps.push_back("seq " + std::to_string(previous->sequence) + " -> " + std::to_string(u.sequence) + ", ssrc " +
+                       std::to_string(previous->ssrc) + " -> " + std::to_string(u.ssrc));
+      previous = &u;
+    }
+    EXPECT_TRUE(gaps.empty()) << gaps.size() << " gaps, the first:" << FirstOf(gaps);
+    EXPECT_EQ(PlaysSeen(rig.sim), 1);
   }
 }
 
