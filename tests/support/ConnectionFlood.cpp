@@ -219,14 +219,16 @@ ThreadLimitedServer::ThreadLimitedServer(rlim_t threads, const std::vector<std::
     // the program starts).
     int report[2] = {1, 0};
     if (dup2(input[0], STDIN_FILENO) >= 0 && dup2(output[1], STDOUT_FILENO) >= 0 &&
-        setrlimit(RLIMIT_NPROC, &most) == 0 && setgroups(0, nullptr) == 0 && setgid(user) == 0 && setuid(user) == 0 &&
-        chdir(home) == 0) {
-      // Copies of this process's sockets would keep them open after it
-      // closed them.
-      if (failed[1] > 3) close_range(3, static_cast<unsigned>(failed[1]) - 1, 0);
-      close_range(static_cast<unsigned>(failed[1]) + 1, ~0u, 0);
-      execve(argv[0], argv.data(), envp.data());
+        setrlimit(RLIMIT_NPROC, &most) == 0 && setgroups(0, nullptr) == 0 && setgid(user) == 0 && setuid(user) == 0) {
       report[0] = 2;
+      if (chdir(home) == 0) {
+        // Copies of this process's sockets would keep them open after it
+        // closed them.
+        if (failed[1] > 3) close_range(3, static_cast<unsigned>(failed[1]) - 1, 0);
+        close_range(static_cast<unsigned>(failed[1]) + 1, ~0u, 0);
+        execve(argv[0], argv.data(), envp.data());
+        report[0] = 3;
+      }
     }
     report[1] = errno;
     if (write(failed[1], report, sizeof report) < 0) _exit(126);
@@ -244,7 +246,8 @@ ThreadLimitedServer::ThreadLimitedServer(rlim_t threads, const std::vector<std::
     notRun_ = child_ < 0 ? std::string("could not fork")
               : report[0] == 1
                   ? "could not become " + who + " with a limit of " + std::to_string(threads) + " threads: "
-                  : who + " could not start " + copy + ": ";
+              : report[0] == 2 ? who + " cannot enter " + folder_.path() + ": "
+                               : who + " could not start " + copy + ": ";
     if (child_ > 0) notRun_ += std::strerror(report[1]);
     close(output[0]);
     End();
