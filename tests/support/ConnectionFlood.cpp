@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -162,14 +163,25 @@ ThreadLimitedServer::ThreadLimitedServer(rlim_t threads, const std::vector<std::
   // A user nothing else runs as, so that the limit counts the server alone.
   const uid_t user = 0x60000000u + static_cast<uid_t>(getpid());
   const std::string who = "user " + std::to_string(user);
-  // The program links our libraries statically; what else it loads is the
-  // system's.
+  // The program and the libraries of our own it loads (it finds them
+  // beside itself); the system's are open to every user.
   const std::string copy = folder_.file(std::filesystem::path(program[0]).filename().string());
   std::error_code error;
   std::filesystem::copy_file(program[0], copy, error);
+  std::string libraries;
+  if (!error && RunProgram({"ldd", program[0]}, &libraries) != 0) error = std::make_error_code(std::errc::io_error);
+  std::istringstream lines(libraries);
+  for (std::string line; !error && std::getline(lines, line);) {
+    // "\tlibname.so => /path/libname.so (0x...)"
+    const size_t arrow = line.find(" => /");
+    if (arrow == std::string::npos) continue;
+    const std::string path = line.substr(arrow + 4, line.find(' ', arrow + 4) - arrow - 4);
+    if (path.rfind("/lib/", 0) == 0 || path.rfind("/lib64/", 0) == 0 || path.rfind("/usr/", 0) == 0) continue;
+    std::filesystem::copy_file(path, folder_.file(std::filesystem::path(path).filename().string()), error);
+  }
   if (!error && chown(folder_.path().c_str(), user, user) != 0) error.assign(errno, std::generic_category());
   if (error) {
-    notRun_ = "could not copy " + program[0] + " into a folder of " + who + ": " + error.message();
+    notRun_ = "could not copy " + program[0] + " and its libraries into a folder of " + who + ": " + error.message();
     return;
   }
   std::vector<std::string> env;
