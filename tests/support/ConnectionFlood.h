@@ -63,8 +63,9 @@ class ConnectionFlood {
 // closes, which End or the destructor does. Its error output is this
 // process's. The build tree may lie where that user cannot enter (a clone
 // under /root), so the program runs from a copy in a temporary folder of
-// that user's, with a copy of the leak suppressions, and writes its
-// sanitizer reports there; End moves them to where this process's go.
+// that user's, beside copies of the libraries of our own it loads and of
+// the leak suppressions, and writes its sanitizer reports there; End
+// copies them to where this process's go.
 class ThreadLimitedServer {
  public:
   ThreadLimitedServer(rlim_t threads, const std::vector<std::string>& program);
