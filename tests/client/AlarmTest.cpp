@@ -23,6 +23,7 @@
 #include "Database.h"
 #include "DeviceFakes.h"
 #include "PopupPlayers.h"
+#include "ScopeEnd.h"
 #include "TestSupport.h"
 #include "UserRight.h"
 
@@ -163,6 +164,10 @@ TEST(AlarmWorker, TakesTheQueueInOrderFiltersAndStops) {
   FakeActions actions;
   AlarmQueueState state;
   std::thread worker([&] { RunAlarmWorker(state, actions); });
+  test::ScopeEnd stopped([&] {
+    state.StopWorker();
+    if (worker.joinable()) worker.join();
+  });
   state.Post(Alarm(10, kAlarmMotion, 0));
   state.Post(Alarm(10, kAlarmMotion, 1000, 1));  // a repeat
   state.Post(Alarm(20, kAlarmMotion, 1000));

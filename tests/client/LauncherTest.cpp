@@ -2,16 +2,17 @@
 // otherwise started from the program folder with their arguments, never
 // through a shell. A stand-in program registers the title and logs its
 // arguments.
-#include <signal.h>
-
 #include <filesystem>
 #include <optional>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "CMainFrame.h"
 #include "ClientFixture.h"
 #include "CompanionLaunch.h"
+#include "Database.h"
 #include "FakeProgram.h"
+#include "FolderPrograms.h"
 
 namespace vimra {
 namespace {
@@ -30,7 +31,9 @@ class LauncherTest : public test::ClientDbTest {
     log_ = std::make_unique<test::ScopedEnv>("VIMRA_FAKE_LOG", log.c_str());
   }
 
-  test::FakeProgramsEnd end_;
+  // Whatever the case started from its program folder ends with it, also
+  // when the case fails.
+  test::FolderProgramsEnd programs_{home_.path()};
   std::unique_ptr<test::ScopedEnv> title_, log_;
 };
 
@@ -105,20 +108,7 @@ TEST_F(LauncherTest, AProgramThatDoesNotStartIsNamedInAMessage) {
 // The processes of `program` (a file of the build's program folder) that
 // run with `home` as their program folder.
 int Running(const std::string& program, const std::string& home) {
-  const std::filesystem::path exe = std::filesystem::canonical(std::string(VIMRA_PROGRAM_DIR) + "/" + program);
-  const std::string env = "VIMRA_HOME=" + home;
-  int n = 0;
-  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
-    std::error_code error;
-    if (std::filesystem::read_symlink(e.path() / "exe", error) != exe || error) continue;
-    const std::string state = test::ReadFile((e.path() / "stat").string());
-    const size_t close = state.rfind(')');
-    if (close == std::string::npos || close + 2 >= state.size() || state[close + 2] == 'Z') continue;
-    const std::string environ = test::ReadFile((e.path() / "environ").string());
-    std::istringstream vars(environ);
-    for (std::string var; std::getline(vars, var, '\0');) n += var == env;
-  }
-  return n;
+  return static_cast<int>(test::ProgramsOf(home, std::string(VIMRA_PROGRAM_DIR) + "/" + program).size());
 }
 
 // A fresh build's program folder: the config.ini the build puts there names
@@ -138,18 +128,17 @@ TEST_F(LauncherTest, EachCommandStartsOurProgramFromAFreshProgramFolderThenRaise
   for (const auto& c : cases)
     std::filesystem::create_symlink(std::string(VIMRA_PROGRAM_DIR) + "/" + c.program, home_.file(c.program));
   test::ScopedEnv audio("VIMRA_AUDIO", "null");
-  std::vector<pid_t> started;
+  // The servers listen where any user may: on the loopback address, at a
+  // port the system picks.
+  ASSERT_EQ(db::ExecSql(db::SystemDb(), "UPDATE [Castline] SET [ListenIP] = '127.0.0.1', [RTSPPort] = 0"), 1);
+  ASSERT_EQ(db::ExecSql(db::SystemDb(), "UPDATE [Depot] SET [ListenIP] = '127.0.0.1', [ListenPort] = 0"), 1);
   {
     CMainFrame frame;
     for (const auto& c : cases) {
       SCOPED_TRACE(c.program);
       frame.OnCommand(c.command);
-      std::optional<ipc::WindowInfo> window;
-      ASSERT_TRUE(test::WaitUntil([&] {
-        window = ipc::FindWindow(std::nullopt, CompanionWindowTitle(c.section));
-        return window.has_value();
-      }));
-      started.push_back(window->pid);
+      ASSERT_TRUE(
+          test::WaitUntil([&] { return ipc::FindWindow(std::nullopt, CompanionWindowTitle(c.section)).has_value(); }));
       EXPECT_EQ(Running(c.program, home_.path()), 1);
       frame.OnCommand(c.command);
       // A second start would have run its program by the time the command
@@ -158,9 +147,7 @@ TEST_F(LauncherTest, EachCommandStartsOurProgramFromAFreshProgramFolderThenRaise
     }
   }
   EXPECT_TRUE(messages_.empty());
-  for (pid_t pid : started) kill(pid, SIGTERM);
-  for (const auto& c : cases)
-    EXPECT_TRUE(test::WaitUntil([&] { return Running(c.program, home_.path()) == 0; })) << c.program;
+  EXPECT_TRUE(programs_.End()) << "a program did not end when asked";
 }
 
 }  // namespace

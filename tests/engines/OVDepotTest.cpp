@@ -555,7 +555,9 @@ TEST(DepotCrowd, UnderAThreadLimitBusyAddressesLeaveANewAddressServed) {
     std::vector<std::string> program = {LIMITED_SERVER, "depot"};
     if (!c.capsFromBudgets) program.push_back("--unbounded");
     test::ThreadLimitedServer server(200, program);
-    ASSERT_NE(server.Port(), 0);
+    if (!server.NotRun().empty())
+      GTEST_SKIP() << "the server cannot run as a user of its own here: " << server.NotRun();
+    ASSERT_NE(server.Port(), 0) << "the server printed no port; it ended with status " << server.End();
     // Seven addresses, each with the most one address may hold: more
     // sessions than the server may start threads.
     std::vector<std::unique_ptr<test::ConnectionFlood>> floods;

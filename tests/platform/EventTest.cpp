@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Event.h"
+#include "ScopeEnd.h"
 
 using namespace vimra;
 using namespace std::chrono_literals;
@@ -36,6 +37,15 @@ TEST(Event, AutoResetWakesExactlyOneWaiter) {
   Event ev(false, false);
   Passes passes;
   std::vector<std::thread> waiters;
+  // However the case ends, every waiter is let through and joined.
+  test::ScopeEnd joined([&] {
+    for (int n = passes.Count() + 1; n <= 3; ++n) {
+      ev.Set();
+      passes.WaitFor(n);
+    }
+    for (auto& t : waiters)
+      if (t.joinable()) t.join();
+  });
   for (int i = 0; i < 3; ++i)
     waiters.emplace_back([&] {
       if (ev.Wait(60000)) passes.Add();
@@ -56,6 +66,11 @@ TEST(Event, ManualResetWakesAllAndStaysSet) {
   Event ev(true, false);
   Passes passes;
   std::vector<std::thread> waiters;
+  test::ScopeEnd joined([&] {
+    ev.Set();
+    for (auto& t : waiters)
+      if (t.joinable()) t.join();
+  });
   for (int i = 0; i < 3; ++i)
     waiters.emplace_back([&] {
       if (ev.Wait(60000)) passes.Add();

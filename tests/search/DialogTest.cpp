@@ -269,7 +269,9 @@ TEST_F(SearchDialog, WebPageAndPing) {
   const int raw = probe < 0 ? socket(AF_INET, SOCK_RAW, IPPROTO_ICMP) : -1;
   if (probe >= 0) close(probe);
   if (raw >= 0) close(raw);
-  if (probe < 0 && raw < 0) GTEST_SKIP() << "no ICMP socket may be opened here";
+  if (probe < 0 && raw < 0)
+    GTEST_SKIP() << "no ICMP socket may be opened here: it needs root, or a group of this user's in "
+                    "net.ipv4.ping_group_range";
   Control<IpEdit>(&dialog, CIPConifg::kNewIp)->setText("127.0.0.1");
   Click(&dialog, CIPConifg::kPing);
   EXPECT_EQ(prompter_.messages, std::vector<std::string>{"Warning! The IP address already exists!"});

@@ -11,9 +11,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 namespace vimra::test {
@@ -126,46 +133,151 @@ void ConnectionFlood::Close() {
   child_ = -1;
 }
 
+namespace {
+
+// Sets `key` in the sanitizer options of the environment entry `entry`
+// ("NAME=key=value:key=value") to `value`; the value it had, empty when it
+// had none (and then the entry is left as it was).
+std::string SwapOption(std::string* entry, const std::string& key, const std::string& value) {
+  const std::string separators = ": ,\t=";
+  size_t at = entry->find('=');
+  while (at != std::string::npos) {
+    at = entry->find(key + "=", at + 1);
+    if (at != std::string::npos && separators.find((*entry)[at - 1]) != std::string::npos) break;
+  }
+  if (at == std::string::npos) return {};
+  const size_t begin = at + key.size() + 1;
+  const size_t end = std::min(entry->find_first_of(": ,\t", begin), entry->size());
+  std::string old = entry->substr(begin, end - begin);
+  entry->replace(begin, end - begin, value);
+  return old;
+}
+
+}  // namespace
+
 ThreadLimitedServer::ThreadLimitedServer(rlim_t threads, const std::vector<std::string>& program) {
-  int output[2], input[2];
-  if (program.empty() || pipe2(output, O_CLOEXEC) != 0) return;
+  if (program.empty()) {
+    notRun_ = "no program was named";
+    return;
+  }
+  // A user nothing else runs as, so that the limit counts the server alone.
+  const uid_t user = 0x60000000u + static_cast<uid_t>(getpid());
+  const std::string who = "user " + std::to_string(user);
+  // The program and the libraries of our own it loads (it finds them
+  // beside itself); the system's are open to every user.
+  const std::string copy = folder_.file(std::filesystem::path(program[0]).filename().string());
+  std::error_code error;
+  std::filesystem::copy_file(program[0], copy, error);
+  std::string libraries;
+  if (!error && RunProgram({"ldd", program[0]}, &libraries) != 0) error = std::make_error_code(std::errc::io_error);
+  std::istringstream lines(libraries);
+  for (std::string line; !error && std::getline(lines, line);) {
+    // "\tlibname.so => /path/libname.so (0x...)"
+    const size_t arrow = line.find(" => /");
+    if (arrow == std::string::npos) continue;
+    const std::string path = line.substr(arrow + 4, line.find(' ', arrow + 4) - arrow - 4);
+    if (path.rfind("/lib/", 0) == 0 || path.rfind("/lib64/", 0) == 0 || path.rfind("/usr/", 0) == 0) continue;
+    std::filesystem::copy_file(path, folder_.file(std::filesystem::path(path).filename().string()), error);
+  }
+  if (!error && chown(folder_.path().c_str(), user, user) != 0) error.assign(errno, std::generic_category());
+  if (error) {
+    notRun_ = "could not copy " + program[0] + " and its libraries into a folder of " + who + ": " + error.message();
+    return;
+  }
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  for (std::string& e : env) {
+    for (const char* sanitizer : {"asan", "ubsan"}) {
+      std::string name = sanitizer;
+      for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (e.rfind(name + "_OPTIONS=", 0) != 0) continue;
+      const std::string theirs = folder_.file(sanitizer);
+      const std::string ours = SwapOption(&e, "log_path", theirs);
+      if (!ours.empty()) reports_.emplace_back(theirs, ours);
+    }
+    if (e.rfind("LSAN_OPTIONS=", 0) == 0) {
+      const std::string suppressions = folder_.file("lsan.supp");
+      const std::string ours = SwapOption(&e, "suppressions", suppressions);
+      if (!ours.empty()) std::filesystem::copy_file(ours, suppressions, error);
+      if (error) {
+        notRun_ = "could not copy the leak suppressions " + ours + ": " + error.message();
+        return;
+      }
+    }
+  }
+  int output[2], input[2], failed[2];
+  if (pipe2(output, O_CLOEXEC) != 0) return;
   if (pipe2(input, O_CLOEXEC) != 0) {
     close(output[0]);
     close(output[1]);
     return;
   }
-  // A user nothing else runs as, so that the limit counts the server alone.
-  const uid_t user = 0x60000000u + static_cast<uid_t>(getpid());
+  if (pipe2(failed, O_CLOEXEC) != 0) {
+    for (int fd : {output[0], output[1], input[0], input[1]}) close(fd);
+    return;
+  }
   const rlimit most{threads, threads};
-  std::vector<char*> argv;  // built before the fork: the child only calls what is safe after it
-  for (const std::string& arg : program) argv.push_back(const_cast<char*>(arg.c_str()));
+  // Built before the fork: the child only calls what is safe after it.
+  std::vector<char*> argv{const_cast<char*>(copy.c_str())};
+  for (size_t i = 1; i < program.size(); ++i) argv.push_back(const_cast<char*>(program[i].c_str()));
   argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const char* home = folder_.path().c_str();
   child_ = fork();
   if (child_ == 0) {
-    if (dup2(input[0], STDIN_FILENO) < 0 || dup2(output[1], STDOUT_FILENO) < 0 || setrlimit(RLIMIT_NPROC, &most) != 0 ||
-        setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)
-      _exit(126);
-    // Copies of this process's sockets would keep them open after it closed them.
-    close_range(3, ~0u, 0);
-    execv(argv[0], argv.data());
+    // What failed, and errno, to the parent (the pipe closes unread when
+    // the program starts).
+    int report[2] = {1, 0};
+    if (dup2(input[0], STDIN_FILENO) >= 0 && dup2(output[1], STDOUT_FILENO) >= 0 &&
+        setrlimit(RLIMIT_NPROC, &most) == 0 && setgroups(0, nullptr) == 0 && setgid(user) == 0 && setuid(user) == 0) {
+      report[0] = 2;
+      if (chdir(home) == 0) {
+        // Copies of this process's sockets would keep them open after it
+        // closed them.
+        if (failed[1] > 3) close_range(3, static_cast<unsigned>(failed[1]) - 1, 0);
+        close_range(static_cast<unsigned>(failed[1]) + 1, ~0u, 0);
+        execve(argv[0], argv.data(), envp.data());
+        report[0] = 3;
+      }
+    }
+    report[1] = errno;
+    if (write(failed[1], report, sizeof report) < 0) _exit(126);
     _exit(127);
   }
   close(output[1]);
   close(input[0]);
+  close(failed[1]);
   input_ = input[1];
+  int report[2] = {0, 0};
+  ssize_t n;
+  while ((n = read(failed[0], report, sizeof report)) < 0 && errno == EINTR) {}
+  close(failed[0]);
+  if (child_ < 0 || n == sizeof report) {
+    notRun_ = child_ < 0 ? std::string("could not fork")
+              : report[0] == 1
+                  ? "could not become " + who + " with a limit of " + std::to_string(threads) + " threads: "
+              : report[0] == 2 ? who + " cannot enter " + folder_.path() + ": "
+                               : who + " could not start " + copy + ": ";
+    if (child_ > 0) notRun_ += std::strerror(report[1]);
+    close(output[0]);
+    End();
+    return;
+  }
   // The port as a line.
   char line[16] = {};
   size_t got = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
-  while (child_ > 0 && got + 1 < sizeof line && (got == 0 || line[got - 1] != '\n')) {
+  while (got + 1 < sizeof line && (got == 0 || line[got - 1] != '\n')) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd p{output[0], POLLIN, 0};
     if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) != 1) break;
-    const ssize_t n = read(output[0], line + got, sizeof line - 1 - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
+    const ssize_t r = read(output[0], line + got, sizeof line - 1 - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<size_t>(r);
   }
   close(output[0]);
   if (got > 0 && line[got - 1] == '\n') port_ = static_cast<uint16_t>(std::strtoul(line, nullptr, 10));
@@ -181,6 +293,17 @@ int ThreadLimitedServer::End() {
     while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {}
   }
   child_ = -1;
+  // Its sanitizer reports join this process's, so that they fail the run.
+  std::error_code error;
+  for (const auto& [theirs, ours] : reports_) {
+    const std::string prefix = std::filesystem::path(theirs).filename().string() + ".";
+    for (const auto& e : std::filesystem::directory_iterator(folder_.path(), error)) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind(prefix, 0) == 0)
+        std::filesystem::copy_file(e.path(), ours + name.substr(prefix.size() - 1), error);
+    }
+  }
+  reports_.clear();
   return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

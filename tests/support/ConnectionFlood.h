@@ -8,7 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "TestSupport.h"
 
 namespace vimra::test {
 
@@ -58,7 +61,11 @@ class ConnectionFlood {
 // the user runs nothing else); it needs root. `program` (its path first)
 // prints the server's port as a line, then serves until its standard input
 // closes, which End or the destructor does. Its error output is this
-// process's.
+// process's. The build tree may lie where that user cannot enter (a clone
+// under /root), so the program runs from a copy in a temporary folder of
+// that user's, beside copies of the libraries of our own it loads and of
+// the leak suppressions, and writes its sanitizer reports there; End
+// copies them to where this process's go.
 class ThreadLimitedServer {
  public:
   ThreadLimitedServer(rlim_t threads, const std::vector<std::string>& program);
@@ -66,6 +73,10 @@ class ThreadLimitedServer {
   ThreadLimitedServer(const ThreadLimitedServer&) = delete;
   ThreadLimitedServer& operator=(const ThreadLimitedServer&) = delete;
 
+  // Why the program could not be run as that user (its copy could not be
+  // made, the user could not be taken, the copy could not be started);
+  // empty when it was started.
+  const std::string& NotRun() const { return notRun_; }
   // The server's port; 0 when the program could not start it.
   uint16_t Port() const { return port_; }
   // Ends the program; its exit status (0 for a clean stop; -1 when it
@@ -73,9 +84,14 @@ class ThreadLimitedServer {
   int End();
 
  private:
+  TempDir folder_;  // the user's: the program's copy and its reports
+  // Per sanitizer: where the program's reports go, and where this
+  // process's go.
+  std::vector<std::pair<std::string, std::string>> reports_;
   pid_t child_ = -1;
   int input_ = -1;  // closing it ends the program
   uint16_t port_ = 0;
+  std::string notRun_;
 };
 
 // One connection from the loopback address `from` to 127.0.0.1:`port`

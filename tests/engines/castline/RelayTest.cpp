@@ -641,7 +641,8 @@ TEST(RelayCrowd, UnderAThreadLimitOneAddressFloodingLeavesANewAddressServed) {
     std::vector<std::string> program = {LIMITED_SERVER, "relay"};
     if (!c.capsFromBudgets) program.push_back("--unbounded");
     ThreadLimitedServer relay(200, program);
-    ASSERT_NE(relay.Port(), 0);
+    if (!relay.NotRun().empty()) GTEST_SKIP() << "the relay cannot run as a user of its own here: " << relay.NotRun();
+    ASSERT_NE(relay.Port(), 0) << "the server printed no port; it ended with status " << relay.End();
     // More connections from one address than the relay may start threads.
     ConnectionFlood flood(relay.Port(), 250);
     ASSERT_EQ(flood.Connected(), 250u);
