@@ -191,27 +191,44 @@ TEST(Talk, VoiceTravelsBothWaysInTheBannersCodec) {
 // the reply's 1024-byte read takes (eight G.711 frames of 164 bytes): the
 // speaker plays from the first frame on, each frame whole and in its place.
 // Before, what came with the reply was dropped and the frame the read cut
-// put the rest of the stream out of step.
+// put the rest of the stream out of step. A device that ends its reply's
+// text with a C string's zero byte, alone in its write or in front of its
+// first frames, was heard from that zero byte on: it was read as a frame's
+// first byte, the frame refused, and the talk connected again and again.
 TEST(Talk, PlaysTheVoiceThatCameWithTheReply) {
+  struct Case {
+    const char* name;
+    int withReply;  // frames in the reply's write
+    bool zeroEnd;   // the reply's text ends with a zero byte
+  };
+  const Case cases[] = {
+      {"one frame", 1, false},
+      {"eight frames", 8, false},
+      {"zero byte alone", 0, true},
+      {"zero byte and one frame", 1, true},
+      {"zero byte and eight frames", 8, true},
+  };
   const std::vector<int16_t> input = WavSamples(DataFile("audio_8k.wav"));
   constexpr size_t kPlayedFrames = 20;
-  for (const int withReply : {1, 8}) {
-    SCOPED_TRACE(withReply);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     DevSimOptions options;
     options.talkVoice = DataFile("audio_8k.wav");
-    options.talkFramesWithReply = withReply;
+    options.talkFramesWithReply = c.withReply;
+    options.talkReplyZero = c.zeroEnd;
     TalkRig rig(options);
     CTalk2VS talk(&rig.ctx);
     ASSERT_TRUE(talk.Start());
     const std::string played = rig.dir.file("speaker.wav");
-    ASSERT_TRUE(WaitUntil([&] { return WavSamples(played).size() >= kPlayedFrames * 160; }));
+    ASSERT_TRUE(WaitUntil([&] { return WavSamples(played).size() >= kPlayedFrames * 160; }))
+        << WavSamples(played).size() << " samples played; " << rig.TalkRequests() << " talk requests";
     EXPECT_LT(StopMs(talk), kPromptMs);
     const std::vector<int16_t> got = WavSamples(played);
     ASSERT_GE(got.size(), kPlayedFrames * 160);
     // The frames of the reply's segment, none skipped.
-    const std::vector<int16_t> head(got.begin(), got.begin() + withReply * 160);
+    const std::vector<int16_t> head(got.begin(), got.begin() + c.withReply * 160);
     const FramesMatch first = MatchFramesInOrder(input, head, 160, 0);
-    EXPECT_EQ(first.frames, static_cast<size_t>(withReply));
+    EXPECT_EQ(first.frames, static_cast<size_t>(c.withReply));
     EXPECT_EQ(first.firstFrame, 0u);
     // And the stream in step after them.
     const FramesMatch all = MatchFramesInOrder(input, got, 160, 50);
