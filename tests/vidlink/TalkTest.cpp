@@ -142,6 +142,7 @@ TEST(Talk, VoiceTravelsBothWaysInTheBannersCodec) {
   };
   const std::vector<int16_t> input = WavSamples(DataFile("audio_8k.wav"));
   ASSERT_EQ(input.size(), 32000u);
+  constexpr uint64_t kMicCaptures = 32000 / 160;  // the microphone's 20 ms blocks
   for (const Case& c : cases) {
     SCOPED_TRACE(c.banner);
     DevSimOptions options;
@@ -150,12 +151,21 @@ TEST(Talk, VoiceTravelsBothWaysInTheBannersCodec) {
     options.talkOut = rig.dir.file("heard.wav");
     rig.sim.UpdateOptions([&](DevSimOptions& o) { o.talkOut = options.talkOut; });
 
+    const uint64_t capturesBefore = GetWaveCounters().capturesHandedOver;
     CTalk2VS talk(&rig.ctx);
     ASSERT_TRUE(talk.Start());
-    // The microphone speaks four seconds in real time, and so does the device.
-    ASSERT_TRUE(rig.WaitForTalk([](const TalkReport& t) { return t.audio.size() >= 28000; }, 30000));
+    // The microphone speaks four seconds in real time, and so does the
+    // device. The wait ends when the simulator has heard most of it, or
+    // when the microphone has handed over its last capture and nothing
+    // more will come, whichever is first; what came is counted below.
+    const auto heardSamples = [&] { return rig.sim.Talk().audio.size(); };
+    const auto micEnded = [&] { return GetWaveCounters().capturesHandedOver - capturesBefore >= kMicCaptures; };
+    EXPECT_TRUE(WaitUntil([&] { return heardSamples() >= 28000 || micEnded(); }, std::chrono::seconds(30)))
+        << heardSamples() << " samples heard, " << GetWaveCounters().capturesHandedOver - capturesBefore << " captures";
+    // The device goes on with silence after its voice.
     const std::string played = rig.dir.file("speaker.wav");
-    EXPECT_TRUE(WaitUntil([&] { return WavSamples(played).size() >= input.size(); }));
+    EXPECT_TRUE(WaitUntil([&] { return WavSamples(played).size() >= input.size(); }))
+        << WavSamples(played).size() << " samples played";
     EXPECT_LT(StopMs(talk), kPromptMs);
     ASSERT_TRUE(rig.WaitForTalk([](const TalkReport& t) { return t.ended == 1; }));
 
@@ -171,17 +181,20 @@ TEST(Talk, VoiceTravelsBothWaysInTheBannersCodec) {
     EXPECT_EQ(WavSamples(options.talkOut), heard.audio);
     // The first captures are dropped; whole 20 ms frames follow in order.
     // (The sample repeats every 800 samples: a shift by less than that is
-    // what tells.) A loaded machine may drop more frames on either side, as
-    // the microphone keeps its newest captures and the speaker drops what
-    // finds no free block, but never cuts or shifts one.
+    // what tells.) A machine that keeps a talk thread from running for more
+    // than the 16 blocks (320 ms) of the microphone or the speaker drops
+    // frames there, the oldest captures or what finds no free block, but
+    // never cuts or shifts one. Three quarters of the frames in each
+    // direction leave a second of such stalls and still catch a talk that
+    // loses every other frame.
     const FramesMatch up = MatchFramesInOrder(input, heard.audio, 160, 50);
-    EXPECT_GE(up.frames, 28000u / 160);
+    EXPECT_GE(up.frames, kMicCaptures * 3 / 4) << heard.audio.size() << " samples heard";
     EXPECT_LE(up.firstFrame, 4u);
     EXPECT_GT(up.snrDb, c.minSnrDb);
 
     // The device's voice from its start, then silence.
     const FramesMatch down = MatchFramesInOrder(input, WavSamples(played), 160, 50);
-    EXPECT_GE(down.frames, input.size() / 160 / 2);
+    EXPECT_GE(down.frames, kMicCaptures * 3 / 4) << WavSamples(played).size() << " samples played";
     EXPECT_EQ(down.firstFrame, 0u);
     EXPECT_GT(down.snrDb, c.minSnrDb);
   }
