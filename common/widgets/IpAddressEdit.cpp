@@ -127,17 +127,20 @@ void IpAddressEdit::EndRun() {
 
 void IpAddressEdit::AddToRun(int index, QChar key) {
   if (!inRun_) {
-    // The run starts with what stays left of the typing in this number,
-    // when the typing goes on from there to the number's end ("1" of "10"
-    // with the "0" chosen). Digits that stay right of the cursor ("27"
-    // behind a click in "127") leave no room for the typed ones, so those
-    // on the left are no part of what the user types either. A lone 0 is
-    // the blank number's placeholder.
+    // Typing in the first number that goes on to its end continues it: the
+    // run starts with what stays left of the typing there ("1" of "10"
+    // with the "0" chosen), so "92.168.1.10" gives 192.168.1.10. Digits
+    // that stay right of the cursor ("27" behind a click in "127") leave no
+    // room for the typed ones, so those on the left are no part of what the
+    // user types either. In any later number the digits on the left are
+    // the middle of the old address: an address typed there starts with
+    // what the user types ("1" of 127.0.0.1 and 10.0.0.5 typed behind it is
+    // not 110.0.0.5). A lone 0 is the blank number's placeholder.
     QLineEdit* part = parts_[static_cast<size_t>(index)];
     const QString text = part->text();
     const int at = part->hasSelectedText() ? part->selectionStart() : part->cursorPosition();
     const int end = part->hasSelectedText() ? part->selectionEnd() : at;
-    const bool goesOn = end == static_cast<int>(text.size()) && text != QLatin1String("0");
+    const bool goesOn = index == 0 && end == static_cast<int>(text.size()) && text != QLatin1String("0");
     run_ = goesOn ? text.left(at) : QString();
     runStart_ = static_cast<int>(run_.size());
     inRun_ = true;

@@ -57,9 +57,9 @@ class IpAddressEdit : public QFrame {
   void ShowContextMenu(int index, QContextMenuEvent* event);
 
   std::array<QLineEdit*, 4> parts_{};
-  // What the user typed in one go: the digits already left of the cursor
-  // in the number where it began (when nothing stays right of the typing
-  // there), then every digit and dot typed since.
+  // What the user typed in one go: when it began in the first number, the
+  // digits already left of the cursor there (when nothing stays right of
+  // the typing), then every digit and dot typed since.
   // It ends with any other key, a click, or focus coming from elsewhere.
   QString run_;
   int runStart_ = 0;  // where the typed keys begin in run_

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <optional>
+#include <string>
 
 #include "IpAddressEdit.h"
 #include "QtApp.h"
@@ -87,6 +88,9 @@ TEST_F(IpAddressEditTest, TypedNumbersLandWhereTheyAreTyped) {
 // number go on into the next number. A click between "1" and "27" and
 // typing 10.0.0.5 then gave 110.0.0.5: the "1" left of the cursor was
 // taken in front of the typed address although "27" stayed behind it.
+// With the cursor at the end of any number but the first, the typed
+// address got that number's digits in front: 127.0.0.1 with the cursor
+// behind the last "1" and 10.0.0.5 typed gave 110.0.0.5.
 TEST_F(IpAddressEditTest, TypingAfterAClickGivesWhatWasTyped) {
   struct Case {
     const char* shown;
@@ -112,6 +116,13 @@ TEST_F(IpAddressEditTest, TypingAfterAClickGivesWhatWasTyped) {
       {"192.168.100.200", 1, 3, "7", "192.168.7.200"},
       {"192.168.100.200", 2, 0, "9", "192.168.100.200"},  // in front of a full number: no room
       {"10.20.30.40", 0, 2, "5", "105.20.30.40"},         // room left: the number grows
+      {"127.0.0.1", 3, 1, "10.0.0.5", "10.0.0.5"},        // behind the last "1"
+      {"10.0.0.5", 3, 1, "10.0.0.5", "10.0.0.5"},         // "510" would be clamped to 255
+      {"10.20.30.40", 1, 2, "1.2.3.4", "1.2.3.4"},        // behind "20"
+      {"10.20.30.40", 2, 2, "1.2.3.4", "1.2.3.4"},        // behind "30"
+      {"127.0.0.1", 0, 3, "45", "127.45.0.1"},
+      {"10.20.30.4", 3, 1, "5", "10.20.30.45"},  // at the end of a later number the digit goes in
+      {"10.20.30.40", 1, 2, "5", "10.205.30.40"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.shown << ", number " << c.part << " at " << c.cursor << ", typed " << c.typed);
@@ -144,6 +155,7 @@ TEST_F(IpAddressEditTest, AWholeAddressTypedOrPastedIntoAnyNumberIsThatAddress) 
       edit_.SetAddress(entry == kClickOnZero ? 0 : entry == kTypeAfterPartOfSelection ? 0x0A0A0A0A : 0x0A141E28);
       QLineEdit* part = edit_.Part(start);
       QApplication::clipboard()->setText("192.168.1.10");
+      std::string expected = "192.168.1.10";
       switch (entry) {
         case kClickOnZero:
           QTest::mouseClick(part, Qt::LeftButton);
@@ -155,10 +167,13 @@ TEST_F(IpAddressEditTest, AWholeAddressTypedOrPastedIntoAnyNumberIsThatAddress) 
           Type("192.168.1.10");
           break;
         case kTypeAfterPartOfSelection:
-          // The "0" of "10" chosen: the "1" stays in front.
+          // The "0" of "10" chosen: in the first number the "1" stays in
+          // front; in a later one it is the old address's, and the typed
+          // digits are the whole address.
           part->setFocus();
           part->setSelection(1, 1);
           Type("92.168.1.10");
+          if (start > 0) expected = "92.168.1.10";
           break;
         case kPaste:
           part->setFocus();
@@ -180,7 +195,7 @@ TEST_F(IpAddressEditTest, AWholeAddressTypedOrPastedIntoAnyNumberIsThatAddress) 
           break;
         }
       }
-      EXPECT_EQ(edit_.Text().toStdString(), "192.168.1.10");
+      EXPECT_EQ(edit_.Text().toStdString(), expected);
     }
   }
 }

@@ -191,6 +191,9 @@ struct DevSimOptions {
   // This many of the first voice frames go out in the reply's own write, as
   // a device that speaks at once may send them (0: the reply alone).
   int talkFramesWithReply = 0;
+  // The reply's text ends with a zero byte, as a device that writes it as
+  // a C string with its terminator sends it (before the frames of its write).
+  bool talkReplyZero = false;
   // The decoded talk audio of each connection is written here as a WAV
   // when the connection ends; empty: not written.
   std::string talkOut;

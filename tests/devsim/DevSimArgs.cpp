@@ -63,7 +63,7 @@ const char* DevSimUsage() {
          "              [--drop-every N] [--duplicate-every N]\n"
          "              [--reorder-every N] [--push HOST:PORT] [--push-from ADDR] [--push-new-id]\n"
          "              [--talk-reply SENDS,ACCEPT] [--talk-fault none|lines|close]\n"
-         "              [--talk-voice WAV] [--talk-out WAV] [--talk-with-reply N]\n"
+         "              [--talk-voice WAV] [--talk-out WAV] [--talk-with-reply N] [--talk-reply-zero]\n"
          "              [--discovery-port N]\n"
          "       devsim --help\n";
 }
@@ -91,6 +91,10 @@ bool ParseDevSimArgs(int argc, char** argv, DevSimOptions* o, uint16_t* port, st
     }
     if (arg == "--silent") {
       o->silent = true;
+      continue;
+    }
+    if (arg == "--talk-reply-zero") {
+      o->talkReplyZero = true;
       continue;
     }
     if (arg == "--fast") {

@@ -127,6 +127,7 @@ class TalkCommand : public ControlCommand {
     std::string reply =
         "CMD:TALK MCTP/1.0 CS\n@" + std::to_string(o.talkSendsAudio) + "@" + std::to_string(accept) + "@\n";
     if (o.talkFault == TalkFault::kThreeLines) reply += "END\n";
+    if (o.talkReplyZero) reply += '\0';
     // A device may start its voice in the reply's own segment.
     std::unique_ptr<Speaker> speaker;
     if (accept == 1 && o.talkSendsAudio != 0) {

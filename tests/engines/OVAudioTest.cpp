@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "OVAudio.h"
 #include "TestSupport.h"
 #include "VoiceEngine.h"
+#include "Wave.h"
 
 using namespace vimra;
 using namespace vimra::test;
@@ -89,6 +93,7 @@ TEST(OVAudio, OneCaptureReachesTwoDevicesEachInItsCodec) {
   };
   std::vector<std::unique_ptr<DevSim>> sims;
   std::vector<OVAudioHandle> handles;
+  const uint64_t capturesBefore = GetWaveCounters().capturesHandedOver;
   for (const Device& d : devices) {
     DevSimOptions options;
     options.banner = d.banner;
@@ -101,11 +106,14 @@ TEST(OVAudio, OneCaptureReachesTwoDevicesEachInItsCodec) {
   EXPECT_NE(handles[0], handles[1]);
   EXPECT_EQ(OVAudio_StreamCount(), 2);
 
-  // A second of the microphone at each device, in real time.
+  // A second of the microphone at each device, in real time, or what came
+  // before the microphone's four seconds ended, which the checks below count.
   const std::vector<int16_t> input = WavSamples(DataFile("audio_8k.wav"));
+  const auto micEnded = [&] { return GetWaveCounters().capturesHandedOver - capturesBefore >= input.size() / 160; };
   for (size_t i = 0; i < sims.size(); ++i) {
     SCOPED_TRACE(i);
-    ASSERT_TRUE(sims[i]->WaitForTalk([](const TalkReport& t) { return t.audio.size() >= 8000; }, 20000));
+    const auto heardSamples = [&] { return sims[i]->Talk().audio.size(); };
+    EXPECT_TRUE(WaitUntil([&] { return heardSamples() >= 8000 || micEnded(); })) << heardSamples() << " samples heard";
     ASSERT_TRUE(codes.WaitFor(handles[i], {kOVAudioSounding}));
   }
   for (size_t i = 0; i < sims.size(); ++i) {
@@ -127,7 +135,7 @@ TEST(OVAudio, OneCaptureReachesTwoDevicesEachInItsCodec) {
     // every 800 samples); whole 20 ms frames follow in order. A loaded
     // machine may drop some at a stream's queue, but never cuts or shifts one.
     const FramesMatch m = MatchFramesInOrder(input, heard.audio, 160, 50);
-    EXPECT_GE(m.frames, 8000u / 160);
+    EXPECT_GE(m.frames, 8000u / 160) << heard.audio.size() << " samples heard";
     EXPECT_GT(m.snrDb, devices[i].minSnrDb);
   }
   EXPECT_EQ(OVAudio_StreamCount(), 0);

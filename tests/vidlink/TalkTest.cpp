@@ -142,6 +142,7 @@ TEST(Talk, VoiceTravelsBothWaysInTheBannersCodec) {
   };
   const std::vector<int16_t> input = WavSamples(DataFile("audio_8k.wav"));
   ASSERT_EQ(input.size(), 32000u);
+  constexpr uint64_t kMicCaptures = 32000 / 160;  // the microphone's 20 ms blocks
   for (const Case& c : cases) {
     SCOPED_TRACE(c.banner);
     DevSimOptions options;
@@ -150,12 +151,21 @@ TEST(Talk, VoiceTravelsBothWaysInTheBannersCodec) {
     options.talkOut = rig.dir.file("heard.wav");
     rig.sim.UpdateOptions([&](DevSimOptions& o) { o.talkOut = options.talkOut; });
 
+    const uint64_t capturesBefore = GetWaveCounters().capturesHandedOver;
     CTalk2VS talk(&rig.ctx);
     ASSERT_TRUE(talk.Start());
-    // The microphone speaks four seconds in real time, and so does the device.
-    ASSERT_TRUE(rig.WaitForTalk([](const TalkReport& t) { return t.audio.size() >= 28000; }, 30000));
+    // The microphone speaks four seconds in real time, and so does the
+    // device. The wait ends when the simulator has heard most of it, or
+    // when the microphone has handed over its last capture and nothing
+    // more will come, whichever is first; what came is counted below.
+    const auto heardSamples = [&] { return rig.sim.Talk().audio.size(); };
+    const auto micEnded = [&] { return GetWaveCounters().capturesHandedOver - capturesBefore >= kMicCaptures; };
+    EXPECT_TRUE(WaitUntil([&] { return heardSamples() >= 28000 || micEnded(); }, std::chrono::seconds(30)))
+        << heardSamples() << " samples heard, " << GetWaveCounters().capturesHandedOver - capturesBefore << " captures";
+    // The device goes on with silence after its voice.
     const std::string played = rig.dir.file("speaker.wav");
-    EXPECT_TRUE(WaitUntil([&] { return WavSamples(played).size() >= input.size(); }));
+    EXPECT_TRUE(WaitUntil([&] { return WavSamples(played).size() >= input.size(); }))
+        << WavSamples(played).size() << " samples played";
     EXPECT_LT(StopMs(talk), kPromptMs);
     ASSERT_TRUE(rig.WaitForTalk([](const TalkReport& t) { return t.ended == 1; }));
 
@@ -171,17 +181,20 @@ TEST(Talk, VoiceTravelsBothWaysInTheBannersCodec) {
     EXPECT_EQ(WavSamples(options.talkOut), heard.audio);
     // The first captures are dropped; whole 20 ms frames follow in order.
     // (The sample repeats every 800 samples: a shift by less than that is
-    // what tells.) A loaded machine may drop more frames on either side, as
-    // the microphone keeps its newest captures and the speaker drops what
-    // finds no free block, but never cuts or shifts one.
+    // what tells.) A machine that keeps a talk thread from running for more
+    // than the 16 blocks (320 ms) of the microphone or the speaker drops
+    // frames there, the oldest captures or what finds no free block, but
+    // never cuts or shifts one. Three quarters of the frames in each
+    // direction leave a second of such stalls and still catch a talk that
+    // loses every other frame.
     const FramesMatch up = MatchFramesInOrder(input, heard.audio, 160, 50);
-    EXPECT_GE(up.frames, 28000u / 160);
+    EXPECT_GE(up.frames, kMicCaptures * 3 / 4) << heard.audio.size() << " samples heard";
     EXPECT_LE(up.firstFrame, 4u);
     EXPECT_GT(up.snrDb, c.minSnrDb);
 
     // The device's voice from its start, then silence.
     const FramesMatch down = MatchFramesInOrder(input, WavSamples(played), 160, 50);
-    EXPECT_GE(down.frames, input.size() / 160 / 2);
+    EXPECT_GE(down.frames, kMicCaptures * 3 / 4) << WavSamples(played).size() << " samples played";
     EXPECT_EQ(down.firstFrame, 0u);
     EXPECT_GT(down.snrDb, c.minSnrDb);
   }
@@ -191,27 +204,44 @@ TEST(Talk, VoiceTravelsBothWaysInTheBannersCodec) {
 // the reply's 1024-byte read takes (eight G.711 frames of 164 bytes): the
 // speaker plays from the first frame on, each frame whole and in its place.
 // Before, what came with the reply was dropped and the frame the read cut
-// put the rest of the stream out of step.
+// put the rest of the stream out of step. A device that ends its reply's
+// text with a C string's zero byte, alone in its write or in front of its
+// first frames, was heard from that zero byte on: it was read as a frame's
+// first byte, the frame refused, and the talk connected again and again.
 TEST(Talk, PlaysTheVoiceThatCameWithTheReply) {
+  struct Case {
+    const char* name;
+    int withReply;  // frames in the reply's write
+    bool zeroEnd;   // the reply's text ends with a zero byte
+  };
+  const Case cases[] = {
+      {"one frame", 1, false},
+      {"eight frames", 8, false},
+      {"zero byte alone", 0, true},
+      {"zero byte and one frame", 1, true},
+      {"zero byte and eight frames", 8, true},
+  };
   const std::vector<int16_t> input = WavSamples(DataFile("audio_8k.wav"));
   constexpr size_t kPlayedFrames = 20;
-  for (const int withReply : {1, 8}) {
-    SCOPED_TRACE(withReply);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     DevSimOptions options;
     options.talkVoice = DataFile("audio_8k.wav");
-    options.talkFramesWithReply = withReply;
+    options.talkFramesWithReply = c.withReply;
+    options.talkReplyZero = c.zeroEnd;
     TalkRig rig(options);
     CTalk2VS talk(&rig.ctx);
     ASSERT_TRUE(talk.Start());
     const std::string played = rig.dir.file("speaker.wav");
-    ASSERT_TRUE(WaitUntil([&] { return WavSamples(played).size() >= kPlayedFrames * 160; }));
+    ASSERT_TRUE(WaitUntil([&] { return WavSamples(played).size() >= kPlayedFrames * 160; }))
+        << WavSamples(played).size() << " samples played; " << rig.TalkRequests() << " talk requests";
     EXPECT_LT(StopMs(talk), kPromptMs);
     const std::vector<int16_t> got = WavSamples(played);
     ASSERT_GE(got.size(), kPlayedFrames * 160);
     // The frames of the reply's segment, none skipped.
-    const std::vector<int16_t> head(got.begin(), got.begin() + withReply * 160);
+    const std::vector<int16_t> head(got.begin(), got.begin() + c.withReply * 160);
     const FramesMatch first = MatchFramesInOrder(input, head, 160, 0);
-    EXPECT_EQ(first.frames, static_cast<size_t>(withReply));
+    EXPECT_EQ(first.frames, static_cast<size_t>(c.withReply));
     EXPECT_EQ(first.firstFrame, 0u);
     // And the stream in step after them.
     const FramesMatch all = MatchFramesInOrder(input, got, 160, 50);

@@ -11,6 +11,7 @@
 #include "ByteOrder.h"
 #include "Clock.h"
 #include "Event.h"
+#include "TalkProtocol.h"
 #include "TcpRequestSocket.h"
 #include "Trace.h"
 #include "VoiceEngine.h"
@@ -58,12 +59,27 @@ ssize_t CRecvThread::ReceiveExactly(size_t len, uint8_t* buffer) {
   return n == static_cast<ssize_t>(len - taken) ? static_cast<ssize_t>(len) : n;
 }
 
+bool CRecvThread::ReceiveHeader() {
+  if (!firstHeader_) return ReceiveExactly(4, frame_) == 4;
+  // A zero byte that ended the reply's receive may be the marker's first
+  // half or the reply's own end; the byte after it tells.
+  firstHeader_ = false;
+  frame_[0] = 0xFF;
+  for (size_t taken = 0; taken < kTalkReplyMax; ++taken) {
+    if (ReceiveExactly(1, frame_ + 1) != 1) return false;
+    if (HasVoiceFrameMarker(frame_)) return ReceiveExactly(2, frame_ + 2) == 2;
+    frame_[0] = frame_[1];
+  }
+  VTRACE_WARN(kTalkThreadModule, "no voice frame after the talk reply; the connection ends");
+  return false;
+}
+
 void* CRecvThread::Thread() {
   VoiceDecState decoder;
   if (HI_VOICE_DecReset(&decoder, codec_) != kVoiceOk) return nullptr;
   int16_t pcm[kMaxFrameSamples];
   uint8_t bytes[kMaxFrameSamples * 2];
-  while (ReceiveExactly(4, frame_) == 4) {
+  while (ReceiveHeader()) {
     if (frame_[0] == 0 || frame_[1] == 1) {
       const int words = VoiceFrameWords(frame_);
       // Such a header cannot start a frame: the stream has lost its way.

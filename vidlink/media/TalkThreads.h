@@ -68,7 +68,8 @@ class CSendThread : public TalkWorker {
 // Voice frames from the device -> decoder -> speaker. Ends on its stop
 // flag, or when receiving fails, times out, meets the device's close or a
 // frame that cannot be right; it reports through the receive-ended event.
-// `firstVoice` is what came with the talk reply: the stream starts with it.
+// `firstVoice` is what came with the talk reply: the stream starts with it,
+// and its first frame at the first header marker.
 class CRecvThread : public TalkWorker {
  public:
   CRecvThread(TcpRequestSocket* socket, Event* receiveEnded, int codec, std::vector<uint8_t> firstVoice = {})
@@ -89,10 +90,14 @@ class CRecvThread : public TalkWorker {
   // Exactly `len` bytes of the stream, the first voice before the socket;
   // the result as TcpRequestSocket::ReceiveExactly gives it.
   ssize_t ReceiveExactly(size_t len, uint8_t* buffer);
+  // The next frame header into frame_; for the first, what comes before its
+  // marker is the end of the device's reply and is passed over.
+  bool ReceiveHeader();
 
   WavePlayer player_;
   std::vector<uint8_t> firstVoice_;
   size_t firstVoiceTaken_ = 0;
+  bool firstHeader_ = true;
   uint8_t frame_[4 + kTalkReceiveData] = {};
 };
 

@@ -1,5 +1,6 @@
 #include "TalkProtocol.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -14,7 +15,7 @@ namespace vimra::vidlink {
 
 namespace {
 constexpr char kModule[] = "vidlink/talk";
-constexpr size_t kReplySize = 1024;
+constexpr size_t kReplySize = kTalkReplyMax;
 }  // namespace
 
 TalkCodec TalkCodecForBanner(bool versionedBanner) {
@@ -48,12 +49,18 @@ bool TalkRequest(TcpRequestSocket& socket, int channel, int mode, bool* deviceSe
     VTRACE_INFO(kModule, "talk refused: %s", reply);
     return false;
   }
-  // The reply is the text up to the first voice frame's zero byte; what
-  // follows is voice, whole frames or the start of one.
-  const size_t text = std::strlen(reply);
-  if (voice)
-    voice->assign(reinterpret_cast<const uint8_t*>(reply) + text, reinterpret_cast<const uint8_t*>(reply) + got);
+  if (voice) {
+    const auto* after = reinterpret_cast<const uint8_t*>(reply) + std::strlen(reply);
+    const auto* end = reinterpret_cast<const uint8_t*>(reply) + got;
+    voice->assign(after + VoiceStart(after, static_cast<size_t>(end - after)), end);
+  }
   return true;
+}
+
+size_t VoiceStart(const uint8_t* bytes, size_t size) {
+  for (size_t i = 0; i + 1 < size; ++i)
+    if (HasVoiceFrameMarker(bytes + i)) return i;
+  return size > 0 && bytes[size - 1] == 0 ? size - 1 : size;
 }
 
 int PutTalkPacket(uint8_t* packet, const uint8_t* frame, uint32_t tick) {

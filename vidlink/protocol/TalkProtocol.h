@@ -11,10 +11,13 @@
 //   4  4  millisecond tick when the frame was encoded
 //   8  L  the voice frame (00 01, W, 2 x W bytes of coded data)
 // The device sends bare voice frames back to back; it may start right
-// after the reply, in the same segment. A voice frame starts with a zero
-// byte, so the reply's text ends where the first frame begins.
+// after the reply, in the same segment. The reply's text ends at its first
+// zero byte; the voice begins at the first frame's header marker (00 01).
+// Bytes between the two are the reply's too: a device that writes its
+// reply as a C string ends it with the string's zero byte.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -37,11 +40,22 @@ bool ParseTalkReply(const char* reply, bool* deviceSendsAudio);
 
 // On a connected socket: sends the request and judges the one reply that
 // comes. True when the device accepted; *deviceSendsAudio then tells
-// whether it talks back. The bytes that came after the reply in the same
-// receive (the start of the device's voice) go to *voice when it is given;
-// they belong to the voice stream, which reads on from them.
+// whether it talks back. The device's voice that came after the reply in
+// the same receive goes to *voice when it is given (VoiceStart); the voice
+// stream reads on from it.
 bool TalkRequest(TcpRequestSocket& socket, int channel, int mode, bool* deviceSendsAudio,
                  std::vector<uint8_t>* voice = nullptr);
+
+// Where the device's voice begins in the `size` bytes that followed the
+// reply's text: at the first voice frame header marker; without a whole
+// one, at a last zero byte, which may be the first half of the marker that
+// the next receive completes; else at `size` (nothing of them is voice).
+size_t VoiceStart(const uint8_t* bytes, size_t size);
+
+// The most bytes a device's voice may come after its reply's text (in the
+// reply's receive and after it) before the first voice frame's header
+// marker: the reply's own size.
+inline constexpr size_t kTalkReplyMax = 1024;
 
 inline constexpr int kTalkPacketHeader = 8;
 // A packet of a frame whose word count fits 8 bits, as every talk frame does.
