@@ -12,9 +12,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <iostream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Database.h"
@@ -342,6 +344,46 @@ TEST(ToolStart, AFailedOpenSaysWhy) {
   EXPECT_TRUE(OpenSystemDbForTool(10, "Connect system mdb failed!", show));
   EXPECT_EQ(shown.size(), 2u);
   CloseSystemDb();
+}
+
+// A tool's start tried a database that does not open a dozen times over at
+// once, each try deriving the key from the password anew: seconds of work
+// on a loaded machine that no try could change. It tries again only while
+// another connection holds the file.
+TEST(ToolStart, OnlyAFileHeldByAnotherConnectionIsTriedAgain) {
+  TempHome home;
+  ASSERT_EQ(CreateMissingDatabases(), 1);
+  ASSERT_TRUE(WriteDatabasePassword("other"));
+  // The work of the tries, as this thread's processor time: what the
+  // machine's load does to the wall clock does not count.
+  const auto workOf = [](int attempts) {
+    timespec before{}, after{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+    EXPECT_FALSE(OpenSystemDbForTool(attempts, "connect database failed", nullptr));
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+    return (after.tv_sec - before.tv_sec) * 1e3 + (after.tv_nsec - before.tv_nsec) / 1e6;
+  };
+  const double once = workOf(1);
+  const double twelve = workOf(12);
+  EXPECT_LT(twelve, 3 * once) << "ms of work: one try " << once << ", twelve tries " << twelve;
+
+  // What the tries go by: only a hold of another connection may be gone
+  // at the next try.
+  ASSERT_TRUE(WriteDatabasePassword(kDefaultDbPassword));
+  Connection holder, tried;
+  ASSERT_EQ(OpenConnection(holder, SystemDbPath(), kDefaultDbPassword), 1);
+  ASSERT_EQ(ExecSql(holder, "BEGIN EXCLUSIVE"), 1);
+  bool held = false;
+  EXPECT_EQ(OpenConnection(tried, SystemDbPath(), kDefaultDbPassword, &held), 0);
+  EXPECT_TRUE(held);
+  ASSERT_EQ(ExecSql(holder, "COMMIT"), 1);
+  for (const auto& [file, password] : {std::pair<std::string, std::string>{SystemDbPath(), "other"},
+                                       {home.file("Data/none.mdb"), kDefaultDbPassword}}) {
+    held = true;
+    EXPECT_EQ(OpenConnection(tried, file, password, &held), 0);
+    EXPECT_FALSE(held) << file;
+  }
+  EXPECT_EQ(OpenConnection(tried, SystemDbPath(), kDefaultDbPassword, &held), 1);
 }
 
 // The reasons stayed English in every language: they are language texts
