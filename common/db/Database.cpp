@@ -219,8 +219,9 @@ Connection& Connection::operator=(Connection&& other) noexcept {
   return *this;
 }
 
-int OpenConnection(Connection& connection, const std::string& file, const std::string& password) {
+int OpenConnection(Connection& connection, const std::string& file, const std::string& password, bool* held) {
   CloseConnection(connection);
+  if (held) *held = false;
   sqlite3* db = nullptr;
   // No SQLITE_OPEN_CREATE: a missing file is an error, never a new database.
   int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
@@ -234,6 +235,8 @@ int OpenConnection(Connection& connection, const std::string& file, const std::s
   if (rc != SQLITE_OK) {
     VTRACE_INFO(kMod, "cannot open %s: %s", file.c_str(),
                 db && sqlite3_errcode(db) != SQLITE_OK ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    const int primary = rc & 0xff;
+    if (held) *held = primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
     sqlite3_close_v2(db);
     return 0;
   }

@@ -100,7 +100,7 @@ class Connection {
   const std::string& path() const { return path_; }
 
  private:
-  friend int OpenConnection(Connection&, const std::string&, const std::string&);
+  friend int OpenConnection(Connection&, const std::string&, const std::string&, bool*);
   friend int CloseConnection(Connection&);
   sqlite3* db_ = nullptr;
   std::string path_;
@@ -141,8 +141,10 @@ class Recordset {
 
 // Opens an existing database file with the password. A missing file, a wrong
 // password or a file that is not a database fails with 0; the file is never
-// created here. An open connection is closed first.
-int OpenConnection(Connection& connection, const std::string& file, const std::string& password);
+// created here. An open connection is closed first. On a failure `held`
+// (when given) tells whether another connection held the file, the one
+// failure that a later try may not meet.
+int OpenConnection(Connection& connection, const std::string& file, const std::string& password, bool* held = nullptr);
 // Runs exactly one statement that returns no rows (rows it does return are
 // dropped). Text holding more than one statement, or a parameter count that
 // does not match the placeholders, fails with 0.
@@ -187,10 +189,12 @@ std::optional<std::string> ReadPrivateSetting(const std::string& path);
 // Opens the system connection; when that fails tries once more at once and
 // returns the second result.
 int OpenSystemDb();
-// A tool's start: OpenSystemDb up to `attempts` times. When every try
-// fails, `show` gets the tool's own `failure` text with the reason below
-// it (no database in the program folder yet, or one that does not open),
-// and the result is false.
+// A tool's start: opens the system connection up to `attempts` times,
+// trying again only while another connection holds the file (a missing
+// file, a wrong password or a damaged file stay as they are, and each try
+// of a password costs its key derivation). When it fails, `show` gets the
+// tool's own `failure` text with the reason below it (no database in the
+// program folder yet, or one that does not open), and the result is false.
 bool OpenSystemDbForTool(int attempts, const std::string& failure, const std::function<void(const std::string&)>& show);
 // The system connection for ExecSql and OpenRecordset.
 Connection& SystemDb();

@@ -23,11 +23,14 @@ int OpenSystemDb() {
 
 bool OpenSystemDbForTool(int attempts, const std::string& failure,
                          const std::function<void(const std::string&)>& show) {
-  for (int i = 0; i < attempts; ++i)
-    if (OpenSystemDb() == 1) return true;
+  const std::string path = SystemDbPath();
+  const std::string password = DatabasePassword();
+  // Only another connection's hold on the file may be gone at the next try.
+  bool held = true;
+  for (int i = 0; i < attempts && held; ++i)
+    if (OpenConnection(g_system, path, password, &held)) return true;
   // The client creates the databases at its first start; a tool started
   // before that finds none.
-  const std::string path = SystemDbPath();
   struct stat st {};
   const std::string reason = stat(path.c_str(), &st) != 0
                                  ? lang::LangFormat(lang::kTextNoSystemDb, "%s", GetAppDir().c_str())

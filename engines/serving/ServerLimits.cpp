@@ -11,12 +11,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "Trace.h"
@@ -113,26 +115,49 @@ std::vector<std::string> Split(const std::string& text, char separator) {
   return parts;
 }
 
+// The folder names of a control group's path below the root of a mount of
+// its hierarchy; nothing when the group lies outside that mount. The root
+// is matched folder by folder: root /a/b does not hold group /a/bc, which
+// is another group. A group outside the reader's namespace shows as a
+// path through "..", which names no folder under the mount either.
+std::optional<std::vector<std::string>> BelowRoot(const std::string& group, const std::string& root) {
+  if (group.empty() || group[0] != '/' || root.empty() || root[0] != '/') return std::nullopt;
+  const auto names = [](const std::string& path) {
+    std::vector<std::string> parts;
+    for (std::string& part : Split(path, '/'))
+      if (!part.empty()) parts.push_back(std::move(part));
+    return parts;
+  };
+  std::vector<std::string> below = names(group);
+  const std::vector<std::string> above = names(root);
+  for (const std::string& part : below)
+    if (part == "." || part == "..") return std::nullopt;
+  if (below.size() < above.size() || !std::equal(above.begin(), above.end(), below.begin())) return std::nullopt;
+  below.erase(below.begin(), below.begin() + static_cast<std::ptrdiff_t>(above.size()));
+  return below;
+}
+
 // The folders of the control groups that hold this process under the pids
 // controller, its own first, up to the top of the hierarchy as mounted here
-// (cgroup2, or the pids hierarchy of cgroup v1).
-std::vector<std::string> PidsGroupFolders() {
+// (cgroup2, or the pids hierarchy of cgroup v1). `groups` is the text of
+// /proc/self/cgroup, `mounts` that of /proc/self/mountinfo; a line that
+// does not have their form is passed over.
+std::vector<std::string> PidsGroupFolders(const std::string& groups, const std::string& mounts) {
   std::vector<std::string> folders;
-  const auto groups = ReadSmallFile("/proc/self/cgroup");
-  const auto mounts = ReadSmallFile("/proc/self/mountinfo");
-  if (!groups || !mounts) return folders;
-  for (const std::string& mount : Split(*mounts, '\n')) {
+  for (const std::string& mount : Split(mounts, '\n')) {
     // id parent major:minor root mount-point options [optional...] - type source super-options
     const std::vector<std::string> fields = Split(mount, ' ');
-    const auto dash = std::find(fields.begin(), fields.end(), "-");
-    if (fields.size() < 5 || dash == fields.end() || fields.end() - dash < 4) continue;
+    if (fields.size() < 10) continue;
+    const auto dash = std::find(fields.begin() + 6, fields.end(), "-");
+    if (fields.end() - dash < 4) continue;
     const std::string& type = dash[1];
     const std::vector<std::string> options = Split(dash[3], ',');
     const bool v2 = type == "cgroup2";
     if (!v2 && !(type == "cgroup" && std::find(options.begin(), options.end(), "pids") != options.end())) continue;
     const std::string& root = fields[3];
     const std::string& point = fields[4];
-    for (const std::string& line : Split(*groups, '\n')) {
+    if (point.empty() || point[0] != '/') continue;
+    for (const std::string& line : Split(groups, '\n')) {
       // hierarchy:controllers:path
       const size_t first = line.find(':');
       const size_t second = first == std::string::npos ? first : line.find(':', first + 1);
@@ -141,17 +166,11 @@ std::vector<std::string> PidsGroupFolders() {
       const bool match = v2 ? line.compare(0, first, "0") == 0 && controllers.empty()
                             : std::find(controllers.begin(), controllers.end(), "pids") != controllers.end();
       if (!match) continue;
-      std::string path = line.substr(second + 1);
-      if (root != "/") {
-        if (path.compare(0, root.size(), root) != 0) continue;
-        path.erase(0, root.size());
-      }
-      std::string folder = point + (path == "/" ? "" : path);
-      for (;;) {
-        folders.push_back(folder);
-        if (folder.size() <= point.size()) break;
-        folder.erase(folder.rfind('/'));
-      }
+      const auto below = BelowRoot(line.substr(second + 1), root);
+      if (!below) continue;
+      std::vector<std::string> chain{point};
+      for (const std::string& name : *below) chain.push_back((chain.back() == "/" ? "" : chain.back()) + "/" + name);
+      folders.insert(folders.end(), chain.rbegin(), chain.rend());
     }
   }
   return folders;
@@ -182,12 +201,8 @@ ThreadBudget ThreadsLeft() {
     b.Take(Left(nproc.rlim_cur, running), "the user's process limit (RLIMIT_NPROC " + std::to_string(nproc.rlim_cur) +
                                               ", " + std::to_string(running) + " running)");
   }
-  for (const std::string& folder : PidsGroupFolders()) {
-    const auto most = ReadCount(folder + "/pids.max");
-    const auto current = ReadCount(folder + "/pids.current");
-    if (most && current)
-      b.Take(Left(*most, *current), "the task limit (pids.max " + std::to_string(*most) + " of " + folder + ")");
-  }
+  const TaskRoom groups = GroupTaskRoom("/proc/self/cgroup", "/proc/self/mountinfo");
+  b.Take(groups.threads, groups.budget);
   rlimit space{};
   const auto status = ReadSmallFile("/proc/self/status");
   pthread_attr_t attr;
@@ -219,6 +234,24 @@ ThreadBudget ThreadsLeft() {
 }
 
 }  // namespace
+
+TaskRoom GroupTaskRoom(const std::string& cgroupFile, const std::string& mountinfoFile) {
+  TaskRoom room;
+  const auto groups = ReadSmallFile(cgroupFile);
+  const auto mounts = ReadSmallFile(mountinfoFile);
+  if (!groups || !mounts) return room;
+  for (const std::string& folder : PidsGroupFolders(*groups, *mounts)) {
+    const auto most = ReadCount(folder + "/pids.max");
+    const auto current = ReadCount(folder + "/pids.current");
+    if (!most || !current) continue;  // "max", or no such limit here
+    const uint64_t left = Left(*most, *current);
+    if (left < room.threads) {
+      room.threads = left;
+      room.budget = "the task limit (pids.max " + std::to_string(*most) + " of " + folder + ")";
+    }
+  }
+  return room;
+}
 
 void RaiseDescriptorLimit() {
   rlimit limit{};

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -67,6 +68,19 @@ size_t OpenDescriptors();
 // the process holds now and a reserve for what it opens besides its
 // connections (its listening socket, logs, databases), shared out.
 Room DescriptorRoom(size_t descriptorsPerConnection);
+
+// What the task limits (pids.max, a service's TasksMax) of the control
+// groups that hold the process leave it to start: the least over its own
+// group and each above it up to the top of the hierarchy as mounted, and
+// that limit as the log names it. The groups are read from `cgroupFile`,
+// the mounts from `mountinfoFile` (/proc/self/cgroup and
+// /proc/self/mountinfo of the process); a line of either, or a limits
+// file, that does not have the form the kernel writes is passed over.
+struct TaskRoom {
+  uint64_t threads = UINT64_MAX;  // UINT64_MAX: no group limits its tasks
+  std::string budget = {};
+};
+TaskRoom GroupTaskRoom(const std::string& cgroupFile, const std::string& mountinfoFile);
 
 // The connections the thread budget leaves room for, when each runs at
 // most `threadsPerConnection` threads: the least of what the process may

@@ -15,6 +15,7 @@
 #include "Ipc.h"
 #include "LangPack.h"
 #include "LangTranslate.h"
+#include "Trace.h"
 #include "WindowFront.h"
 
 namespace vimra::hosts {
@@ -102,6 +103,11 @@ void ServiceHostDialog::OnStop() {
   SetRunning(false);
 }
 
+void ServiceHostDialog::ShowFailure(const QString& text) {
+  WriteFailure(title_, text);
+  showMessage(text);
+}
+
 void ServiceHostDialog::SetRunning(bool running) {
   start_->setEnabled(!running);
   stop_->setEnabled(running);
@@ -155,6 +161,13 @@ void ServiceHostDialog::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Enter: event->accept(); return;
     default: QDialog::keyPressEvent(event);
   }
+}
+
+void WriteFailure(const QString& program, const QString& text) {
+  // The box's paragraphs as one line, so that each failure is one line of
+  // a log.
+  const QString line = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+  VTRACE_ERROR(program.toUtf8().constData(), "%s", line.toUtf8().constData());
 }
 
 std::unique_ptr<ipc::WindowRegistration> RegisterHostWindow(ServiceHostDialog& dialog, const char* windowClass,

@@ -68,6 +68,10 @@ class ServiceHostDialog : public QDialog {
   QCheckBox* TopMostBox() const { return topMost_; }
   QSystemTrayIcon* TrayIcon() const { return tray_; }  // null without a notification area
 
+  // Why the service cannot be set up or started: written to the error
+  // output as well, then shown in a message box (showMessage).
+  void ShowFailure(const QString& text);
+
   // Message boxes, replaceable for tests.
   std::function<void(const QString& text)> showMessage;
   std::function<bool(const QString& text)> askOk;
@@ -103,6 +107,12 @@ class ServiceHostDialog : public QDialog {
   QPushButton* settings_;
   QSystemTrayIcon* tray_ = nullptr;
 };
+
+// Writes a failure that a host also shows in a message box to its error
+// output, as one line headed by the program's name: a host run without a
+// screen, or hidden behind its icon, waits in that box unseen, and the
+// operator still has to learn why it does not serve.
+void WriteFailure(const QString& program, const QString& text);
 
 // Other programs of the suite find the window by its title and bring it to
 // the front, also from behind the notification icon.

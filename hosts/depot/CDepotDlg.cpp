@@ -49,6 +49,7 @@ CDepotDlg::CDepotDlg(QWidget* parent)
 
   DepotController::Ui ui;
   ui.message = [this](const QString& text) { showMessage(text); };
+  ui.failure = [this](const QString& text) { ShowFailure(text); };
   ui.post = [this](DepotNotice notice) {
     QCoreApplication::postEvent(this, new NoticeEvent(std::move(notice)));
     return true;

@@ -24,6 +24,7 @@ class DepotController final : public IRecClientLoginCallback {
  public:
   struct Ui {
     std::function<void(const QString& text)> message;  // a message box
+    std::function<void(const QString& text)> failure;  // a message box that says why it does not serve
     std::function<bool(DepotNotice notice)> post;      // any thread; false when not queued
   };
 

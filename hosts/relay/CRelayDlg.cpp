@@ -43,6 +43,7 @@ CRelayDlg::CRelayDlg(QWidget* parent)
   runSettings = [](CServerConfig& dialog) { return dialog.exec() == QDialog::Accepted; };
   RelayController::Ui ui;
   ui.message = [this](const QString& text) { showMessage(text); };
+  ui.failure = [this](const QString& text) { ShowFailure(text); };
   ui.window = binding_->Handle();
   controller_ = std::make_unique<RelayController>(std::move(ui));
 

@@ -8,6 +8,7 @@
 #include "HostProgram.h"
 #include "RelayDatabase.h"
 #include "RelayStrings.h"
+#include "ServiceHostDialog.h"
 
 namespace vimra::relay {
 
@@ -16,7 +17,9 @@ int RunRelay(int argc, char** argv) {
                                            kRelayStringCount, "Relay.ini", "relay.lock"};
   return hosts::RunHostProgram(argc, argv, kProgram, [](QApplication& app) {
     if (!OpenRelayDatabase([](const std::string& text) {
-          QMessageBox::critical(nullptr, QString::fromLatin1(kProgram.title), QString::fromStdString(text));
+          const QString program = QString::fromLatin1(kProgram.title);
+          hosts::WriteFailure(program, QString::fromStdString(text));
+          QMessageBox::critical(nullptr, program, QString::fromStdString(text));
         }))
       return 1;
     castline::OVTransmitLibSetup();

@@ -37,7 +37,7 @@ bool RelayController::SetUp() {
   RelaySettings read;
   switch (ReadRelaySettings(&read)) {
     case SettingsRead::Ok: break;
-    case SettingsRead::Unreadable: ui_.message(lang::LangText(IDS_SETTINGS_UNREADABLE)); return false;
+    case SettingsRead::Unreadable: ui_.failure(lang::LangText(IDS_SETTINGS_UNREADABLE)); return false;
     case SettingsRead::Empty: return false;
   }
   settings_ = read;
@@ -58,7 +58,7 @@ bool RelayController::Start() {
   const bool portOk = settings_.rtspPort >= 0 && settings_.rtspPort <= 65535;
   const int32_t result = portOk ? castline::OVTransmitServerRun(&lastRun_) : castline::kRunFailed;
   if (result != 0) {
-    ui_.message(StartFailure(result, settings_.rtspPort));
+    ui_.failure(StartFailure(result, settings_.rtspPort));
     return false;
   }
   running_ = true;

@@ -24,6 +24,7 @@ class RelayController {
  public:
   struct Ui {
     std::function<void(const QString& text)> message;  // a message box
+    std::function<void(const QString& text)> failure;  // a message box that says why it does not serve
     WindowHandle window = 0;                           // receives the engine's messages
   };
 

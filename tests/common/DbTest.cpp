@@ -12,12 +12,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <iostream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Database.h"
+#include "FreshDatabases.h"
 #include "LangPack.h"
 #include "Schema.h"
 #include "TestSupport.h"
@@ -53,6 +56,11 @@ int RowCount(Connection& c, const std::string& table) {
 }
 
 // The helper process holding a read transaction on a file.
+// Closes the system connection at the end of a case, whatever happens in it.
+struct ClosesSystemDb {
+  ~ClosesSystemDb() { CloseSystemDb(); }
+};
+
 class Reader {
  public:
   Reader(const std::string& file, const std::string& password) {
@@ -321,6 +329,7 @@ TEST(DbPassword, SettingFileIsPrivateAndKeysTheDatabases) {
 // follows them.
 TEST(ToolStart, AFailedOpenSaysWhy) {
   TempHome home;
+  const ClosesSystemDb closeDb;
   std::vector<std::string> shown;
   const auto show = [&shown](const std::string& text) { shown.push_back(text); };
   EXPECT_FALSE(OpenSystemDbForTool(10, "Connect system mdb failed!", show));
@@ -330,7 +339,10 @@ TEST(ToolStart, AFailedOpenSaysWhy) {
             "folder " +
                 home.path() + "/. Start the client once: it creates the databases.");
 
-  ASSERT_EQ(CreateMissingDatabases(), 1);
+  // The installation of the build's template: opening it derives no key,
+  // so only the wrong password below costs a derivation.
+  ASSERT_EQ(vimra::test::CreateFreshDatabases(), 1);
+  const std::string password = DatabasePassword();
   ASSERT_TRUE(WriteDatabasePassword("other"));
   EXPECT_FALSE(OpenSystemDbForTool(12, "connect database failed", show));
   ASSERT_EQ(shown.size(), 2u);
@@ -338,10 +350,50 @@ TEST(ToolStart, AFailedOpenSaysWhy) {
                           " does not open: the database password does not match it, it cannot be read, or it is "
                           "damaged.");
 
-  ASSERT_TRUE(WriteDatabasePassword(kDefaultDbPassword));
+  ASSERT_TRUE(WriteDatabasePassword(password));
   EXPECT_TRUE(OpenSystemDbForTool(10, "Connect system mdb failed!", show));
   EXPECT_EQ(shown.size(), 2u);
-  CloseSystemDb();
+}
+
+// A tool's start tried a database that does not open a dozen times over at
+// once, each try deriving the key from the password anew: seconds of work
+// on a loaded machine that no try could change. It tries again only while
+// another connection holds the file.
+TEST(ToolStart, OnlyAFileHeldByAnotherConnectionIsTriedAgain) {
+  TempHome home;
+  const ClosesSystemDb closeDb;
+  ASSERT_EQ(vimra::test::CreateFreshDatabases(), 1);
+  const std::string password = DatabasePassword();
+  ASSERT_TRUE(WriteDatabasePassword("other"));
+  // The work of the tries, as this thread's processor time: what the
+  // machine's load does to the wall clock does not count.
+  const auto workOf = [](int attempts) {
+    timespec before{}, after{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+    EXPECT_FALSE(OpenSystemDbForTool(attempts, "connect database failed", nullptr));
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+    return (after.tv_sec - before.tv_sec) * 1e3 + (after.tv_nsec - before.tv_nsec) / 1e6;
+  };
+  const double once = workOf(1);
+  const double twelve = workOf(12);
+  EXPECT_LT(twelve, 3 * once) << "ms of work: one try " << once << ", twelve tries " << twelve;
+
+  // What the tries go by: only a hold of another connection may be gone
+  // at the next try.
+  Connection holder, tried;
+  ASSERT_EQ(OpenConnection(holder, SystemDbPath(), password), 1);
+  ASSERT_EQ(ExecSql(holder, "BEGIN EXCLUSIVE"), 1);
+  bool held = false;
+  EXPECT_EQ(OpenConnection(tried, SystemDbPath(), password, &held), 0);
+  EXPECT_TRUE(held);
+  ASSERT_EQ(ExecSql(holder, "COMMIT"), 1);
+  for (const auto& [file, password] :
+       {std::pair<std::string, std::string>{SystemDbPath(), "other"}, {home.file("Data/none.mdb"), password}}) {
+    held = true;
+    EXPECT_EQ(OpenConnection(tried, file, password, &held), 0);
+    EXPECT_FALSE(held) << file;
+  }
+  EXPECT_EQ(OpenConnection(tried, SystemDbPath(), password, &held), 1);
 }
 
 // The reasons stayed English in every language: they are language texts

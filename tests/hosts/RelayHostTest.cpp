@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -527,6 +528,52 @@ TEST(HostProgram, ASecondHostOnTheSameProgramFolderEndsAtOnce) {
     ASSERT_TRUE(second.Start({c.program}, {"XDG_RUNTIME_DIR=" + secondRuntime.path(), "QT_QPA_PLATFORM=offscreen"}));
     EXPECT_EQ(second.Wait(30000), 0);
     EXPECT_EQ(first.Wait(0), -1);  // still runs; the destructor ends it
+  }
+}
+
+// A host whose port was taken said so only in its message box, where it
+// waits unseen when it runs without a screen; it writes the same text to
+// its error output too.
+TEST(HostProgram, APortInUseIsWrittenToTheErrorOutputToo) {
+  struct Case {
+    const char* program;
+    const char* onPort;  // the settings row on 127.0.0.1 and the port
+    const char* line;    // what the error output says, before the port
+    bool namesPort;
+  };
+  const Case cases[] = {
+      {RELAY_PROGRAM, "UPDATE [Castline] SET [ListenIP] = '127.0.0.1', [RTSPPort] = ?",
+       "[Relay] error: The port is in use, choose another port Port: ", true},
+      {DEPOT_PROGRAM, "UPDATE [Depot] SET [ListenIP] = '127.0.0.1', [ListenPort] = ?",
+       "[Depot] error: Starting the service failed, check the address or the port", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    test::TempHome home;
+    int busy = -1;
+    uint16_t port = 0;
+    ASSERT_NO_FATAL_FAILURE(test::OccupyLoopbackPort(&busy, &port));
+    const std::unique_ptr<int, void (*)(int*)> closeBusy(&busy, [](int* fd) { close(*fd); });
+    ASSERT_EQ(test::CreateFreshDatabases(), 1);
+    ASSERT_EQ(db::OpenSystemDb(), 1);
+    ASSERT_EQ(db::ExecSql(db::SystemDb(), c.onPort, {static_cast<int>(port)}), 1);
+    db::CloseSystemDb();
+    test::TempDir runtime;
+    test::ChildProcess host;
+    ASSERT_TRUE(host.Start({c.program}, {"XDG_RUNTIME_DIR=" + runtime.path(), "QT_QPA_PLATFORM=offscreen"}, true));
+    const std::string expected = c.line + (c.namesPort ? std::to_string(port) : "");
+    // Nothing else comes once it waits in its box: the time a loaded
+    // machine takes to get there bounds the wait.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(25);
+    const auto msLeft = [end] {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      return static_cast<int>(std::max<int64_t>(left.count(), 0));
+    };
+    std::string line, seen;
+    while (line != expected && host.ReadLine(&line, msLeft())) seen += line + "\n";
+    EXPECT_EQ(line, expected) << "its output:\n" << seen;
+    // It waits in its box meanwhile; the destructor ends it.
+    EXPECT_EQ(host.Wait(0), -1);
   }
 }
 

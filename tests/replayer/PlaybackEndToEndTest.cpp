@@ -134,10 +134,11 @@ TEST_F(PlaybackEndToEnd, PlaysARecordOfTheSimulatorAndFindsItOnTheServer) {
   // where a seek to the start can land (below).
   VideoWidget* video = view->PaneWidget(0)->Video();
   ASSERT_TRUE(Until([&] { return ShowsAPicture(video->grab().toImage()); }));
-  ASSERT_TRUE(Until([&] {
-    view->OnTimer();
-    return view->Slider()->Position() >= 2;
-  }));
+  // The view's own timer moves the slider, once a second. The waits leave
+  // it to that timer: run from the poll, each turn redrew the controls and
+  // loaded their icons again, hundreds of times a second, and on a busy
+  // machine that took the processor from the player the case waits for.
+  ASSERT_TRUE(Until([&] { return view->Slider()->Position() >= 2; }));
   EXPECT_EQ(view->TimeLabel()->text().right(5), QString::asprintf("%02d:%02d", length / 60, length % 60));
 
   // Paused: the play button shows play, the position holds.
@@ -151,10 +152,7 @@ TEST_F(PlaybackEndToEnd, PlaysARecordOfTheSimulatorAndFindsItOnTheServer) {
   // picture already queued may also be shown before it.
   emit view->Slider()->positionMoving(0);
   emit view->Slider()->positionReleased(0);
-  ASSERT_TRUE(Until([&] {
-    view->OnTimer();
-    return view->Slider()->Position() <= 1;
-  }));
+  ASSERT_TRUE(Until([&] { return view->Slider()->Position() <= 1; }));
   EXPECT_EQ(view->TimeLabel()->text().left(5), QString::asprintf("00:%02d", view->Slider()->Position()));
   EXPECT_TRUE(core.Pane(0).Paused());
 
@@ -177,10 +175,7 @@ TEST_F(PlaybackEndToEnd, PlaysARecordOfTheSimulatorAndFindsItOnTheServer) {
   core.Pane(0).Faster();
   core.Pane(0).Faster();
   const AVHandle first = core.Pane(0).Handle();
-  ASSERT_TRUE(Until([&] {
-    view->OnTimer();
-    return core.Pane(0).Handle() != first;
-  }));
+  ASSERT_TRUE(Until([&] { return core.Pane(0).Handle() != first; }));
   EXPECT_TRUE(core.Pane(0).Playing());
 
   // The record file server finds it by the device's name.
